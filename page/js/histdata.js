@@ -1,0 +1,80 @@
+// Pure parts of the history: record building, the default applied set, list rows, loading a record.
+import { KV_escapeHtml } from './util.js';
+
+const hasDiff = (r) => Array.isArray(r.diffs) && r.diffs.length > 0;
+
+// Default applied rule: matched, confidence at least 0.8, at least one difference.
+export function KV_isDefaultApplied(r) {
+  return !!r && !!r.matched && (Number(r.confidence) || 0) >= 0.8 && hasDiff(r);
+}
+
+// The default applied set of a result list (subtitle index numbers).
+export function KV_defaultApplied(results) {
+  const set = new Set();
+  for (const r of results) if (KV_isDefaultApplied(r)) set.add(r.index);
+  return set;
+}
+
+// Run id: milliseconds since 1970, "_" and five random base-36 characters.
+export function KV_historyId(ms, rand = Math.random) {
+  const digits = '0123456789abcdefghijklmnopqrstuvwxyz';
+  let tail = '';
+  for (let i = 0; i < 5; i++) tail += digits[Math.floor(rand() * 36) % 36];
+  return `${ms}_${tail}`;
+}
+
+// The history record of the current run; time is the formatted save time.
+export function KV_buildHistoryRecord(st, id, time) {
+  const results = st.results || [];
+  return {
+    id,
+    time,
+    sub_name: st.subName || '未命名字幕',
+    format: st.format || '',
+    sub_count: (st.subs || []).length,
+    source_name: st.sourceName || '未命名原文',
+    source_chars: Number(st.sourceChars) || 0,
+    diff_count: results.filter((r) => r && hasDiff(r)).length,
+    applied_count: st.applied ? st.applied.size : 0,
+    subs: st.subs || [],
+    source: st.source || '',
+    results,
+  };
+}
+
+// One row of the history list (every text escaped).
+export function KV_historyRowHtml(m) {
+  const e = KV_escapeHtml;
+  const meta = `${m.time} · ${m.format || 'SRT'} · ${m.sub_count} 条 · 差异 ${m.diff_count} · 已应用 ${m.applied_count}`;
+  return `<div class="hist-row" data-id="${e(m.id)}">` +
+    '<div class="hist-main">' +
+    `<div class="hist-name" title="${e(m.sub_name)}">${e(m.sub_name)}</div>` +
+    `<div class="hist-meta">${e(meta)}</div>` +
+    (m.source_name ? `<div class="hist-src">原文：${e(m.source_name)}</div>` : '') +
+    '</div><div class="hist-acts">' +
+    '<button type="button" class="btn btn-sm" data-act="recheck">重新校对</button>' +
+    '<button type="button" class="btn btn-sm" data-act="reexport">重新导出</button>' +
+    '<button type="button" class="btn btn-sm btn-danger" data-act="delete">删除</button>' +
+    '</div></div>';
+}
+
+// The state fields a loaded record sets; results get _orig and the default applied set is chosen.
+export function KV_historyState(rec) {
+  const list = (v) => (Array.isArray(v) ? v : []);
+  const text = (v) => (typeof v === 'string' ? v : '');
+  const results = list(rec.results);
+  for (const r of results) {
+    if (r && !('_orig' in r)) r._orig = r.corrected_text;
+  }
+  return {
+    subs: list(rec.subs),
+    subPath: null,
+    subName: text(rec.sub_name),
+    format: text(rec.format),
+    source: text(rec.source),
+    sourceName: text(rec.source_name),
+    sourceChars: Number(rec.source_chars) || 0,
+    results,
+    applied: KV_defaultApplied(results),
+  };
+}

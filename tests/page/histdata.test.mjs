@@ -1,0 +1,65 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { KV_defaultApplied, KV_historyId, KV_buildHistoryRecord, KV_historyRowHtml, KV_historyState } from '../../page/js/histdata.js';
+
+const d = { diff_type: 'replace', sub_char: 'a', src_char: 'b', pos_sub: 0, pos_src: 0, hint: '' };
+
+test('default applied set: matched, confidence at least 0.8, with differences', () => {
+  const results = [
+    { index: 1, matched: true, confidence: 0.8, diffs: [d] },
+    { index: 2, matched: true, confidence: 0.8, diffs: [] },
+    { index: 3, matched: true, confidence: 0.79, diffs: [d] },
+    { index: 4, matched: false, confidence: 0.95, diffs: [d] },
+    { index: 5, matched: true, confidence: 1, diffs: [d, d] },
+  ];
+  assert.deepEqual([...KV_defaultApplied(results)], [1, 5]);
+});
+
+test('history id: milliseconds, underscore, five base-36 characters', () => {
+  let k = 0;
+  const seq = [0, 0.999999, 0.5, 0.1, 0.28];
+  assert.equal(KV_historyId(1700000000123, () => seq[k++]), '1700000000123_0zi3a');
+  assert.match(KV_historyId(5), /^5_[0-9a-z]{5}$/);
+});
+
+test('history record: names fall back, counts follow the run, ticks are not stored', () => {
+  const st = { subName: '', format: '', subs: [{ index: 1 }, { index: 2 }], sourceName: '', sourceChars: 42,
+    source: 'src', results: [{ index: 1, diffs: [d] }, { index: 2, diffs: [] }], applied: new Set([1]) };
+  const rec = KV_buildHistoryRecord(st, 'id1', '2026-01-02 03:04:05');
+  assert.deepEqual(Object.keys(rec), ['id', 'time', 'sub_name', 'format', 'sub_count', 'source_name', 'source_chars',
+    'diff_count', 'applied_count', 'subs', 'source', 'results']);
+  assert.equal(rec.sub_name, '未命名字幕');
+  assert.equal(rec.source_name, '未命名原文');
+  assert.equal(rec.sub_count, 2);
+  assert.equal(rec.diff_count, 1);
+  assert.equal(rec.applied_count, 1);
+  assert.equal(rec.source_chars, 42);
+});
+
+test('history row: empty format shown as SRT, source line only when named, texts escaped', () => {
+  const m = { id: 'x"1', time: '2026-01-02 03:04:05', sub_name: '<b>a.srt', format: '', sub_count: 3,
+    source_name: '', diff_count: 2, applied_count: 1 };
+  const html = KV_historyRowHtml(m);
+  assert.match(html, /2026-01-02 03:04:05 · SRT · 3 条 · 差异 2 · 已应用 1/);
+  assert.doesNotMatch(html, /原文：/);
+  assert.match(html, /&lt;b&gt;a\.srt/);
+  assert.match(html, /data-id="x&quot;1"/);
+  assert.match(KV_historyRowHtml({ ...m, format: 'ASS', source_name: 'src.txt' }), /ASS · 3 条[\s\S]*原文：src\.txt/);
+});
+
+test('a loaded record comes back with _orig and the default ticks, whatever was ticked before', () => {
+  const rec = { sub_name: 'r.srt', format: 'SRT', source: 's', source_name: 'src.txt',
+    subs: [{ index: 1 }, { index: 2 }],
+    results: [{ index: 1, matched: true, confidence: 0.9, diffs: [d], corrected_text: 'edited' },
+      { index: 2, matched: true, confidence: 0.6, diffs: [d], corrected_text: 'x', _orig: 'keep' }] };
+  const st = KV_historyState(rec);
+  assert.equal(st.subPath, null);
+  assert.equal(st.sourceChars, 0);
+  assert.deepEqual([...st.applied], [1]);
+  assert.equal(st.results[0]._orig, 'edited');
+  assert.equal(st.results[1]._orig, 'keep');
+  const empty = KV_historyState({});
+  assert.deepEqual(empty.subs, []);
+  assert.deepEqual(empty.results, []);
+  assert.equal(empty.subName, '');
+});
