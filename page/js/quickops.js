@@ -1,0 +1,82 @@
+// Rules of the review list that need no page: default applied set, confidence chips, bulk and quick operations.
+
+import { KV_WS_CLASS, KV_QUICK_PUNCT } from './passes.js';
+
+const QUICK_PUNCT_SET = new Set(KV_QUICK_PUNCT);
+const TRIM_WS_RE = new RegExp('^[' + KV_WS_CLASS + ']+|[' + KV_WS_CLASS + ']+$', 'g');
+
+// Applied after a run: matched, confidence at least 0.8, at least one difference.
+export function KV_isDefaultApplied(r) {
+  return !!r.matched && r.confidence >= 0.8 && Array.isArray(r.diffs) && r.diffs.length > 0;
+}
+
+// The confidence chip of a result: class and label.
+export function KV_chipOf(r) {
+  if (!r.matched) return { cls: 'none', text: '未匹配' };
+  if (r.confidence >= 0.8) return { cls: 'hi', text: '高置信' };
+  if (r.confidence >= 0.55) return { cls: 'mid', text: '中置信' };
+  return { cls: 'low', text: '低置信' };
+}
+
+// A fresh applied set by the default rule.
+export function KV_defaultApplied(results) {
+  const applied = new Set();
+  for (const r of results) if (KV_isDefaultApplied(r)) applied.add(r.index);
+  return applied;
+}
+
+// Bulk actions on the applied set: 'all' (matched with differences), 'high' (default rule, adds), 'none'.
+export function KV_bulkApply(kind, results, applied) {
+  if (kind === 'none') {
+    applied.clear();
+    return;
+  }
+  for (const r of results) {
+    if (kind === 'all' ? r.matched && r.diffs && r.diffs.length > 0 : KV_isDefaultApplied(r)) applied.add(r.index);
+  }
+}
+
+function trimWs(s) {
+  return s.replace(TRIM_WS_RE, '');
+}
+
+// The text after one quick operation ('punct', 'space', 'half', 'reset'); orig is the run's own text.
+export function KV_quickText(op, text, orig) {
+  switch (op) {
+    case 'punct': {
+      let out = '';
+      for (const ch of text) if (!QUICK_PUNCT_SET.has(ch)) out += ch;
+      return trimWs(out.replace(/ {2,}/g, ' '));
+    }
+    case 'space': {
+      const s = text.replace(/[ \t\u3000]+/g, ' ').replace(/ *\n */g, '\n');
+      return trimWs(s.split('\n').map((l) => l.replace(/^ +| +$/g, '')).join('\n'));
+    }
+    case 'half':
+      return text.replace(/[\uFF21-\uFF3A\uFF41-\uFF5A\uFF10-\uFF19]/g,
+        (c) => String.fromCharCode(c.charCodeAt(0) - 0xfee0)).replace(/\u3000/g, ' ');
+    case 'reset':
+      return typeof orig === 'string' ? orig : text;
+    default:
+      return text;
+  }
+}
+
+// Runs a quick operation over every matched result; updates texts and the applied set, returns the message.
+export function KV_runQuickOp(op, results, applied) {
+  let changed = 0;
+  for (const r of results) {
+    if (!r.matched) continue;
+    const old = String(r.corrected_text ?? '');
+    const next = KV_quickText(op, old, r._orig);
+    if (next !== old) {
+      r.corrected_text = next;
+      applied.add(r.index);
+      changed++;
+    } else if (op !== 'reset') {
+      applied.add(r.index);
+    }
+  }
+  if (changed > 0) return `已处理 ${changed} 条字幕，并已自动勾选应用`;
+  return op === 'reset' ? '没有需要还原的内容' : '已勾选应用全部已匹配条目（修正后文本未变化）';
+}
