@@ -1,0 +1,51 @@
+// The one module that knows the native side: the shell's script object and its facilities.
+
+// The shell's script interface, or null while it is not there.
+export function KV_getShell() {
+  const shell = globalThis.__KV_SHELL__;
+  return shell && typeof shell.invoke === 'function' ? shell : null;
+}
+
+// Resolves once the shell interface exists: up to 100 checks, 50 ms apart.
+export async function KV_shellReady(checks = 100, intervalMs = 50) {
+  for (let i = 0; i < checks; i++) {
+    const shell = KV_getShell();
+    if (shell) return shell;
+    if (i < checks - 1) await new Promise((r) => setTimeout(r, intervalMs));
+  }
+  throw new Error('未找到桌面程序接口（__KV_SHELL__）');
+}
+
+function shellOrThrow() {
+  const shell = KV_getShell();
+  if (!shell) throw new Error('未找到桌面程序接口（__KV_SHELL__）');
+  return shell;
+}
+
+// Calls a native command; resolves with its JSON result, rejects with its message text.
+export function KV_invoke(name, args = {}) {
+  return shellOrThrow().invoke(name, args);
+}
+
+// Subscribes to a native event; resolves with the unsubscribe function.
+export function KV_listen(event, handler) {
+  return shellOrThrow().listen(event, handler);
+}
+
+// Native open dialog: a path, a list of paths (multiple) or null.
+export function KV_dialogOpen(opts) {
+  return shellOrThrow().dialog.open(opts);
+}
+
+// Native save dialog: a path or null.
+export function KV_dialogSave(opts) {
+  return shellOrThrow().dialog.save(opts);
+}
+
+// Window drag-and-drop events, when the shell offers them; returns whether a handler was registered.
+export function KV_onWindowDrop(handler) {
+  const shell = KV_getShell();
+  if (!shell || typeof shell.onDragDropEvent !== 'function') return false;
+  shell.onDragDropEvent(handler);
+  return true;
+}

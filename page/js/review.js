@@ -1,0 +1,2 @@
+// Review list of step 3 (placeholder until the review module lands).
+export function initReview() {}

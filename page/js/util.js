@@ -1,0 +1,40 @@
+// Small pure helpers shared by the page: escaping, time and file-name formatting. No DOM, no bridge.
+
+const KV_HTML_ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+
+// The text form of s, safe to place inside markup and attribute values.
+export function KV_escapeHtml(s) {
+  return String(s ?? '').replace(/[&<>"']/g, (c) => KV_HTML_ESCAPES[c]);
+}
+
+function pad(n, width) {
+  return String(n).padStart(width, '0');
+}
+
+// Milliseconds as HH:MM:SS,mmm; hours grow beyond two digits when needed.
+export function KV_fmtTime(ms) {
+  const t = Math.max(0, Math.floor(Number(ms) || 0));
+  const h = Math.floor(t / 3600000);
+  const m = Math.floor((t % 3600000) / 60000);
+  const s = Math.floor((t % 60000) / 1000);
+  return `${pad(h, 2)}:${pad(m, 2)}:${pad(s, 2)},${pad(t % 1000, 3)}`;
+}
+
+// The file name of a path written with slashes or backslashes; empty for an empty path.
+export function KV_baseName(path) {
+  if (!path) return '';
+  const p = String(path).replace(/\\/g, '/');
+  return p.slice(p.lastIndexOf('/') + 1);
+}
+
+// A file name without its final extension ("a.b.srt" -> "a.b", ".srt" -> "").
+export function KV_stripExt(name) {
+  return String(name ?? '').replace(/\.[^.]+$/, '');
+}
+
+// Local date and time as YYYY-MM-DD HH:MM:SS.
+export function KV_nowStr(date = new Date()) {
+  const d = date;
+  return `${d.getFullYear()}-${pad(d.getMonth() + 1, 2)}-${pad(d.getDate(), 2)} ` +
+    `${pad(d.getHours(), 2)}:${pad(d.getMinutes(), 2)}:${pad(d.getSeconds(), 2)}`;
+}

@@ -1,0 +1,267 @@
+// The four-step workflow: step navigation, drop zones, subtitle batch import and switching,
+// folder import, source import and the enabled states of the forward buttons.
+import { state, KV_batchSaveCur } from './state.js';
+import { KV_invoke, KV_dialogOpen, KV_onWindowDrop } from './bridge.js';
+import { KV_baseName, KV_escapeHtml } from './util.js';
+import * as review from './review.js';
+import * as exporter from './export.js';
+
+const $ = (id) => document.getElementById(id);
+
+// Shows step n: one panel, the step markers and the connecting lines; the main area scrolls to its top.
+export function KV_goStep(n) {
+  state.step = n;
+  for (let k = 1; k <= 4; k++) {
+    const panel = $(`panel-${k}`);
+    if (!panel) continue;
+    panel.hidden = k !== n;
+    panel.classList.toggle('active', k === n);
+  }
+  document.querySelectorAll('#steps .step').forEach((el) => {
+    const k = Number(el.dataset.step);
+    el.classList.toggle('active', k === n);
+    el.classList.toggle('done', k < n);
+  });
+  document.querySelectorAll('#steps .step-line').forEach((el) => {
+    el.classList.toggle('done', Number(el.dataset.line) < n);
+  });
+  const main = $('main');
+  if (main) main.scrollTop = 0;
+}
+
+// The dialog filters of a drop zone: one per accepted extension, named ".EXT".
+export function KV_dropFilters(accept) {
+  return accept.map((ext) => ({ name: ext.toUpperCase(), extensions: [ext.replace(/^\./, '')] }));
+}
+
+function zoneAccept(zone) {
+  return (zone.dataset.accept || '').split(',').map((s) => s.trim()).filter(Boolean);
+}
+
+function dropPaths(ev) {
+  const files = Array.from(ev.dataTransfer?.files || []);
+  return files.map((f) => f.path).filter((p) => typeof p === 'string' && p !== '');
+}
+
+// Binds a drop zone: click and Enter/Space open the native picker, page-level drops pass paths
+// where the web view exposes them.
+export function KV_registerDrop(zone, handler, multiple) {
+  if (!zone) return;
+  const pick = async () => {
+    const chosen = await KV_dialogOpen({ multiple, directory: false, filters: KV_dropFilters(zoneAccept(zone)) });
+    if (chosen === null || chosen === undefined) return;
+    const paths = Array.isArray(chosen) ? chosen : [chosen];
+    if (paths.length === 0) return;
+    handler(paths);
+  };
+  zone.addEventListener('click', () => { pick(); });
+  zone.addEventListener('keydown', (ev) => {
+    if (ev.key === 'Enter' || ev.key === ' ' || ev.key === 'Spacebar') {
+      ev.preventDefault();
+      pick();
+    }
+  });
+  zone.addEventListener('dragover', (ev) => {
+    ev.preventDefault();
+    zone.classList.add('dragover');
+  });
+  zone.addEventListener('dragleave', () => zone.classList.remove('dragover'));
+  zone.addEventListener('drop', (ev) => {
+    ev.preventDefault();
+    zone.classList.remove('dragover');
+    const paths = dropPaths(ev);
+    if (paths.length === 0) return;
+    handler(multiple ? paths : [paths[0]]);
+  });
+}
+
+function setZonesDragging(on) {
+  document.querySelectorAll('.drop').forEach((z) => z.classList.toggle('dragover', on));
+}
+
+// Window drag-and-drop: the route that always delivers absolute paths. Imports by the current step.
+export function KV_registerWindowDrop() {
+  return KV_onWindowDrop((ev) => {
+    const type = ev?.type ?? ev?.payload?.type;
+    const paths = ev?.paths ?? ev?.payload?.paths ?? [];
+    if (type === 'over') {
+      setZonesDragging(true);
+      if (typeof ev.preventDefault === 'function') ev.preventDefault();
+    } else if (type === 'leave') {
+      setZonesDragging(false);
+    } else if (type === 'drop') {
+      setZonesDragging(false);
+      if (!Array.isArray(paths) || paths.length === 0) return;
+      if (state.step === 1) KV_loadSubtitleBatch(paths);
+      else if (state.step === 2) KV_loadSource(paths[0]);
+    }
+  });
+}
+
+// Imports subtitle files as a new batch, one after another; unusable files are skipped silently.
+// Resolves with the number of files taken in.
+export async function KV_loadSubtitleBatch(paths) {
+  const items = [];
+  for (const path of paths) {
+    let r;
+    try {
+      r = await KV_invoke('kv_parse_subtitle', { path });
+    } catch (_) {
+      continue;
+    }
+    if (!r || !Array.isArray(r.subtitles) || r.subtitles.length === 0) continue;
+    items.push({
+      path,
+      name: KV_baseName(path),
+      format: r.format || '',
+      encoding: r.encoding,
+      warning: r.warning || '',
+      subs: r.subtitles,
+      results: [],
+      applied: new Set(),
+      aligned: false,
+    });
+  }
+  if (items.length === 0) {
+    alert('没有可用的字幕文件');
+    return 0;
+  }
+  state.batch = items;
+  state.cur = 0;
+  KV_batchApply();
+  $('sub-next').disabled = false;
+  return items.length;
+}
+
+// Copies the current batch item into the state and fills the subtitle file box.
+export function KV_batchApply() {
+  const item = state.batch[state.cur];
+  if (!item) return;
+  state.subs = item.subs;
+  state.subPath = item.path;
+  state.subName = item.name;
+  state.format = item.format;
+  state.encoding = item.encoding;
+  state.results = item.results || [];
+  state.applied = item.applied || new Set();
+  item.results = state.results;
+  item.applied = state.applied;
+  $('sub-format').textContent = item.format || 'SRT';
+  $('sub-encoding').textContent = item.encoding || '-';
+  $('sub-count').textContent = `${item.subs.length} 条`;
+  const warn = $('sub-warn');
+  if (item.warning) {
+    warn.textContent = `提示：${item.warning}`;
+    warn.hidden = false;
+  } else {
+    warn.textContent = '';
+    warn.hidden = true;
+  }
+  $('sub-info').hidden = false;
+  KV_batchRenderChips();
+}
+
+// The chip bar of the batch (hidden for one file) and the batch-export button (two files or more).
+export function KV_batchRenderChips() {
+  const bar = $('batch-bar');
+  const many = state.batch.length >= 2;
+  const exportAll = $('btn-export-all');
+  if (exportAll) exportAll.hidden = !many;
+  if (!bar) return;
+  if (!many) {
+    bar.hidden = true;
+    bar.innerHTML = '';
+    return;
+  }
+  bar.innerHTML = state.batch.map((item, k) => {
+    const cls = ['chip', k === state.cur ? 'on' : '', item.aligned ? 'done' : ''].filter(Boolean).join(' ');
+    const label = item.aligned ? '已校对' : '未校对';
+    return `<button type="button" class="${cls}" data-k="${k}" title="${KV_escapeHtml(item.name)}">` +
+      `${k + 1}. ${KV_escapeHtml(item.name)}<span class="chip-state">${label}</span></button>`;
+  }).join('');
+  bar.hidden = false;
+}
+
+// Switches the current file of the batch to position k.
+export function KV_batchSwitch(k) {
+  if (k === state.cur || !state.batch[k]) return;
+  KV_batchSaveCur();
+  state.cur = k;
+  KV_batchApply();
+  if (state.step !== 3) return;
+  const item = state.batch[k];
+  if (item.aligned && item.results && item.results.length > 0) {
+    review.KV_renderList?.();
+    review.KV_updateStats?.();
+    $('al-next').disabled = false;
+  } else {
+    $('list').innerHTML = '';
+    const empty = $('list-empty');
+    empty.textContent = '该文件尚未校对，点击「开始校对」';
+    empty.hidden = false;
+    $('al-next').disabled = true;
+  }
+}
+
+// Imports the source document.
+export async function KV_loadSource(path) {
+  let r;
+  try {
+    r = await KV_invoke('kv_parse_source', { path });
+  } catch (err) {
+    alert(`导入原文失败：${err?.message ?? err}`);
+    return;
+  }
+  state.source = r.text;
+  state.sourceName = KV_baseName(path);
+  state.sourceChars = r.chars;
+  $('src-encoding').textContent = r.encoding;
+  $('src-count').textContent = `${r.chars} 字符`;
+  $('src-info').hidden = false;
+  $('src-next').disabled = !r.chars;
+}
+
+// Folder import: every subtitle file of a chosen folder becomes the batch; the step stays.
+export async function KV_scanFolder() {
+  const folder = await KV_dialogOpen({ directory: true, multiple: false });
+  if (folder === null || folder === undefined || Array.isArray(folder)) return;
+  let paths;
+  try {
+    paths = await KV_invoke('kv_scan_folder', { folder });
+  } catch (err) {
+    alert(`扫描文件夹失败：${err?.message ?? err}`);
+    return;
+  }
+  if (!Array.isArray(paths) || paths.length === 0) {
+    alert('该文件夹中没有找到字幕文件（支持 srt / ass / ssa / vtt / txt）');
+    return;
+  }
+  const n = await KV_loadSubtitleBatch(paths);
+  if (n > 0) alert(`已从文件夹批量导入 ${n} 个字幕文件，可逐份校对并批量导出`);
+}
+
+// Binds the workflow's controls: drop zones, window drops, step buttons, chips, folder import, brand.
+export function KV_bindWorkflow() {
+  KV_registerDrop($('sub-drop'), (paths) => KV_loadSubtitleBatch(paths), true);
+  KV_registerDrop($('src-drop'), (paths) => KV_loadSource(paths[0]), false);
+  KV_registerWindowDrop();
+  $('sub-next').addEventListener('click', () => KV_goStep(2));
+  $('src-prev').addEventListener('click', () => KV_goStep(1));
+  $('src-next').addEventListener('click', () => KV_goStep(3));
+  $('al-prev').addEventListener('click', () => KV_goStep(2));
+  $('al-next').addEventListener('click', () => {
+    exporter.KV_renderSummary?.();
+    KV_goStep(4);
+  });
+  $('ex-prev').addEventListener('click', () => KV_goStep(3));
+  $('batch-bar').addEventListener('click', (ev) => {
+    const chip = ev.target.closest('[data-k]');
+    if (chip) KV_batchSwitch(Number(chip.dataset.k));
+  });
+  $('btn-scan-folder').addEventListener('click', () => { KV_scanFolder(); });
+  $('brand').addEventListener('click', () => {
+    if (confirm('返回工具首页将清空当前数据，确定？')) exporter.KV_resetAll?.();
+  });
+  const preset = $('opt-preset');
+  if (preset) preset.value = state.preset;
+}
