@@ -1,2 +1,223 @@
-// Review list of step 3 (placeholder until the review module lands).
-export function initReview() {}
+// Step 3: runs the alignment, renders the review list and handles ticks, edits, bulk and quick operations.
+import { state, KV_batchSaveCur } from './state.js';
+import { KV_invoke, KV_listen } from './bridge.js';
+import { KV_escapeHtml, KV_fmtTime } from './util.js';
+import { KV_highlight, KV_byteStarts, KV_byteToIndex } from './highlight.js';
+import { KV_highPass, KV_wordPass } from './passes.js';
+import { KV_chipOf, KV_isDefaultApplied, KV_bulkApply, KV_runQuickOp } from './quickops.js';
+import { KV_loadDict, KV_dictInit, KV_dictOpen } from './dict.js';
+import * as workflow from './workflow.js';
+import * as dialogs from './dialogs.js';
+
+export { KV_highlight, KV_byteStarts, KV_byteToIndex, KV_chipOf };
+
+const $ = (id) => document.getElementById(id);
+const esc = KV_escapeHtml;
+
+const msgOf = (err) => (typeof err === 'string' ? err : err?.message ?? String(err));
+
+// The fixed cells of a row (time, subtitle, source) depend only on texts and differences: keep them per result.
+const cellCache = new WeakMap();
+
+function fixedCells(r, sub) {
+  const diffs = Array.isArray(r.diffs) ? r.diffs : [];
+  const key = `${sub.start_ms}|${sub.end_ms}|${r.matched}|${diffs.length}`;
+  const hit = cellCache.get(r);
+  if (hit && hit.key === key && hit.sub === sub.text && hit.src === r.source_text && hit.diffs === diffs) {
+    return hit.html;
+  }
+  const has = diffs.length > 0;
+  const subHtml = has ? KV_highlight(sub.text, diffs, 'subtitle') : esc(sub.text);
+  let srcHtml;
+  if (has) srcHtml = KV_highlight(r.source_text, diffs, 'source');
+  else if (r.matched) srcHtml = esc(r.source_text);
+  else srcHtml = '<span class="muted">未找到对应原文</span>';
+  const html =
+    `<div class="c-time">${KV_fmtTime(sub.start_ms)}\n→ ${KV_fmtTime(sub.end_ms)}</div>` +
+    `<div class="c-sub"><div class="c-label">字幕（剪映识别）</div><div class="c-text">${subHtml}</div></div>` +
+    `<div class="c-src"><div class="c-label">原文（校对依据）</div><div class="c-text">${srcHtml}</div></div>`;
+  cellCache.set(r, { key, sub: sub.text, src: r.source_text, diffs, html });
+  return html;
+}
+
+function rowHtml(r, sub, i) {
+  const has = Array.isArray(r.diffs) && r.diffs.length > 0;
+  const cls = r.matched ? (has ? 'row has-diff' : 'row') : 'row no-match';
+  // The parser drops one line feed right after <textarea>: give it one so a leading line break survives.
+  const fix = r.matched
+    ? `<textarea class="fix" data-i="${i}" rows="2" spellcheck="false" placeholder="点击可直接编辑修正后文本">\n${esc(r.corrected_text)}</textarea>`
+    : `<div class="c-text muted">${esc(sub.text)}（未修正）</div>`;
+  const chip = KV_chipOf(r);
+  const note = r.note ? ` title="${esc(r.note)}"` : '';
+  return `<div class="${cls}" data-i="${i}">${fixedCells(r, sub)}` +
+    `<div class="c-fix"><div class="c-label">修正后文本</div>${fix}</div>` +
+    '<div class="c-status"><label class="apply">' +
+    `<input type="checkbox" class="ap" data-i="${i}"${state.applied.has(r.index) ? ' checked' : ''}${r.matched ? '' : ' disabled'}>` +
+    ` 应用修正</label><span class="conf-chip ${chip.cls}"${note}>${chip.text}</span></div></div>`;
+}
+
+// Rebuilds the whole list from the results in one insertion.
+export function KV_renderList() {
+  const list = $('list');
+  const parts = [];
+  const { results, subs } = state;
+  for (let i = 0; i < results.length; i++) {
+    const sub = subs[i];
+    if (!sub) continue;
+    parts.push(rowHtml(results[i], sub, i));
+  }
+  list.innerHTML = parts.join('');
+  $('list-empty').hidden = true;
+}
+
+// Fills the four statistics cards and shows them.
+export function KV_updateStats() {
+  const results = state.results;
+  let matched = 0;
+  let diff = 0;
+  for (const r of results) {
+    if (r.matched) matched++;
+    if (Array.isArray(r.diffs) && r.diffs.length > 0) diff++;
+  }
+  $('st-total').textContent = String(state.subs.length);
+  $('st-matched').textContent = String(matched);
+  $('st-diff').textContent = String(diff);
+  $('st-applied').textContent = String(state.applied.size);
+  $('stats').hidden = false;
+}
+
+// Shows or hides the controls that only make sense with results: bulk buttons, quick bar, legend.
+export function KV_showReviewTools(show) {
+  for (const id of ['btn-apply-high', 'btn-apply-all', 'btn-ignore-all', 'qk-bar', 'legend']) {
+    const el = $(id);
+    if (el) el.hidden = !show;
+  }
+}
+
+function setProgress(done, total) {
+  const pct = total > 0 ? Math.round((done / total) * 100) : 0;
+  $('progress').hidden = false;
+  $('progress-fill').style.width = `${Math.max(0, Math.min(100, pct))}%`;
+  const empty = $('list-empty');
+  empty.textContent = `正在校对… ${done}/${total}`;
+}
+
+// Runs the alignment of the current file, the page passes, the default applied set and the list.
+export async function KV_runAlign() {
+  if (state.running) return;
+  state.running = true;
+  const btn = $('btn-run');
+  btn.disabled = true;
+  $('progress-fill').style.width = '0%';
+  $('progress').hidden = false;
+  $('list').innerHTML = '';
+  const empty = $('list-empty');
+  empty.textContent = '正在校对…';
+  empty.hidden = false;
+  let unlisten = null;
+  try {
+    unlisten = await KV_listen('align-progress', (ev) => {
+      const p = ev?.payload ?? {};
+      setProgress(Number(p.done) || 0, Number(p.total) || 0);
+    });
+    const opts = {
+      flag_punct: $('opt-punct').checked,
+      mode: $('opt-smart')?.checked ? 'robust' : 'exact',
+    };
+    const results = await KV_invoke('kv_run_align', { subtitles: state.subs, source: state.source, opts });
+    if (!Array.isArray(results)) throw new Error('结果格式不正确');
+    if ($('opt-high').checked) KV_highPass(results, state.subs, state.source);
+    KV_wordPass(results, state.subs, state.preset, KV_loadDict());
+    const applied = new Set();
+    for (const r of results) {
+      r._orig = r.corrected_text;
+      if (KV_isDefaultApplied(r)) applied.add(r.index);
+    }
+    state.results = results;
+    state.applied = applied;
+    const item = state.batch[state.cur];
+    if (item) {
+      KV_batchSaveCur();
+      item.aligned = true;
+      workflow.KV_batchRenderChips();
+    }
+    KV_renderList();
+    KV_updateStats();
+    KV_showReviewTools(true);
+    $('al-next').disabled = false;
+    try {
+      Promise.resolve(dialogs.KV_saveHistory?.()).catch(() => {});
+    } catch {
+      // Saving the history never stops the review.
+    }
+  } catch (err) {
+    empty.textContent = `校对失败：${msgOf(err)}`;
+    alert(`校对失败：${msgOf(err)}`);
+  } finally {
+    state.running = false;
+    btn.disabled = false;
+    $('progress').hidden = true;
+    if (typeof unlisten === 'function') {
+      try { unlisten(); } catch { /* already gone */ }
+    }
+  }
+}
+
+// Runs one quick operation ('punct', 'space', 'half', 'reset') on every matched result and reports it.
+export function KV_quickOp(op) {
+  const msg = KV_runQuickOp(op, state.results, state.applied);
+  KV_renderList();
+  KV_updateStats();
+  alert(msg);
+}
+
+function bulk(kind) {
+  KV_bulkApply(kind, state.results, state.applied);
+  KV_renderList();
+  KV_updateStats();
+}
+
+function onTick(ev) {
+  const box = ev.target;
+  if (!box.classList?.contains('ap')) return;
+  const r = state.results[Number(box.dataset.i)];
+  if (!r || !r.matched) return;
+  if (box.checked) state.applied.add(r.index);
+  else state.applied.delete(r.index);
+  KV_renderList();
+  KV_updateStats();
+}
+
+// Typing stores the text and ticks the row without rebuilding anything, so the box keeps its focus.
+function onType(ev) {
+  const box = ev.target;
+  if (!box.classList?.contains('fix')) return;
+  const r = state.results[Number(box.dataset.i)];
+  if (!r || !r.matched) return;
+  r.corrected_text = box.value;
+  if (!state.applied.has(r.index)) {
+    state.applied.add(r.index);
+    const tick = box.closest('.row')?.querySelector('input.ap');
+    if (tick) tick.checked = true;
+    KV_updateStats();
+  }
+}
+
+// Binds the controls of step 3 and the dictionary.
+export function initReview() {
+  $('btn-run').addEventListener('click', () => KV_runAlign());
+  $('btn-apply-high').addEventListener('click', () => bulk('high'));
+  $('btn-apply-all').addEventListener('click', () => bulk('all'));
+  $('btn-ignore-all').addEventListener('click', () => bulk('none'));
+  for (const op of ['punct', 'space', 'half', 'reset']) {
+    $(`qk-${op}`).addEventListener('click', () => KV_quickOp(op));
+  }
+  const preset = $('opt-preset');
+  preset.value = state.preset;
+  preset.addEventListener('change', () => { state.preset = preset.value; });
+  $('btn-dict').addEventListener('click', () => KV_dictOpen());
+  const list = $('list');
+  list.addEventListener('change', onTick);
+  list.addEventListener('input', onType);
+  KV_dictInit();
+}
