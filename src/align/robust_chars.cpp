@@ -1,0 +1,126 @@
+// Robust punctuation, width fold and the pinyin reading map built once per process.
+#include "robust_chars.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+#include <vector>
+
+#include "pinyin_table.h"
+
+namespace lintora {
+
+namespace {
+
+struct Range {
+  char32_t lo, hi;
+};
+
+// Everything above ASCII; ASCII punctuation is tested separately. U+3000 is white space and never
+// reaches folded text, but it belongs to the plain punctuation set, so it is kept here too.
+constexpr std::array<Range, 16> kWideRanges{{
+    {0x00A1, 0x00A1}, {0x00A7, 0x00A7}, {0x00AB, 0x00AB}, {0x00B6, 0x00B7}, {0x00BB, 0x00BB},
+    {0x00BF, 0x00BF}, {0x2010, 0x2027}, {0x2030, 0x205E}, {0x3000, 0x3003}, {0x3008, 0x3011},
+    {0x3014, 0x301F}, {0x30FB, 0x30FB}, {0xFF01, 0xFF0F}, {0xFF1A, 0xFF20}, {0xFF3B, 0xFF40},
+    {0xFF5B, 0xFF65},
+}};
+
+bool is_ascii_punct(char32_t c) {
+  return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
+         (c >= 0x7B && c <= 0x7E);
+}
+
+struct ReadingSet {
+  std::array<std::uint16_t, 8> ids{};
+  std::uint8_t count = 0;
+};
+
+struct PinyinMap {
+  std::unordered_map<char32_t, ReadingSet> by_char;
+  std::vector<std::vector<char32_t>> chars_of;
+};
+
+// Decodes well-formed UTF-8 from the generated table (the generator only writes valid text).
+std::vector<char32_t> decode_utf8(std::string_view s) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < s.size();) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    int len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (int k = 1; k < len && i + k < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out.push_back(c);
+    i += len;
+  }
+  return out;
+}
+
+const PinyinMap& pinyin_map() {
+  // A function-local static is constructed once, and safely when threads race for it.
+  static const PinyinMap map = [] {
+    PinyinMap m;
+    m.chars_of.resize(kPinyinReadingCount);
+    for (std::size_t r = 0; r < kPinyinReadingCount; ++r) {
+      m.chars_of[r] = decode_utf8(kPinyinReadings[r].chars);
+      for (char32_t c : m.chars_of[r]) {
+        ReadingSet& set = m.by_char[c];
+        if (set.count < set.ids.size()) set.ids[set.count++] = static_cast<std::uint16_t>(r);
+      }
+    }
+    return m;
+  }();
+  return map;
+}
+
+}  // namespace
+
+bool is_robust_punct(char32_t c) {
+  if (c < 0x80) return is_ascii_punct(c);
+  for (const Range& r : kWideRanges) {
+    if (c < r.lo) return false;  // the ranges are ascending
+    if (c <= r.hi) return true;
+  }
+  return false;
+}
+
+char32_t width_fold(char32_t c) {
+  if (c >= 0xFF01 && c <= 0xFF5E) c -= 0xFEE0;
+  if (c >= U'A' && c <= U'Z') c += 0x20;
+  return c;
+}
+
+std::size_t content_length(std::u32string_view t) {
+  return static_cast<std::size_t>(std::count_if(t.begin(), t.end(), [](char32_t c) { return !is_robust_punct(c); }));
+}
+
+double robust_confidence(double cost, std::u32string_view t) {
+  return 1.0 - cost / static_cast<double>(std::max<std::size_t>(1, content_length(t)));
+}
+
+std::span<const std::uint16_t> pinyin_readings(char32_t c) {
+  const PinyinMap& m = pinyin_map();
+  auto it = m.by_char.find(c);
+  if (it == m.by_char.end()) return {};
+  return {it->second.ids.data(), it->second.count};
+}
+
+std::span<const char32_t> pinyin_reading_chars(std::uint16_t r) {
+  const PinyinMap& m = pinyin_map();
+  if (r >= m.chars_of.size()) return {};
+  return m.chars_of[r];
+}
+
+std::string_view pinyin_reading_text(std::uint16_t r) {
+  return r < kPinyinReadingCount ? std::string_view(kPinyinReadings[r].reading) : std::string_view();
+}
+
+bool same_pinyin_reading(char32_t a, char32_t b) {
+  if (a == b) return false;
+  auto ra = pinyin_readings(a);
+  auto rb = pinyin_readings(b);
+  for (std::uint16_t x : ra)
+    for (std::uint16_t y : rb)
+      if (x == y) return true;
+  return false;
+}
+
+}  // namespace lintora

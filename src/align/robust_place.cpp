@@ -1,0 +1,406 @@
+// Stage 2R: gram votes, the reading-order chain, verification of anchors, gap placement; and the partition.
+#include "robust_place.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "robust_chars.h"
+
+namespace lintora {
+
+namespace {
+
+constexpr std::size_t kShortLen = 8;        // subtitles with fewer content characters vote with 3-grams
+constexpr std::size_t kMaxOcc = 24;         // grams seen more often than this do not vote
+constexpr std::int64_t kDiagTol = 2;        // a larger diagonal step starts a new cluster
+constexpr int kMinWeight = 3;
+constexpr std::size_t kCandsKept = 4;
+constexpr std::size_t kChainWindow = 24;    // near links reach this many subtitles back
+constexpr double kGapGamma = 1.0;
+constexpr double kFarPenalty = 14.0;
+constexpr std::int64_t kVerifyMargin = 8;
+constexpr double kAnchorMinConf = 0.5;
+constexpr double kGapMinConf = 0.6;
+constexpr double kTightMinConf = 0.45;
+constexpr std::size_t kTightSlack = 3;
+constexpr std::size_t kGapExtra = 40;
+constexpr std::size_t kMaxWindow = 400;
+constexpr std::size_t kEdgeScan = 8;
+
+struct Hit {
+  std::int64_t d;
+  std::size_t o;
+};
+
+// Prefix maximum over positions 0..size-1 of items (F, -flat index); ties keep the earlier candidate.
+class PrefixMax {
+ public:
+  using Item = std::pair<double, std::int64_t>;
+  explicit PrefixMax(std::size_t size) : tree_(size + 1, Item{-std::numeric_limits<double>::infinity(), 0}) {}
+  void add(std::size_t pos, Item item) {
+    for (std::size_t x = pos + 1; x < tree_.size(); x += x & (~x + 1)) tree_[x] = std::max(tree_[x], item);
+  }
+  // The best item at positions < end.
+  Item below(std::size_t end) const {
+    Item best = tree_[0];
+    for (std::size_t x = std::min(end, tree_.size() - 1); x > 0; x -= x & (~x + 1)) best = std::max(best, tree_[x]);
+    return best;
+  }
+
+ private:
+  std::vector<Item> tree_;
+};
+
+std::size_t content_in(const ContentView& cv, std::size_t p0, std::size_t p1) {
+  if (p1 <= p0) return 0;
+  auto lo = std::lower_bound(cv.positions.begin(), cv.positions.end(), p0);
+  auto hi = std::lower_bound(cv.positions.begin(), cv.positions.end(), p1);
+  return static_cast<std::size_t>(hi - lo);
+}
+
+std::u32string content_keys(std::u32string_view t) {
+  std::u32string ct;
+  for (char32_t c : t)
+    if (!is_robust_punct(c)) ct.push_back(width_fold(c));
+  return ct;
+}
+
+// Verification of the anchored subtitles: a fitting search around each anchor, then monotone starts.
+std::vector<std::optional<SourceSpan>> verify_anchors(std::u32string_view folded, const ContentView& cv,
+                                                      const std::vector<std::u32string>& subs,
+                                                      const std::vector<std::size_t>& lc,
+                                                      const std::vector<std::optional<std::int64_t>>& anchors,
+                                                      const RobustFitFn& fit) {
+  const std::size_t n = subs.size();
+  const std::size_t Ls = folded.size();
+  const auto M = static_cast<std::int64_t>(cv.positions.size());
+  std::vector<std::optional<SourceSpan>> spans(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!anchors[i] || M == 0) continue;
+    const std::int64_t d = *anchors[i];
+    const std::int64_t q0 = std::clamp<std::int64_t>(d - kVerifyMargin, 0, M - 1);
+    const std::int64_t q1 = std::clamp<std::int64_t>(d + static_cast<std::int64_t>(lc[i]) + kVerifyMargin, 0, M - 1);
+    const std::size_t a = cv.positions[q0];
+    std::size_t b = cv.positions[q1] + 1;
+    while (b < Ls && is_robust_punct(folded[b])) ++b;
+    if (b <= a) continue;
+    auto m = fit(subs[i], folded.substr(a, b - a));
+    if (!m || m->end <= m->start || robust_confidence(m->cost, subs[i]) < kAnchorMinConf) continue;
+    spans[i] = SourceSpan{a + m->start, a + m->end};
+  }
+  bool have_last = false;
+  std::size_t last_start = 0;
+  for (auto& s : spans) {
+    if (!s) continue;
+    if (have_last && s->start <= last_start) {
+      s.reset();
+      continue;
+    }
+    have_last = true;
+    last_start = s->start;
+  }
+  return spans;
+}
+
+// Places the subtitles of each run without a span inside the gap its neighbours leave.
+void place_gaps(std::u32string_view folded, const ContentView& cv, const std::vector<std::u32string>& subs,
+                const std::vector<std::size_t>& lc, std::vector<std::optional<SourceSpan>>& spans,
+                const RobustFitFn& fit) {
+  const std::size_t n = subs.size();
+  const std::size_t Ls = folded.size();
+  const std::vector<std::optional<SourceSpan>> fixed = spans;  // the neighbours come from verification only
+  std::size_t i = 0;
+  while (i < n) {
+    if (fixed[i]) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < n && !fixed[j]) ++j;
+    std::size_t total = 0;
+    for (std::size_t x = i; x < j; ++x) total += lc[x];
+    const std::size_t reach = std::min(2 * total + kGapExtra, kMaxWindow);
+    const bool has_prev = i > 0;
+    const bool has_next = j < n;
+    const std::size_t prev_end = has_prev ? fixed[i - 1]->end : 0;
+    const std::size_t next_start = has_next ? fixed[j]->start : 0;
+    std::size_t g0 = 0, g1 = Ls;
+    if (has_prev && has_next) {
+      g0 = prev_end;
+      g1 = next_start;
+    } else if (has_next) {
+      g0 = next_start > reach ? next_start - reach : 0;
+      g1 = next_start;
+    } else if (has_prev) {
+      g0 = prev_end;
+      g1 = std::min(Ls, prev_end + reach);
+    }
+    const bool tight = has_prev && has_next && content_in(cv, g0, g1) <= total + kTightSlack;
+    const double theta = tight ? kTightMinConf : kGapMinConf;
+    std::size_t cur = g0;
+    std::size_t rest = total;
+    for (std::size_t x = i; x < j; ++x) {
+      const std::size_t rest_x = rest;
+      rest -= lc[x];
+      if (lc[x] == 0 || cur >= g1) continue;
+      const std::size_t head = std::min(g1, cur + 2 * lc[x] + kGapExtra);
+      const std::size_t back = std::min(2 * rest_x + kGapExtra, kMaxWindow);
+      const std::size_t tail = std::max(cur, g1 > back ? g1 - back : 0);
+      std::vector<std::pair<std::size_t, std::size_t>> windows;
+      if (tail <= head) {
+        windows.emplace_back(cur, g1);
+      } else {
+        windows.emplace_back(cur, head);
+        windows.emplace_back(tail, g1);
+      }
+      bool found = false;
+      double best_conf = 0;
+      SourceSpan best{};
+      for (auto [w0, w1] : windows) {
+        auto m = fit(subs[x], folded.substr(w0, w1 - w0));
+        if (!m || m->end <= m->start) continue;
+        const double conf = robust_confidence(m->cost, subs[x]);
+        if (!found || conf > best_conf) {
+          found = true;
+          best_conf = conf;
+          best = SourceSpan{w0 + m->start, w0 + m->end};
+        }
+      }
+      if (found && best_conf >= theta) {
+        spans[x] = best;
+        cur = best.end;
+      }
+    }
+    i = j;
+  }
+}
+
+}  // namespace
+
+ContentView build_content_view(std::u32string_view folded) {
+  ContentView cv;
+  for (std::size_t p = 0; p < folded.size(); ++p) {
+    if (is_robust_punct(folded[p])) continue;
+    cv.positions.push_back(p);
+    cv.keys.push_back(width_fold(folded[p]));
+  }
+  return cv;
+}
+
+GramIndex::GramIndex(const std::u32string& keys, std::size_t k) : k_(k) {
+  if (k == 0 || keys.size() < k) return;
+  const std::size_t count = keys.size() - k + 1;
+  std::u32string_view all(keys);
+  std::vector<std::uint32_t> slot_of(count);
+  std::vector<std::uint32_t> sizes;
+  std::unordered_map<std::u32string_view, std::uint32_t> ids;
+  ids.reserve(count);
+  for (std::size_t q = 0; q < count; ++q) {
+    auto [it, fresh] = ids.try_emplace(all.substr(q, k), static_cast<std::uint32_t>(sizes.size()));
+    if (fresh) sizes.push_back(0);
+    slot_of[q] = it->second;
+    ++sizes[it->second];
+  }
+  std::vector<std::uint32_t> begin(sizes.size());
+  std::uint32_t acc = 0;
+  for (std::size_t s = 0; s < sizes.size(); ++s) {
+    begin[s] = acc;
+    acc += sizes[s];
+  }
+  starts_.resize(count);
+  std::vector<std::uint32_t> fill = begin;
+  for (std::size_t q = 0; q < count; ++q) starts_[fill[slot_of[q]]++] = static_cast<std::uint32_t>(q);
+  slots_.reserve(ids.size());
+  for (auto& [gram, slot] : ids) slots_.emplace(gram, std::make_pair(begin[slot], sizes[slot]));
+}
+
+std::span<const std::uint32_t> GramIndex::find(std::u32string_view gram) const {
+  if (gram.size() != k_) return {};
+  auto it = slots_.find(gram);
+  if (it == slots_.end()) return {};
+  return {starts_.data() + it->second.first, it->second.second};
+}
+
+std::vector<PlaceCandidate> vote_candidates(std::u32string_view ct, const GramIndex& index3, const GramIndex& index4) {
+  const std::size_t lc = ct.size();
+  const std::size_t k = lc < kShortLen ? 3 : 4;
+  if (lc < k) return {};
+  const GramIndex& index = k == 3 ? index3 : index4;
+  std::vector<Hit> hits;
+  for (std::size_t o = 0; o + k <= lc; ++o) {
+    auto found = index.find(ct.substr(o, k));
+    if (found.empty() || found.size() > kMaxOcc) continue;
+    for (std::uint32_t q : found) hits.push_back(Hit{static_cast<std::int64_t>(q) - static_cast<std::int64_t>(o), o});
+  }
+  std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.d != b.d ? a.d < b.d : a.o < b.o; });
+  std::vector<PlaceCandidate> out;
+  std::vector<std::size_t> offs;
+  for (std::size_t b = 0; b < hits.size();) {
+    std::size_t e = b + 1;
+    while (e < hits.size() && hits[e].d - hits[e - 1].d <= kDiagTol) ++e;
+    // Weight: the subtitle offsets covered by the grams of the cluster's hits.
+    offs.clear();
+    std::size_t first = b;
+    for (std::size_t h = b; h < e; ++h) {
+      offs.push_back(hits[h].o);
+      if (hits[h].o < hits[first].o) first = h;  // hits are sorted by d, so the first of equal o has the smaller d
+    }
+    std::sort(offs.begin(), offs.end());
+    std::size_t covered = 0, reach = 0;
+    for (std::size_t o : offs) {
+      std::size_t from = std::max(o, reach);
+      if (o + k > from) covered += o + k - from;
+      reach = std::max(reach, o + k);
+    }
+    if (static_cast<int>(covered) >= kMinWeight) out.push_back(PlaceCandidate{hits[first].d, static_cast<int>(covered)});
+    b = e;
+  }
+  std::sort(out.begin(), out.end(), [](const PlaceCandidate& a, const PlaceCandidate& b) {
+    return a.weight != b.weight ? a.weight > b.weight : a.diag < b.diag;
+  });
+  if (out.size() > kCandsKept) out.resize(kCandsKept);
+  return out;
+}
+
+std::vector<std::optional<std::int64_t>> chain_candidates(const std::vector<std::vector<PlaceCandidate>>& candidates,
+                                                          const std::vector<std::size_t>& content_lengths,
+                                                          std::size_t M) {
+  const std::size_t n = candidates.size();
+  struct Flat {
+    std::size_t sub;
+    std::int64_t diag;
+    int weight;
+  };
+  std::vector<Flat> flat;
+  std::vector<std::size_t> first_of(n + 1, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    first_of[i] = flat.size();
+    std::vector<PlaceCandidate> sorted = candidates[i];
+    std::sort(sorted.begin(), sorted.end(),
+              [](const PlaceCandidate& a, const PlaceCandidate& b) { return a.diag < b.diag; });
+    for (const auto& c : sorted) flat.push_back(Flat{i, c.diag, c.weight});
+  }
+  first_of[n] = flat.size();
+  std::vector<std::optional<std::int64_t>> chosen(n);
+  if (flat.empty()) return chosen;
+
+  std::vector<std::int64_t> prefix(n + 1, 0);
+  for (std::size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + static_cast<std::int64_t>(content_lengths[i]);
+  auto clamp_d = [M](std::int64_t d) {
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(d, 0, static_cast<std::int64_t>(M)));
+  };
+
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  std::vector<double> F(flat.size(), 0);
+  std::vector<std::size_t> back(flat.size(), kNone);
+  PrefixMax far(M + 1);
+  std::size_t entered = 0;  // subtitles whose candidates are in the far-link tree
+  for (std::size_t i = 0; i < n; ++i) {
+    // Subtitle x joins the tree when the loop reaches subtitle x + window + 1.
+    while (entered + kChainWindow + 1 <= i) {
+      for (std::size_t f = first_of[entered]; f < first_of[entered + 1]; ++f)
+        far.add(clamp_d(flat[f].diag), {F[f], -static_cast<std::int64_t>(f)});
+      ++entered;
+    }
+    const std::size_t near_from = first_of[i >= kChainWindow ? i - kChainWindow : 0];
+    for (std::size_t f = first_of[i]; f < first_of[i + 1]; ++f) {
+      const Flat& c = flat[f];
+      double best = 0;
+      std::size_t arg = kNone;
+      for (std::size_t g = near_from; g < first_of[i]; ++g) {
+        const Flat& e = flat[g];
+        if (e.diag >= c.diag) continue;
+        const std::int64_t delta = (c.diag - e.diag) - (prefix[i] - prefix[e.sub]);
+        const double v = F[g] - kGapGamma * std::log2(1.0 + static_cast<double>(delta < 0 ? -delta : delta));
+        if (v > best) {
+          best = v;
+          arg = g;
+        }
+      }
+      if (i > kChainWindow) {
+        auto [fv, neg] = far.below(clamp_d(c.diag));
+        if (fv != -std::numeric_limits<double>::infinity() && fv - kFarPenalty > best) {
+          best = fv - kFarPenalty;
+          arg = static_cast<std::size_t>(-neg);
+        }
+      }
+      F[f] = c.weight + best;
+      back[f] = arg;
+    }
+  }
+  std::size_t top = 0;
+  for (std::size_t f = 1; f < flat.size(); ++f)
+    if (F[f] > F[top]) top = f;
+  for (std::size_t f = top; f != kNone; f = back[f]) chosen[flat[f].sub] = flat[f].diag;
+  return chosen;
+}
+
+std::vector<std::optional<SourceSpan>> place_subtitles(std::u32string_view folded,
+                                                       const std::vector<std::u32string>& subs,
+                                                       const RobustFitFn& fit) {
+  const ContentView cv = build_content_view(folded);
+  const GramIndex index3(cv.keys, 3);
+  const GramIndex index4(cv.keys, 4);
+  std::vector<std::size_t> lc(subs.size());
+  std::vector<std::vector<PlaceCandidate>> candidates(subs.size());
+  for (std::size_t i = 0; i < subs.size(); ++i) {
+    const std::u32string ct = content_keys(subs[i]);
+    lc[i] = ct.size();
+    candidates[i] = vote_candidates(ct, index3, index4);
+  }
+  const auto anchors = chain_candidates(candidates, lc, cv.positions.size());
+  auto spans = verify_anchors(folded, cv, subs, lc, anchors, fit);
+  place_gaps(folded, cv, subs, lc, spans, fit);
+  return spans;
+}
+
+PlacedPartition partition_placed(std::u32string_view folded, const std::vector<std::optional<SourceSpan>>& spans) {
+  const std::size_t Ls = folded.size();
+  auto rp = [&](std::size_t q) { return is_robust_punct(folded[q]); };
+  PlacedPartition part;
+  for (std::size_t i = 0; i < spans.size(); ++i)
+    if (spans[i]) part.placed.push_back(i);
+  if (part.placed.empty()) return part;
+
+  const std::size_t s0 = spans[part.placed.front()]->start;
+  std::size_t first = s0 > kEdgeScan ? s0 : 0;
+  for (std::size_t q = s0; q > 0 && q + kEdgeScan > s0; --q) {
+    if (rp(q - 1)) {
+      first = q;
+      break;
+    }
+  }
+  part.bounds.push_back(first);
+
+  for (std::size_t k = 1; k < part.placed.size(); ++k) {
+    const std::size_t e = spans[part.placed[k - 1]]->end;
+    const std::size_t s = spans[part.placed[k]]->start;
+    std::size_t split = s;
+    for (std::size_t q = e; q < s; ++q) {
+      if (!rp(q)) continue;
+      while (q < s && rp(q)) ++q;
+      split = q;
+      break;
+    }
+    part.bounds.push_back(split);
+  }
+
+  const std::size_t e = spans[part.placed.back()]->end;
+  std::size_t last = e;
+  if (Ls - std::min(Ls, e) <= kEdgeScan) {
+    last = Ls;
+  } else {
+    for (std::size_t q = e; q < std::min(Ls, e + kEdgeScan); ++q) {
+      if (!rp(q)) continue;
+      while (q < Ls && rp(q)) ++q;
+      last = q;
+      break;
+    }
+  }
+  part.bounds.push_back(last);
+  return part;
+}
+
+}  // namespace lintora

@@ -1,0 +1,85 @@
+// Global placement of subtitles in the source for the robust locating mode, and the partition it gives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace lintora {
+
+// A fitting-search result inside a window: its cost and the matched run [start, end) of the window.
+struct RobustFit {
+  double cost = 0;
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+
+// The fitting search that placement runs: subtitle characters t against window characters w (none when
+// either is empty).
+using RobustFitFn = std::function<std::optional<RobustFit>(std::u32string_view t, std::u32string_view w)>;
+
+// A placed subtitle's run [start, end) of source positions.
+struct SourceSpan {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  bool operator==(const SourceSpan&) const = default;
+};
+
+// The source seen without robust punctuation: positions of the other characters and their width-folded keys.
+struct ContentView {
+  std::vector<std::size_t> positions;
+  std::u32string keys;
+};
+
+ContentView build_content_view(std::u32string_view folded);
+
+// Every run of k consecutive content keys, mapped to the ascending content indexes where it starts.
+class GramIndex {
+ public:
+  GramIndex(const std::u32string& keys, std::size_t k);
+  // The ascending start indexes of gram (empty when absent or of another length).
+  std::span<const std::uint32_t> find(std::u32string_view gram) const;
+
+ private:
+  std::size_t k_;
+  std::unordered_map<std::u32string_view, std::pair<std::uint32_t, std::uint32_t>> slots_;
+  std::vector<std::uint32_t> starts_;
+};
+
+// One place a subtitle's content may start at (a content index, possibly outside [0, M]) and its vote weight.
+struct PlaceCandidate {
+  std::int64_t diag = 0;
+  int weight = 0;
+  bool operator==(const PlaceCandidate&) const = default;
+};
+
+// The subtitle's candidates from gram votes (content keys ct), best first, at most four.
+std::vector<PlaceCandidate> vote_candidates(std::u32string_view ct, const GramIndex& index3, const GramIndex& index4);
+
+// The chain of candidates most consistent with reading order: for each subtitle its chosen diagonal or none.
+// content_lengths[i] is subtitle i's content length, M the source's content length.
+std::vector<std::optional<std::int64_t>> chain_candidates(const std::vector<std::vector<PlaceCandidate>>& candidates,
+                                                          const std::vector<std::size_t>& content_lengths,
+                                                          std::size_t M);
+
+// Places every subtitle (folded characters) in the folded source, or leaves it without a span.
+// Placed spans start strictly later in subtitle order.
+std::vector<std::optional<SourceSpan>> place_subtitles(std::u32string_view folded,
+                                                       const std::vector<std::u32string>& subs,
+                                                       const RobustFitFn& fit);
+
+// The partition made from the placed subtitles: their indexes and m + 1 strictly increasing bounds.
+struct PlacedPartition {
+  std::vector<std::size_t> placed;
+  std::vector<std::size_t> bounds;
+};
+
+PlacedPartition partition_placed(std::u32string_view folded, const std::vector<std::optional<SourceSpan>>& spans);
+
+}  // namespace lintora
