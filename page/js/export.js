@@ -6,7 +6,7 @@ import { KV_goStep } from './workflow.js';
 import { KV_subBase, KV_reportBase, KV_itemBase, KV_subtitleSaveOpts, KV_reportSaveOpts, KV_exportExt } from './names.js';
 import { KV_summaryCounts, KV_summaryHtml, KV_docxRecords, KV_supportMailto } from './exportdata.js';
 import { KV_buildReportHtml } from './report.js';
-import { KV_CONFIG } from './config.js';
+import { KV_settings } from './settings.js';
 
 export { KV_exportExt, KV_buildReportHtml };
 
@@ -118,10 +118,11 @@ export async function exportDocx() {
 
 // Opens a mail to the support mailbox; shows the address when no mail program can be started.
 export async function KV_openSupport() {
+  const { supportMail } = await KV_settings();
   try {
-    await KV_invoke('kv_open_url', { url: KV_supportMailto(KV_CONFIG.supportMail) });
+    await KV_invoke('kv_open_url', { url: KV_supportMailto(supportMail) });
   } catch (_) {
-    alert(`请发送邮件至 ${KV_CONFIG.supportMail}（专属技术支持通道）`);
+    alert(`请发送邮件至 ${supportMail}（专属技术支持通道）`);
   }
 }
 

@@ -52,9 +52,9 @@ export function KV_historyRowHtml(m) {
     `<div class="hist-meta">${e(meta)}</div>` +
     (m.source_name ? `<div class="hist-src">原文：${e(m.source_name)}</div>` : '') +
     '</div><div class="hist-acts">' +
-    '<button type="button" class="btn btn-sm" data-act="recheck">重新校对</button>' +
-    '<button type="button" class="btn btn-sm" data-act="reexport">重新导出</button>' +
-    '<button type="button" class="btn btn-sm btn-danger" data-act="delete">删除</button>' +
+    '<button type="button" class="btn small" data-act="recheck">重新校对</button>' +
+    '<button type="button" class="btn small" data-act="reexport">重新导出</button>' +
+    '<button type="button" class="btn small danger" data-act="delete">删除</button>' +
     '</div></div>';
 }
 

@@ -1,0 +1,120 @@
+// History of recent runs: saving every run, the history dialog, and loading a record back into the page.
+import { state } from './state.js';
+import { KV_invoke } from './bridge.js';
+import { KV_nowStr } from './util.js';
+import { KV_goStep } from './workflow.js';
+import * as review from './review.js';
+import { KV_renderSummary } from './export.js';
+import { KV_historyId, KV_buildHistoryRecord, KV_historyRowHtml, KV_historyState } from './histdata.js';
+import { KV_openModal, KV_closeModal } from './modal.js';
+
+const $ = (id) => document.getElementById(id);
+const errText = (err) => (typeof err === 'string' ? err : (err && err.message) || String(err));
+
+// Saves the current run to the history; never awaited by the caller, failures are ignored.
+export function KV_saveHistory() {
+  let record;
+  try {
+    record = KV_buildHistoryRecord(state, KV_historyId(Date.now()), KV_nowStr());
+  } catch (_) {
+    return Promise.resolve();
+  }
+  return Promise.resolve()
+    .then(() => KV_invoke('kv_history_add', { record }))
+    .catch(() => {});
+}
+
+function renderList(list) {
+  const el = $('history-list');
+  if (!el) return;
+  if (!Array.isArray(list) || list.length === 0) {
+    el.innerHTML = '<div class="hist-empty"><div>暂无历史记录。</div>' +
+      '<div>完成一次校对后会自动保存，可随时重新校对或重新导出。</div></div>';
+    return;
+  }
+  el.innerHTML = list.map(KV_historyRowHtml).join('');
+}
+
+async function reload() {
+  let list = [];
+  try {
+    list = await KV_invoke('kv_history_list', {});
+  } catch (_) {
+    list = [];
+  }
+  renderList(list);
+}
+
+// Puts a stored run into the page and shows step 3 (re-check) or step 4 (re-export).
+export function KV_applyHistory(rec, step) {
+  Object.assign(state, KV_historyState(rec || {}));
+  const set = (id, text) => { const el = $(id); if (el) el.textContent = text; };
+  const show = (id, on = true) => { const el = $(id); if (el) el.hidden = !on; };
+  const enable = (id) => { const el = $(id); if (el) el.disabled = false; };
+  set('sub-format', state.format || '-');
+  set('sub-encoding', '历史记录');
+  set('sub-count', `${state.subs.length} 条`);
+  show('sub-warn', false);
+  show('sub-info');
+  enable('sub-next');
+  set('src-encoding', '历史记录');
+  set('src-count', `${state.sourceChars} 字符`);
+  show('src-info');
+  enable('src-next');
+  ['stats', 'legend', 'btn-apply-high', 'btn-apply-all', 'btn-ignore-all', 'qk-bar'].forEach((id) => show(id));
+  enable('al-next');
+  if (typeof review.KV_renderList === 'function') review.KV_renderList();
+  if (typeof review.KV_updateStats === 'function') review.KV_updateStats();
+  if (step === 4) KV_renderSummary();
+  KV_goStep(step);
+}
+
+async function loadRecord(id, step) {
+  let rec;
+  try {
+    rec = await KV_invoke('kv_history_load', { id });
+  } catch (err) {
+    alert(`加载记录失败：${errText(err)}`);
+    return;
+  }
+  KV_HISTORY.close();
+  KV_applyHistory(rec, step);
+}
+
+async function deleteRecord(id) {
+  if (!confirm('删除该条历史记录？此操作不可恢复。')) return;
+  try {
+    await KV_invoke('kv_history_delete', { id });
+  } catch (err) {
+    alert(`删除失败：${errText(err)}`);
+  }
+  await reload();
+}
+
+// The history dialog.
+export const KV_HISTORY = {
+  async open() {
+    KV_openModal('history-modal');
+    await reload();
+  },
+  close() {
+    KV_closeModal('history-modal');
+  },
+  bind() {
+    const btn = $('btn-history');
+    if (btn) btn.addEventListener('click', () => { KV_HISTORY.open(); });
+    const close = $('history-close');
+    if (close) close.addEventListener('click', () => KV_HISTORY.close());
+    const list = $('history-list');
+    if (!list) return;
+    list.addEventListener('click', (ev) => {
+      const b = ev.target.closest('button[data-act]');
+      const row = ev.target.closest('.hist-row');
+      if (!b || !row) return;
+      const id = row.dataset.id;
+      if (b.dataset.act === 'recheck') loadRecord(id, 3);
+      else if (b.dataset.act === 'reexport') loadRecord(id, 4);
+      else if (b.dataset.act === 'delete') deleteRecord(id);
+    });
+  },
+};
