@@ -189,7 +189,7 @@ ContentView build_content_view(std::u32string_view folded) {
   return cv;
 }
 
-GramIndex::GramIndex(const std::u32string& keys, std::size_t k) : k_(k) {
+ContentGramIndex::ContentGramIndex(const std::u32string& keys, std::size_t k) : k_(k) {
   if (k == 0 || keys.size() < k) return;
   const std::size_t count = keys.size() - k + 1;
   std::u32string_view all(keys);
@@ -216,18 +216,18 @@ GramIndex::GramIndex(const std::u32string& keys, std::size_t k) : k_(k) {
   for (auto& [gram, slot] : ids) slots_.emplace(gram, std::make_pair(begin[slot], sizes[slot]));
 }
 
-std::span<const std::uint32_t> GramIndex::find(std::u32string_view gram) const {
+std::span<const std::uint32_t> ContentGramIndex::find(std::u32string_view gram) const {
   if (gram.size() != k_) return {};
   auto it = slots_.find(gram);
   if (it == slots_.end()) return {};
   return {starts_.data() + it->second.first, it->second.second};
 }
 
-std::vector<PlaceCandidate> vote_candidates(std::u32string_view ct, const GramIndex& index3, const GramIndex& index4) {
+std::vector<PlaceCandidate> vote_candidates(std::u32string_view ct, const ContentGramIndex& index3, const ContentGramIndex& index4) {
   const std::size_t lc = ct.size();
   const std::size_t k = lc < kShortLen ? 3 : 4;
   if (lc < k) return {};
-  const GramIndex& index = k == 3 ? index3 : index4;
+  const ContentGramIndex& index = k == 3 ? index3 : index4;
   std::vector<Hit> hits;
   for (std::size_t o = 0; o + k <= lc; ++o) {
     auto found = index.find(ct.substr(o, k));
@@ -341,8 +341,8 @@ std::vector<std::optional<SourceSpan>> place_subtitles(std::u32string_view folde
                                                        const std::vector<std::u32string>& subs,
                                                        const RobustFitFn& fit) {
   const ContentView cv = build_content_view(folded);
-  const GramIndex index3(cv.keys, 3);
-  const GramIndex index4(cv.keys, 4);
+  const ContentGramIndex index3(cv.keys, 3);
+  const ContentGramIndex index4(cv.keys, 4);
   std::vector<std::size_t> lc(subs.size());
   std::vector<std::vector<PlaceCandidate>> candidates(subs.size());
   for (std::size_t i = 0; i < subs.size(); ++i) {

@@ -40,9 +40,9 @@ struct ContentView {
 ContentView build_content_view(std::u32string_view folded);
 
 // Every run of k consecutive content keys, mapped to the ascending content indexes where it starts.
-class GramIndex {
+class ContentGramIndex {
  public:
-  GramIndex(const std::u32string& keys, std::size_t k);
+  ContentGramIndex(const std::u32string& keys, std::size_t k);
   // The ascending start indexes of gram (empty when absent or of another length).
   std::span<const std::uint32_t> find(std::u32string_view gram) const;
 
@@ -60,7 +60,7 @@ struct PlaceCandidate {
 };
 
 // The subtitle's candidates from gram votes (content keys ct), best first, at most four.
-std::vector<PlaceCandidate> vote_candidates(std::u32string_view ct, const GramIndex& index3, const GramIndex& index4);
+std::vector<PlaceCandidate> vote_candidates(std::u32string_view ct, const ContentGramIndex& index3, const ContentGramIndex& index4);
 
 // The chain of candidates most consistent with reading order: for each subtitle its chosen diagonal or none.
 // content_lengths[i] is subtitle i's content length, M the source's content length.

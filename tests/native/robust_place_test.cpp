@@ -82,7 +82,7 @@ std::u32string slice(const std::u32string& s, SourceSpan sp) { return s.substr(s
 
 TEST(RobustVotes, CandidatesFromGrams) {
   const std::u32string keys = U"abcdefghijklmnopqrstuvwxyz0123456789";
-  const GramIndex i3(keys, 3), i4(keys, 4);
+  const ContentGramIndex i3(keys, 3), i4(keys, 4);
   struct Case {
     const char* name;
     std::u32string ct;
@@ -90,7 +90,7 @@ TEST(RobustVotes, CandidatesFromGrams) {
   };
   std::u32string repeated;  // "wxyz" 30 times: its grams occur too often to vote
   for (int k = 0; k < 30; ++k) repeated += U"wxyz";
-  const GramIndex r3(repeated, 3), r4(repeated, 4);
+  const ContentGramIndex r3(repeated, 3), r4(repeated, 4);
   const Case cases[] = {
       {"exact run of ten", U"cdefghijkl", {{2, 10}}},
       // a short subtitle votes with 3-grams
