@@ -73,7 +73,7 @@ const PinyinMap& pinyin_map() {
 
 }  // namespace
 
-bool is_robust_punct(char32_t c) {
+bool is_robust_punct_slow(char32_t c) {
   if (c < 0x80) return is_ascii_punct(c);
   for (const Range& r : kWideRanges) {
     if (c < r.lo) return false;  // the ranges are ascending

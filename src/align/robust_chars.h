@@ -9,7 +9,13 @@
 namespace lintora {
 
 // Robust punctuation: the plain punctuation set widened by the typographic and full-width mark ranges.
-bool is_robust_punct(char32_t c);
+bool is_robust_punct_slow(char32_t c);
+inline bool is_robust_punct(char32_t c) {
+  // Hanzi and most letters fall between the two blocks of marks; this test runs once per table cell.
+  if (c >= 0x3100 && c < 0xFF01) return false;
+  if (c >= U'0' && c <= U'9') return false;
+  return is_robust_punct_slow(c);
+}
 
 // Width fold: a full-width ASCII form becomes its ASCII character, then ASCII capitals become small.
 char32_t width_fold(char32_t c);

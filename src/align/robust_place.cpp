@@ -86,7 +86,7 @@ std::vector<std::optional<SourceSpan>> verify_anchors(std::u32string_view folded
     std::size_t b = cv.positions[q1] + 1;
     while (b < Ls && is_robust_punct(folded[b])) ++b;
     if (b <= a) continue;
-    auto m = fit(subs[i], folded.substr(a, b - a));
+    auto m = fit(i, a, b);
     if (!m || m->end <= m->start || robust_confidence(m->cost, subs[i]) < kAnchorMinConf) continue;
     spans[i] = SourceSpan{a + m->start, a + m->end};
   }
@@ -159,7 +159,7 @@ void place_gaps(std::u32string_view folded, const ContentView& cv, const std::ve
       double best_conf = 0;
       SourceSpan best{};
       for (auto [w0, w1] : windows) {
-        auto m = fit(subs[x], folded.substr(w0, w1 - w0));
+        auto m = fit(x, w0, w1);
         if (!m || m->end <= m->start) continue;
         const double conf = robust_confidence(m->cost, subs[x]);
         if (!found || conf > best_conf) {

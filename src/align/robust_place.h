@@ -20,9 +20,9 @@ struct RobustFit {
   std::size_t end = 0;
 };
 
-// The fitting search that placement runs: subtitle characters t against window characters w (none when
+// The fitting search that placement runs: subtitle `sub` against the source window [from, to) (none when
 // either is empty).
-using RobustFitFn = std::function<std::optional<RobustFit>(std::u32string_view t, std::u32string_view w)>;
+using RobustFitFn = std::function<std::optional<RobustFit>(std::size_t sub, std::size_t from, std::size_t to)>;
 
 // A placed subtitle's run [start, end) of source positions.
 struct SourceSpan {

@@ -14,7 +14,7 @@ namespace {
 
 // A small fitting search with the robust step costs (equal, both robust punctuation or width twins: 0;
 // leaving out robust punctuation: 0; anything else: 1), so placement is tested on its own.
-std::optional<RobustFit> stub_fit(std::u32string_view t, std::u32string_view w) {
+std::optional<RobustFit> plain_fit(std::u32string_view t, std::u32string_view w) {
   const std::size_t n = t.size(), m = w.size();
   if (n == 0 || m == 0) return std::nullopt;
   auto pair = [](char32_t a, char32_t b) {
@@ -49,6 +49,13 @@ std::optional<RobustFit> stub_fit(std::u32string_view t, std::u32string_view w) 
     }
   }
   return RobustFit{at(n, end), j, end};
+}
+
+// The fit function placement gets: subtitle i against the source window [from, to).
+RobustFitFn stub_fit(const std::u32string& source, const std::vector<std::u32string>& subs) {
+  return [&source, &subs](std::size_t i, std::size_t from, std::size_t to) {
+    return plain_fit(subs[i], std::u32string_view(source).substr(from, to - from));
+  };
 }
 
 // Deterministic hanzi text without repeated grams worth speaking of.
@@ -217,7 +224,7 @@ TEST(RobustPlacement, Readings) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto spans = place_subtitles(script.text, c.subs, stub_fit);
+    const auto spans = place_subtitles(script.text, c.subs, stub_fit(script.text, c.subs));
     ASSERT_EQ(spans.size(), c.expected.size());
     for (std::size_t i = 0; i < spans.size(); ++i) {
       SCOPED_TRACE(i);
@@ -227,13 +234,23 @@ TEST(RobustPlacement, Readings) {
 }
 
 TEST(RobustPlacement, EdgeInputs) {
-  EXPECT_TRUE(place_subtitles(U"", {U"abc"}, stub_fit)[0] == std::nullopt);
-  EXPECT_TRUE(place_subtitles(U"abc", {}, stub_fit).empty());
-  // Only punctuation in the subtitle: nothing to place.
-  EXPECT_TRUE(place_subtitles(U"abcdef,.", {U",."}, stub_fit)[0] == std::nullopt);
-  // A single short line with no neighbours searches the whole source.
-  const auto one = place_subtitles(U"xxxxxxxxabcyyyyy", {U"abc"}, stub_fit);
-  EXPECT_EQ(one[0], std::optional<SourceSpan>(SourceSpan{8, 11}));
+  struct Case {
+    const char* name;
+    std::u32string source;
+    std::vector<std::u32string> subs;
+    std::vector<std::optional<SourceSpan>> expected;
+  };
+  const Case cases[] = {
+      {"empty source", U"", {U"abc"}, {std::nullopt}},
+      {"no subtitles", U"abc", {}, {}},
+      {"only punctuation", U"abcdef,.", {U",."}, {std::nullopt}},
+      // a single short line with no neighbours searches the whole source
+      {"short line alone", U"xxxxxxxxabcyyyyy", {U"abc"}, {SourceSpan{8, 11}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(place_subtitles(c.source, c.subs, stub_fit(c.source, c.subs)), c.expected);
+  }
 }
 
 TEST(RobustPartition, Bounds) {
