@@ -1,0 +1,17 @@
+// Number formats shared by the reports.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace lintora {
+
+// hours ":" minutes ":" seconds "," milliseconds, zero-padded to 2 (milliseconds 3) digits;
+// hours are not limited to two digits. 3723004 gives "01:02:03,004".
+std::string format_time_stamp(uint64_t ms);
+
+// Fixed-point with `decimals` digits, rounded on the exact binary value, ties to even
+// (0.125 gives "0.12", 0.675 gives "0.68").
+std::string format_fixed(double value, int decimals);
+
+}  // namespace lintora
