@@ -15,4 +15,19 @@ struct DecodedText {
 // Never fails: every byte sequence decodes to some text.
 DecodedText decode_text(std::string_view bytes);
 
+// True when the bytes are well-formed UTF-8 (no overlongs, surrogates or values above U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+// UTF-8 decoding that replaces each maximal ill-formed subpart by one U+FFFD.
+std::string decode_utf8_lenient(std::string_view bytes);
+
+// UTF-16 without its mark; an odd last byte is ignored, unpaired surrogates become U+FFFD.
+std::string decode_utf16(std::string_view bytes, bool big_endian);
+
+// The WHATWG gb18030 decoder in replacement mode; sets *had_error when any error was replaced.
+std::string decode_gb18030(std::string_view bytes, bool* had_error);
+
+// Appends the UTF-8 form of a code point (callers pass scalar values only).
+void append_utf8(std::string& out, char32_t cp);
+
 }  // namespace lintora
