@@ -1,0 +1,12 @@
+// The service address, in a file of its own so that changing it rebuilds only this file.
+#include "service_config.h"
+
+#ifndef LINTORA_SERVICE_BASE
+#error "LINTORA_SERVICE_BASE must be defined by the build"
+#endif
+
+namespace lintora {
+
+std::string service_base() { return LINTORA_SERVICE_BASE; }
+
+}  // namespace lintora

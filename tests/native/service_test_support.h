@@ -1,0 +1,134 @@
+// Test helpers for the service client: a throw-away test PKI and the loopback test service.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "os_error.h"
+
+namespace lintora::testing {
+
+inline std::string source_path(const std::string& rel) { return std::string(LINTORA_SOURCE_DIR) + "/" + rel; }
+
+// A fresh folder under the system's temp folder, removed with the object.
+class TempDir {
+ public:
+  TempDir() {
+    std::string templ = (std::filesystem::temp_directory_path() / "lintora-net-XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = templ;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Runs a command line through the shell; throws when it fails.
+inline void run_or_throw(const std::string& command) {
+  int rc = std::system(command.c_str());
+  if (rc != 0) throw std::runtime_error("command failed (" + std::to_string(rc) + "): " + command);
+}
+
+inline std::string read_or_throw(const std::string& path) {
+  auto r = read_whole_file(path);
+  if (!r.ok()) throw std::runtime_error("cannot read " + path + ": " + r.error());
+  return *r;
+}
+
+// The test PKI of tests/service/make_test_pki.sh, made once per test program.
+class TestPki {
+ public:
+  static const TestPki& get() {
+    static TestPki pki;
+    return pki;
+  }
+  std::string file(const std::string& name) const { return dir_.file(name); }
+  std::string pem(const std::string& name) const { return read_or_throw(file(name)); }
+
+ private:
+  TestPki() { run_or_throw("bash '" + source_path("tests/service/make_test_pki.sh") + "' '" + dir_.path() + "' >/dev/null"); }
+  TempDir dir_;
+};
+
+// The loopback test service (tests/service/test_service.py) on a free port; killed with the object.
+class TestService {
+ public:
+  explicit TestService(const std::vector<std::string>& extra_args = {}) {
+    const TestPki& pki = TestPki::get();
+    std::vector<std::string> args = {"python3", source_path("tests/service/test_service.py"), "--cert",
+                                     pki.file("server.pem"), "--key", pki.file("server.key"), "--port", "0",
+                                     "--idle-timeout", "120"};
+    args.insert(args.end(), extra_args.begin(), extra_args.end());
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    FILE* f = fdopen(out[0], "r");
+    char line[256];
+    const std::string marker = "LINTORA-TEST-SERVICE PORT ";
+    while (f != nullptr && std::fgets(line, sizeof line, f) != nullptr) {
+      std::string s(line);
+      if (s.rfind(marker, 0) == 0) {
+        port_ = std::stoi(s.substr(marker.size()));
+        break;
+      }
+    }
+    if (f != nullptr) std::fclose(f);
+    if (port_ == 0) {
+      stop();
+      throw std::runtime_error("the test service did not start");
+    }
+  }
+  ~TestService() { stop(); }
+  TestService(const TestService&) = delete;
+  TestService& operator=(const TestService&) = delete;
+
+  int port() const { return port_; }
+  // "https://127.0.0.1:<port>", optionally with the /case/<mode> prefix that picks a behaviour.
+  std::string base(const std::string& mode = "") const {
+    std::string b = "https://127.0.0.1:" + std::to_string(port_);
+    return mode.empty() ? b : b + "/case/" + mode;
+  }
+
+ private:
+  void stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      pid_ = -1;
+    }
+  }
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace lintora::testing
