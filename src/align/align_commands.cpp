@@ -1,8 +1,40 @@
-// kv_run_align.
+// kv_run_align: subtitles and source in, one SubtitleResult per subtitle out, then the progress events.
+#include "align_commands.h"
+
+#include "align_engine.h"
 #include "commands.h"
 
 namespace lintora {
 
-void register_align_commands(CommandTable& table) {}
+void emit_align_progress(AppContext& ctx, size_t total) {
+  for (size_t i = 0; i < total; ++i) {
+    const size_t done = i + 1;
+    if (done % 50 != 0 && done != total) continue;
+    Json payload = Json::object();
+    payload["done"] = static_cast<uint64_t>(done);
+    payload["total"] = static_cast<uint64_t>(total);
+    try {
+      ctx.emit(kAlignProgressEvent, payload);
+    } catch (...) {
+      // A page that cannot be told about progress still gets its results.
+    }
+  }
+}
+
+Result<Json> run_align_command(const Args& args, AppContext& ctx) {
+  LINTORA_TRY(subtitles, args.get<std::vector<Subtitle>>("subtitles"));
+  LINTORA_TRY(source, args.get<std::string>("source"));
+  LINTORA_TRY(opts, args.get_optional<AlignOptions>("opts"));
+  const AlignOptions options = opts.value_or(AlignOptions{});
+  // Only the exact engine exists so far; "robust" runs it too until its own locating mode lands.
+  std::vector<SubtitleResult> results = run_exact_align(subtitles, source, options.flag_punct);
+  Json out = to_json(results);
+  emit_align_progress(ctx, subtitles.size());
+  return out;
+}
+
+void register_align_commands(CommandTable& table) {
+  table.add("kv_run_align", CommandKind::kSync, run_align_command);
+}
 
 }  // namespace lintora

@@ -1,0 +1,318 @@
+// The five stages of an alignment run. Positions count folded characters throughout.
+#include "align_engine.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "char_classes.h"
+#include "diffs.h"
+#include "utf8.h"
+
+namespace lintora {
+
+namespace {
+
+constexpr double kNoScore = 1e9;  // cost of a range that cannot be scored
+constexpr size_t kSnap = 5;       // a match this close to a range edge takes the edge
+
+struct RangeScore {
+  uint32_t equal = 0;
+  double cost = kNoScore;
+};
+
+}  // namespace
+
+PreparedSource prepare_source(std::string_view source) {
+  NormalizedText text = normalize_text(source);
+  ClassedChars chars = classify(text.folded);
+  GramIndex grams(text.folded);
+  return PreparedSource{std::move(text), std::move(chars), std::move(grams)};
+}
+
+PreparedSubtitle prepare_subtitle(std::string_view text) {
+  NormalizedText n = normalize_text(text);
+  ClassedChars chars = classify(n.folded);
+  return PreparedSubtitle{std::move(n), std::move(chars)};
+}
+
+std::vector<size_t> find_anchors(const PreparedSource& src, std::span<const char32_t> sub, size_t cursor) {
+  const size_t length = sub.size();
+  if (length < GramIndex::kGram) return {};
+  const size_t low = cursor >= 8 ? cursor - 8 : 0;
+  const size_t high = cursor + std::max<size_t>(4 * length, 120);
+  std::vector<size_t> candidates;
+  const size_t grams = std::min<size_t>(length, 12) - GramIndex::kGram + 1;
+  for (size_t k = 0; k < grams; ++k) {
+    std::span<const uint32_t> positions = src.grams.find(sub.data() + k);
+    auto it = std::lower_bound(positions.begin(), positions.end(), low);
+    for (; it != positions.end() && *it <= high; ++it) candidates.push_back(*it);
+  }
+  if (candidates.empty()) return {};
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+
+  struct Cluster {
+    size_t first;
+    size_t count;
+  };
+  std::vector<Cluster> clusters;
+  for (size_t k = 0; k < candidates.size(); ++k) {
+    if (k == 0 || candidates[k] - candidates[k - 1] >= 25) {
+      clusters.push_back({candidates[k], 1});
+    } else {
+      ++clusters.back().count;
+    }
+  }
+  std::sort(clusters.begin(), clusters.end(), [](const Cluster& x, const Cluster& y) {
+    return x.count != y.count ? x.count > y.count : x.first < y.first;
+  });
+  std::vector<size_t> anchors;
+  for (size_t k = 0; k < clusters.size() && k < 4; ++k) anchors.push_back(clusters[k].first);
+  return anchors;
+}
+
+std::vector<size_t> estimate_starts(const PreparedSource& src, std::span<const PreparedSubtitle> subs,
+                                    DpWorkspace& ws) {
+  const size_t ls = src.size();
+  std::vector<size_t> starts(subs.size());
+  size_t cursor = 0;
+  FitRow row;
+  for (size_t i = 0; i < subs.size(); ++i) {
+    if (i == 0) {  // the first subtitle begins the source, whatever it holds
+      starts[0] = 0;
+      cursor = 1;
+      continue;
+    }
+    const PreparedSubtitle& sub = subs[i];
+    const size_t length = sub.size();
+    if (length == 0) {
+      starts[i] = cursor;
+      continue;
+    }
+    std::optional<size_t> start;
+    std::vector<size_t> anchors = find_anchors(src, sub.text.folded, cursor);
+    if (!anchors.empty()) {
+      // Every anchored window begins at the cursor, so one table over the widest window holds
+      // the fitting search of each narrower one in its first columns.
+      std::vector<size_t> ends;
+      size_t widest = cursor;
+      for (size_t a : anchors) {
+        size_t end = std::min(ls, a + length + 30);
+        bool usable = a >= cursor && cursor < end;
+        ends.push_back(usable ? end : 0);
+        if (usable) widest = std::max(widest, end);
+      }
+      if (widest > cursor) {
+        ws.fit_row(sub.view(), src.view(cursor, widest), row);
+        std::optional<double> taken;
+        for (size_t end : ends) {
+          if (end == 0) continue;
+          FitMatch m = row.best_within(end - cursor);
+          if (!taken || m.cost < *taken) {
+            taken = m.cost;
+            start = cursor + m.start;
+          }
+        }
+      }
+    } else {
+      const size_t w = std::min(ls, cursor);
+      const size_t end = std::min(ls, w + 2 * length + 80);
+      if (cursor < end) {
+        ws.fit_row(sub.view(), src.view(w, end), row);
+        start = w + row.best_within(end - w).start;
+      }
+    }
+    starts[i] = start.value_or(cursor);
+    cursor = std::max(cursor + 1, starts[i]);
+  }
+  return starts;
+}
+
+std::vector<size_t> refine_boundaries(const PreparedSource& src, std::span<const PreparedSubtitle> subs,
+                                      std::span<const size_t> starts, DpWorkspace& ws) {
+  const size_t n = subs.size();
+  const size_t ls = src.size();
+  std::vector<size_t> b(starts.begin(), starts.end());
+  b.push_back(ls);
+  FullRow left_row, right_row;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t k = 1; k < n; ++k) {
+      const size_t lo = b[k - 1] + 1;
+      const size_t hi = std::max(b[k + 1] == 0 ? 0 : b[k + 1] - 1, lo);
+      const size_t c0 = std::clamp(b[k], lo, hi);
+      const size_t cands[3] = {c0, std::clamp(c0 - 1, lo, hi), std::clamp(c0 + 1, lo, hi)};
+
+      // Left side: the previous subtitle from b[k-1] to c. The three ends share one table, each
+      // read at its own column of the last row.
+      const PreparedSubtitle& prev_sub = subs[k - 1];
+      const size_t x = b[k - 1];
+      const bool left_scorable = x < ls && prev_sub.size() > 0;
+      if (left_scorable) {
+        size_t far = std::min(std::max({cands[0], cands[1], cands[2]}), ls);
+        ws.full_row(prev_sub.view(), src.view(x, far), left_row);
+      }
+      auto left_score = [&](size_t c) {
+        if (!left_scorable) return RangeScore{};  // c > x always holds here
+        size_t col = std::min(c, ls) - x;
+        return RangeScore{left_row.equal[col], left_row.cost[col]};
+      };
+
+      // Right side: this subtitle from c to b[k+1]; each start needs its own table.
+      const PreparedSubtitle& sub = subs[k];
+      const size_t y = b[k + 1];
+      RangeScore right_scores[3];
+      auto right_score = [&](int idx) {
+        size_t c = cands[idx];
+        for (int q = 0; q < idx; ++q) {
+          if (cands[q] == c) return right_scores[q];
+        }
+        RangeScore r;
+        if (c < ls && sub.size() > 0 && y > c) {
+          size_t end = std::min(y, ls);
+          ws.full_row(sub.view(), src.view(c, end), right_row);
+          r = {right_row.equal[end - c], right_row.cost[end - c]};
+        }
+        return right_scores[idx] = r;
+      };
+
+      size_t best = c0;
+      double best_cost = kNoScore;
+      uint32_t best_equal = 0;
+      for (int idx = 0; idx < 3; ++idx) {
+        const size_t c = cands[idx];
+        RangeScore l = left_score(c);
+        RangeScore r = right_score(idx);
+        uint32_t equal = l.equal + r.equal;
+        if (c + 1 < y && c + 1 < ls && !is_punct(src.text.folded[c]) && sub.size() > 0 &&
+            src.text.folded[c + 1] == sub.text.folded[0]) {
+          ++equal;
+        }
+        double total = l.cost + r.cost;
+        if (total < best_cost || (total == best_cost && equal > best_equal)) {
+          best = c;
+          best_cost = total;
+          best_equal = equal;
+        }
+      }
+      b[k] = best;
+    }
+  }
+  return b;
+}
+
+double confidence_of(double cost, size_t length) {
+  return std::clamp(1.0 - cost / static_cast<double>(length), 0.0, 1.0);
+}
+
+std::string note_for(bool matched, double confidence) {
+  if (!matched) return kNoteUnmatched;
+  if (confidence >= 0.8) return kNoteHigh;
+  if (confidence >= 0.55) return kNoteMiddle;
+  return kNoteLow;
+}
+
+SubtitleResult unaligned_result(const Subtitle& subtitle, const char* note) {
+  SubtitleResult r;
+  r.index = subtitle.index;
+  r.matched = false;
+  r.confidence = 0;
+  r.corrected_text = subtitle.text;
+  r.note = note;
+  return r;
+}
+
+std::string source_run_text(const PreparedSource& src, size_t s, size_t e) {
+  const std::string& text = src.text.text;
+  const size_t from = src.text.offsets[s];
+  const size_t last = src.text.offsets[e - 1];
+  const size_t to = last + decode_utf8_at(text, last).length;
+  return text.substr(from, to - from);
+}
+
+std::string lay_out_on_lines(std::string_view subtitle_text, std::string_view source_text) {
+  std::vector<size_t> counts(1, 0);
+  for (size_t at = 0; at < subtitle_text.size();) {
+    Utf8Char u = decode_utf8_at(subtitle_text, at);
+    at += u.length;
+    if (u.code == U'\n') {
+      counts.push_back(0);
+    } else if (!is_white_space(u.code)) {
+      ++counts.back();
+    }
+  }
+  size_t total = 0;
+  for (size_t c : counts) total += c;
+  if (counts.size() < 2 || total == 0) return std::string(source_text);
+
+  std::string out;
+  out.reserve(source_text.size() + counts.size());
+  size_t line = 0, fill = 0;
+  for (size_t at = 0; at < source_text.size();) {
+    Utf8Char u = decode_utf8_at(source_text, at);
+    std::string_view bytes = source_text.substr(at, u.length);
+    at += u.length;
+    if (!is_white_space(u.code)) {
+      // The last line is never closed; a line counted 0 is never full either.
+      if (counts[line] >= 1 && fill >= counts[line] && line + 1 < counts.size()) {
+        out.push_back('\n');
+        ++line;
+        fill = 0;
+      }
+      ++fill;
+    }
+    out.append(bytes);
+  }
+  return out;
+}
+
+SubtitleResult align_to_run(const Subtitle& subtitle, const PreparedSubtitle& sub, const PreparedSource& src,
+                            size_t s, size_t e, bool flag_punct, DpWorkspace& ws) {
+  Alignment alignment = ws.align(sub.view(), src.view(s, e));
+  const size_t equal = equal_count(alignment.ops);
+  SubtitleResult r;
+  r.index = subtitle.index;
+  r.confidence = confidence_of(alignment.cost, sub.size());
+  r.diffs = build_diffs(alignment.ops, sub.text, src.text, s, flag_punct);
+  r.matched = r.confidence >= 0.45 && equal >= 1;
+  r.source_text = source_run_text(src, s, e);
+  r.corrected_text = lay_out_on_lines(subtitle.text, r.source_text);
+  r.note = note_for(r.matched, r.confidence);
+  return r;
+}
+
+SubtitleResult match_in_range(const Subtitle& subtitle, const PreparedSubtitle& sub, const PreparedSource& src,
+                              size_t a, size_t b, bool flag_punct, DpWorkspace& ws) {
+  if (sub.size() == 0) return unaligned_result(subtitle, kNoteEmptySubtitle);
+  if (b <= a) return unaligned_result(subtitle, kNoteEmptyRange);
+  FitRow row;
+  ws.fit_row(sub.view(), src.view(a, b), row);
+  const FitMatch m = row.best_within(b - a);
+  const size_t s = m.start < kSnap ? a : a + m.start;
+  const size_t e = b - (a + m.end) < kSnap ? b : a + m.end;
+  if (e <= s) return unaligned_result(subtitle, kNoteEmptyMatch);
+  return align_to_run(subtitle, sub, src, s, e, flag_punct, ws);
+}
+
+std::vector<SubtitleResult> run_exact_align(std::span<const Subtitle> subtitles, std::string_view source,
+                                            bool flag_punct) {
+  const size_t n = subtitles.size();
+  std::vector<SubtitleResult> results;
+  if (n == 0) return results;
+  PreparedSource src = prepare_source(source);
+  std::vector<PreparedSubtitle> subs;
+  subs.reserve(n);
+  for (const Subtitle& s : subtitles) subs.push_back(prepare_subtitle(s.text));
+
+  DpWorkspace ws;
+  std::vector<size_t> starts = estimate_starts(src, subs, ws);
+  std::vector<size_t> b = refine_boundaries(src, subs, starts, ws);
+
+  results.reserve(n);
+  const size_t ls = src.size();
+  for (size_t i = 0; i < n; ++i) {
+    results.push_back(match_in_range(subtitles[i], subs[i], src, b[i], std::min(ls, b[i + 1]), flag_punct, ws));
+  }
+  return results;
+}
+
+}  // namespace lintora

@@ -1,0 +1,49 @@
+// build_diffs: replace / delete / insert / punct items with hints and byte offsets.
+#include "diffs.h"
+
+#include "char_classes.h"
+
+namespace lintora {
+
+std::vector<DiffItem> build_diffs(std::span<const AlignOp> ops, const NormalizedText& sub, const NormalizedText& src,
+                                  size_t run_start, bool flag_punct) {
+  std::vector<DiffItem> items;
+  const size_t run_offset = byte_offset_at(src, run_start);
+  for (const AlignOp& op : ops) {
+    const bool has_sub = op.sub_ch != kNoChar;
+    const bool has_src = op.src_ch != kNoChar;
+    DiffItem item;
+    if (has_sub && has_src) {
+      const char32_t sub_raw = sub.raw[op.sub_idx];
+      const char32_t src_raw = src.raw[run_start + op.src_idx];
+      if (op.sub_ch != op.src_ch) {
+        item.diff_type = "replace";
+        if (is_homophone(op.sub_ch, op.src_ch)) {
+          item.hint = kHintHomophone;
+        } else if (is_similar_shape(op.sub_ch, op.src_ch)) {
+          item.hint = kHintShape;
+        }
+      } else if (sub_raw != src_raw && flag_punct && is_punct(sub_raw) && is_punct(src_raw)) {
+        item.diff_type = "punct";
+      } else {
+        continue;
+      }
+      item.sub_char = utf8_of(sub_raw);
+      item.src_char = utf8_of(src_raw);
+    } else if (has_sub) {
+      item.diff_type = "delete";
+      item.sub_char = utf8_of(sub.raw[op.sub_idx]);
+    } else if (has_src) {
+      item.diff_type = "insert";
+      item.src_char = utf8_of(src.raw[run_start + op.src_idx]);
+    } else {
+      continue;
+    }
+    item.pos_sub = byte_offset_at(sub, op.sub_idx);
+    item.pos_src = byte_offset_at(src, run_start + op.src_idx) - run_offset;
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+}  // namespace lintora

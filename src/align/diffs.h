@@ -1,0 +1,23 @@
+// Classification of a full alignment into the difference records the page shows.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "char_align.h"
+#include "normalize.h"
+#include "records.h"
+
+namespace lintora {
+
+inline constexpr const char* kHintHomophone = "疑似同音";
+inline constexpr const char* kHintShape = "疑似形近";
+
+// One DiffItem per differing op, in op order. sub is the subtitle's normalised text, src the
+// source's, run_start the source position where the aligned run begins; flag_punct turns the
+// "punct" items on.
+std::vector<DiffItem> build_diffs(std::span<const AlignOp> ops, const NormalizedText& sub, const NormalizedText& src,
+                                  size_t run_start, bool flag_punct);
+
+}  // namespace lintora

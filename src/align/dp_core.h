@@ -1,0 +1,73 @@
+// The dynamic-programming tables behind the fitting search and the full alignment, working on
+// folded characters that carry their group numbers, with buffers reused from call to call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "char_align.h"
+
+namespace lintora {
+
+// Folded characters with their homophone and similar-shape group numbers.
+struct ClassedChars {
+  std::vector<char32_t> ch;
+  std::vector<uint8_t> homophone;
+  std::vector<uint8_t> shape;
+};
+
+// A run of classed characters.
+struct CharsView {
+  const char32_t* ch = nullptr;
+  const uint8_t* homophone = nullptr;
+  const uint8_t* shape = nullptr;
+  size_t size = 0;
+
+  CharsView sub(size_t from, size_t to) const {
+    return {ch + from, homophone + from, shape + from, to - from};
+  }
+};
+
+ClassedChars classify(std::span<const char32_t> folded);
+CharsView view_of(const ClassedChars& c);
+
+// The last row of a fitting-search table of t against a window w: for every end j of w, the least
+// cost of fitting t into a run of w ending at j and the start that the traceback from (n, j) reaches.
+struct FitRow {
+  std::vector<double> cost;
+  std::vector<uint32_t> start;
+
+  // The fitting search of t in the window's first `width` characters (1 <= width <= size - 1).
+  FitMatch best_within(size_t width) const;
+};
+
+// The last row of a full-alignment table of t against w: for every prefix w[0..j), the cost of the
+// full alignment and the number of equal pairs along its traceback.
+struct FullRow {
+  std::vector<double> cost;
+  std::vector<uint32_t> equal;
+};
+
+// Scratch buffers of the tables; one per run, not shared between threads.
+class DpWorkspace {
+ public:
+  // Fills the fitting-search table of t (non-empty) against w (non-empty) into `out`.
+  void fit_row(CharsView t, CharsView w, FitRow& out);
+  // Fills the full-alignment table of t (non-empty) against w into `out`.
+  void full_row(CharsView t, CharsView w, FullRow& out);
+  // The full alignment of t with w, with its ops.
+  Alignment align(CharsView t, CharsView w);
+
+ private:
+  std::vector<double> row_a_, row_b_;
+  std::vector<uint32_t> aux_a_, aux_b_;
+  std::vector<uint8_t> moves_;
+};
+
+// Number of table cells the recurrence has filled on this thread so far (for benchmarks).
+uint64_t dp_cells_filled();
+
+}  // namespace lintora

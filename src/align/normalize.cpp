@@ -1,0 +1,34 @@
+// normalize_text and byte offsets.
+#include "normalize.h"
+
+#include "char_classes.h"
+#include "utf8.h"
+
+namespace lintora {
+
+NormalizedText normalize_text(std::string_view text) {
+  NormalizedText out;
+  for (size_t at = 0; at < text.size();) {
+    Utf8Char u = decode_utf8_at(text, at);
+    if (!is_white_space(u.code)) {
+      out.raw.push_back(u.code);
+      out.offsets.push_back(at);
+      out.folded.push_back(fold_char(u.code));
+    }
+    at += u.length;
+  }
+  out.text.assign(text);
+  return out;
+}
+
+size_t byte_offset_at(const NormalizedText& t, size_t i) {
+  return i < t.offsets.size() ? t.offsets[i] : t.text.size();
+}
+
+std::string utf8_of(char32_t c) {
+  std::string s;
+  append_utf8(s, c);
+  return s;
+}
+
+}  // namespace lintora
