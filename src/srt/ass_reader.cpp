@@ -1,0 +1,147 @@
+// ASS/SSA reader: Dialogue lines of the [Events] section, read through its Format line.
+#include <cstdint>
+
+#include "subtitle_readers.h"
+#include "subtitle_text.h"
+
+namespace lintora::subtitle {
+
+namespace {
+
+constexpr uint64_t kMaxTimeMs = 86'400'000;
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Comparison after ASCII lower-casing of s; the wanted text is already lower case.
+// (No other character lower-cases to a letter used by the names compared here.)
+bool lower_equals(std::string_view s, std::string_view lower) {
+  if (s.size() != lower.size()) return false;
+  for (size_t k = 0; k < s.size(); ++k)
+    if (ascii_lower(s[k]) != lower[k]) return false;
+  return true;
+}
+
+bool lower_starts_with(std::string_view s, std::string_view lower) {
+  return s.size() >= lower.size() && lower_equals(s.substr(0, lower.size()), lower);
+}
+
+// "H:MM:SS.hh": the fraction always counts hundredths.
+std::optional<uint64_t> parse_ass_time(std::string_view text) {
+  text = trim(text);
+  const size_t c1 = text.find(':');
+  if (c1 == std::string_view::npos) return std::nullopt;
+  const size_t c2 = text.find(':', c1 + 1);
+  if (c2 == std::string_view::npos || text.find(':', c2 + 1) != std::string_view::npos) return std::nullopt;
+  const auto hours = parse_number(trim(text.substr(0, c1)));
+  const auto minutes = parse_number(trim(text.substr(c1 + 1, c2 - c1 - 1)));
+  if (!hours || !minutes) return std::nullopt;
+  const std::string_view third = trim(text.substr(c2 + 1));
+  const size_t dot = third.find('.');
+  const auto seconds = parse_number(third.substr(0, dot));
+  if (!seconds) return std::nullopt;
+  uint64_t hundredths = 0;
+  if (dot != std::string_view::npos) {
+    const auto h = parse_number(trim(third.substr(dot + 1)));
+    if (!h) return std::nullopt;
+    hundredths = *h;
+  }
+  uint64_t total = 0, part;
+  for (auto [value, scale] : {std::pair{*hours, uint64_t{3'600'000}}, std::pair{*minutes, uint64_t{60'000}},
+                              std::pair{*seconds, uint64_t{1000}}, std::pair{hundredths, uint64_t{10}}}) {
+    if (__builtin_mul_overflow(value, scale, &part) || __builtin_add_overflow(total, part, &total))
+      return std::nullopt;
+  }
+  if (total > kMaxTimeMs) return std::nullopt;
+  return total;
+}
+
+// "\N" and "\n" in the dialogue text become line feeds.
+std::string unescape_line_breaks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == '\\' && k + 1 < text.size() && (text[k + 1] == 'N' || text[k + 1] == 'n')) {
+      out.push_back('\n');
+      ++k;
+    } else {
+      out.push_back(text[k]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+ReadOutcome read_ass(const std::vector<std::string_view>& lines, bool* is_ssa) {
+  ReadOutcome out;
+  bool ssa = false;
+  bool in_events = false;
+  std::vector<std::string_view> fields;
+  std::vector<std::string_view> values;
+  uint32_t number = 1;
+
+  for (std::string_view raw : lines) {
+    const std::string_view line = trim(raw);
+    if (line.empty()) continue;
+    if (lower_equals(line, "scripttype: v4.00") || lower_equals(line, "scripttype: v4.0")) ssa = true;
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      in_events = lower_equals(trim(line.substr(1, line.size() - 2)), "events");
+      continue;
+    }
+    if (!in_events) continue;
+    if (lower_starts_with(line, "format:")) {
+      fields.clear();
+      std::string_view list = line.substr(7);
+      for (;;) {
+        const size_t comma = list.find(',');
+        fields.push_back(trim(list.substr(0, comma)));
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+      }
+      continue;
+    }
+    if (!starts_with(line, "Dialogue:")) continue;
+
+    // k fields take k values; the last keeps any further commas
+    std::string_view rest = line.substr(9);
+    values.clear();
+    if (fields.size() < 2) {
+      values.push_back(rest);
+    } else {
+      for (size_t k = 0; k + 1 < fields.size(); ++k) {
+        const size_t comma = rest.find(',');
+        if (comma == std::string_view::npos) break;
+        values.push_back(rest.substr(0, comma));
+        rest.remove_prefix(comma + 1);
+      }
+      values.push_back(rest);
+      values.resize(fields.size(), std::string_view());
+    }
+    auto field = [&](std::string_view name) -> std::optional<std::string_view> {
+      for (size_t k = 0; k < fields.size(); ++k) {
+        if (lower_equals(fields[k], name)) {
+          if (k >= values.size()) return std::nullopt;
+          return trim(values[k]);
+        }
+      }
+      return std::nullopt;
+    };
+
+    const auto text = field("text");
+    if (!text || text->empty()) continue;
+    const auto start_text = field("start");
+    const auto end_text = field("end");
+    const uint64_t start = start_text ? parse_ass_time(*start_text).value_or(0) : 0;
+    const std::optional<uint64_t> end = end_text ? parse_ass_time(*end_text) : std::nullopt;
+    out.subtitles.push_back(
+        Subtitle{number, start, end ? effective_end(start, *end) : start + 1000, unescape_line_breaks(*text)});
+    ++number;
+  }
+  if (out.subtitles.empty()) out.warning = std::string(kNoEntries);
+  if (is_ssa) *is_ssa = ssa;
+  return out;
+}
+
+}  // namespace lintora::subtitle

@@ -1,0 +1,54 @@
+// Format detection and dispatch to the readers.
+#include "subtitle_parser.h"
+
+#include "decode_text.h"
+#include "subtitle_readers.h"
+#include "subtitle_text.h"
+
+namespace lintora {
+
+namespace {
+
+using namespace subtitle;
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool contains(std::string_view s, std::string_view needle) { return s.find(needle) != std::string_view::npos; }
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";  // U+FEFF
+
+ParseResult finish(ReadOutcome outcome, const char* format) {
+  ParseResult result;
+  result.subtitles = std::move(outcome.subtitles);
+  result.format = format;
+  result.warning = std::move(outcome.warning);
+  return result;
+}
+
+}  // namespace
+
+ParseResult parse_subtitle_text(std::string_view text) {
+  std::string_view head = text;
+  while (starts_with(head, kBom)) head.remove_prefix(kBom.size());
+  head = trim_start(head);
+
+  const std::vector<std::string_view> lines = split_lines(text);
+  if (starts_with(head, "WEBVTT")) return finish(read_vtt(lines), "VTT");
+  if (starts_with(head, "[Script Info]") || contains(text, "Dialogue:") || contains(text, "[V4+ Styles]") ||
+      contains(text, "[V4 Styles]")) {
+    bool ssa = false;
+    ReadOutcome outcome = read_ass(lines, &ssa);
+    return finish(std::move(outcome), ssa ? "SSA" : "ASS");
+  }
+  if (contains(text, "-->") || contains(text, "\xE2\x86\x92")) return finish(read_srt(lines), "SRT");
+  const bool first_line_timed = !lines.empty() && is_timing_line(lines.front());
+  return finish(read_txt(lines), first_line_timed ? "TXT(带时间戳)" : "TXT(纯文本)");
+}
+
+ParseResult parse_subtitle_bytes(std::string_view bytes) {
+  DecodedText decoded = decode_text(bytes);
+  ParseResult result = parse_subtitle_text(decoded.text);
+  result.encoding = std::move(decoded.label);
+  return result;
+}
+
+}  // namespace lintora

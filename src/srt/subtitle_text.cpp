@@ -1,0 +1,213 @@
+// Lines, white space, numbers, time stamps and timing lines shared by the subtitle readers.
+#include "subtitle_text.h"
+
+namespace lintora::subtitle {
+
+namespace {
+
+// Decodes the UTF-8 character starting at s[i]; returns its length (1 for a stray byte, which
+// is never white space).
+size_t char_at(std::string_view s, size_t i, char32_t* cp) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+  if (len == 0 || i + len > s.size()) {
+    *cp = 0xFFFD;
+    return 1;
+  }
+  char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+  for (size_t k = 1; k < len; ++k) {
+    const auto cb = static_cast<unsigned char>(s[i + k]);
+    if ((cb & 0xC0) != 0x80) {
+      *cp = 0xFFFD;
+      return 1;
+    }
+    c = (c << 6) | (cb & 0x3F);
+  }
+  *cp = c;
+  return len;
+}
+
+constexpr std::string_view kArrow = "\xE2\x86\x92";  // U+2192
+
+// Multiplies and adds in 64 bits; false on overflow.
+bool mul_add(uint64_t& acc, uint64_t a, uint64_t b) {
+  uint64_t product;
+  if (__builtin_mul_overflow(a, b, &product)) return false;
+  return !__builtin_add_overflow(acc, product, &acc);
+}
+
+constexpr uint64_t kMaxTimeMs = 86'400'000;
+
+}  // namespace
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  lines.reserve(text.size() / 24 + 1);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t lf = text.find('\n', start);
+    if (lf == std::string_view::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    size_t end = lf;
+    if (end > start && text[end - 1] == '\r') --end;
+    lines.push_back(text.substr(start, end - start));
+    start = lf + 1;
+  }
+  return lines;
+}
+
+bool is_white_space(char32_t cp) {
+  if (cp < 0x80) return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20;
+  return cp == 0x85 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 ||
+         cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
+}
+
+std::string_view trim_start(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    char32_t cp;
+    size_t len = char_at(s, i, &cp);
+    if (!is_white_space(cp)) break;
+    i += len;
+  }
+  return s.substr(i);
+}
+
+std::string_view trim(std::string_view s) {
+  s = trim_start(s);
+  size_t end = s.size();
+  while (end > 0) {
+    // step back to the start of the last character
+    size_t begin = end - 1;
+    while (begin > 0 && end - begin < 4 && (static_cast<unsigned char>(s[begin]) & 0xC0) == 0x80) --begin;
+    char32_t cp;
+    size_t len = char_at(s, begin, &cp);
+    if (begin + len != end) break;  // a stray byte: not white space
+    if (!is_white_space(cp)) break;
+    end = begin;
+  }
+  return s.substr(0, end);
+}
+
+std::optional<uint64_t> parse_number(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    if (__builtin_mul_overflow(v, uint64_t{10}, &v) || __builtin_add_overflow(v, uint64_t(c - '0'), &v))
+      return std::nullopt;
+  }
+  return v;
+}
+
+std::optional<uint32_t> parse_number_u32(std::string_view s) {
+  auto v = parse_number(s);
+  if (!v || *v > UINT32_MAX) return std::nullopt;
+  return static_cast<uint32_t>(*v);
+}
+
+std::optional<uint64_t> parse_time(std::string_view token) {
+  token = trim(token);
+  if (token.empty()) return std::nullopt;
+  const size_t last_colon = token.rfind(':');
+  const std::string_view last = last_colon == std::string_view::npos ? token : token.substr(last_colon + 1);
+
+  std::string_view seconds_text = last, fraction = "0";
+  const size_t mark = last.find_first_of(",.");
+  if (mark != std::string_view::npos) {
+    seconds_text = last.substr(0, mark);
+    fraction = last.substr(mark + 1);
+  }
+  const auto seconds = parse_number(trim(seconds_text));
+  if (!seconds) return std::nullopt;
+
+  uint64_t millis = 0;
+  if (!fraction.empty()) {
+    // pad on the right to three digits, keep the first three
+    fraction = trim(fraction);
+    char digits[3] = {'0', '0', '0'};
+    for (size_t k = 0; k < 3 && k < fraction.size(); ++k) digits[k] = fraction[k];
+    const auto ms = parse_number(std::string_view(digits, 3));
+    if (!ms) return std::nullopt;
+    millis = *ms;
+  }
+
+  // earlier parts, from the one before the last towards the first: minutes, hours, then x60 each
+  uint64_t weighted_seconds = 0;
+  uint64_t weight = 60;
+  bool weight_overflow = false;
+  size_t end = last_colon;
+  while (end != std::string_view::npos) {
+    const size_t colon = end == 0 ? std::string_view::npos : token.rfind(':', end - 1);
+    const size_t begin = colon == std::string_view::npos ? 0 : colon + 1;
+    const auto part = parse_number(trim(token.substr(begin, end - begin)));
+    if (!part) return std::nullopt;
+    if (*part != 0 && (weight_overflow || !mul_add(weighted_seconds, *part, weight))) return std::nullopt;
+    if (!weight_overflow) weight_overflow = __builtin_mul_overflow(weight, uint64_t{60}, &weight);
+    end = colon;
+  }
+
+  uint64_t total = 0;
+  if (!mul_add(total, weighted_seconds, 1000) || !mul_add(total, *seconds, 1000) ||
+      __builtin_add_overflow(total, millis, &total))
+    return std::nullopt;
+  if (total > kMaxTimeMs) return std::nullopt;
+  return total;
+}
+
+std::optional<TimeRange> parse_timing_line(std::string_view line, std::string* rest) {
+  std::optional<uint64_t> start, end;
+  if (rest) rest->clear();
+  size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ' || line[i] == '\t') {
+      ++i;
+      continue;
+    }
+    size_t j = line.find_first_of(" \t", i);
+    if (j == std::string_view::npos) j = line.size();
+    const std::string_view token = line.substr(i, j - i);
+    i = j;
+    if (token == "-->" || token == "->" || token == kArrow || token == "-") continue;
+    if (auto t = parse_time(token)) {
+      if (!start) {
+        start = t;
+      } else if (!end) {
+        end = t;
+      }
+      continue;
+    }
+    if (rest) {
+      if (!rest->empty()) rest->push_back(' ');
+      rest->append(token);
+    }
+  }
+  if (!start || !end) return std::nullopt;
+  return TimeRange{*start, *end};
+}
+
+bool is_timing_line(std::string_view line) {
+  line = trim_start(line);
+  if (line.empty()) return false;
+  size_t cut = line.find_first_of(" \t->");
+  const size_t arrow = line.find(kArrow);
+  if (arrow < cut) cut = arrow;
+  const std::string_view piece = line.substr(0, cut);
+  return piece.find(':') != std::string_view::npos && parse_time(piece).has_value();
+}
+
+uint64_t effective_end(uint64_t start_ms, uint64_t end_ms) { return start_ms < end_ms ? end_ms : start_ms + 1000; }
+
+std::string join_trimmed(const std::vector<std::string_view>& lines, size_t from, size_t to) {
+  std::string text;
+  for (size_t k = from; k < to; ++k) {
+    if (k != from) text.push_back('\n');
+    text.append(trim(lines[k]));
+  }
+  return text;
+}
+
+}  // namespace lintora::subtitle

@@ -1,0 +1,70 @@
+// WebVTT reader: header, NOTE/STYLE/REGION blocks, then cues up to a blank line.
+#include "subtitle_readers.h"
+#include "subtitle_text.h"
+
+namespace lintora::subtitle {
+
+namespace {
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// Index of the first line at or after i that is empty after trimming (or the end).
+size_t next_blank(const std::vector<std::string_view>& lines, size_t i) {
+  while (i < lines.size() && !trim(lines[i]).empty()) ++i;
+  return i;
+}
+
+}  // namespace
+
+ReadOutcome read_vtt(const std::vector<std::string_view>& lines) {
+  ReadOutcome out;
+  const size_t count = lines.size();
+  size_t i = 0;
+
+  // Header: the signature line, blank lines, notes and style or region blocks.
+  while (i < count) {
+    const std::string_view line = trim(lines[i]);
+    if (line.empty() || line == "WEBVTT" || starts_with(line, "WEBVTT ")) {
+      ++i;
+    } else if (starts_with(line, "NOTE")) {
+      i = next_blank(lines, i);
+    } else if (starts_with(line, "STYLE") || starts_with(line, "REGION")) {
+      // up to and including a blank line or a line holding only "}"
+      for (;;) {
+        const std::string_view block_line = trim(lines[i++]);
+        if (block_line.empty() || block_line == "}" || i >= count) break;
+      }
+    } else {
+      break;
+    }
+  }
+
+  uint32_t number = 1;
+  while (i < count) {
+    const std::string_view line = trim(lines[i]);
+    if (line.empty()) {
+      ++i;
+    } else if (starts_with(line, "NOTE")) {
+      i = next_blank(lines, i);
+    } else if (line.find("-->") != std::string_view::npos) {
+      auto range = parse_timing_line(line);
+      if (!range) {
+        ++i;
+        continue;
+      }
+      const size_t end = next_blank(lines, i + 1);
+      if (end > i + 1) {
+        out.subtitles.push_back(Subtitle{number, range->start_ms, effective_end(range->start_ms, range->end_ms),
+                                         join_trimmed(lines, i + 1, end)});
+        ++number;
+      }
+      i = end;
+    } else {
+      ++i;  // cue identifiers and stray text
+    }
+  }
+  if (out.subtitles.empty()) out.warning = std::string(kNoEntries);
+  return out;
+}
+
+}  // namespace lintora::subtitle
