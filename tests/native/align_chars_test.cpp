@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ostream>
 #include <thread>
 #include <random>
 #include <string>
@@ -16,6 +17,17 @@
 #include "normalize.h"
 
 namespace lintora {
+
+void PrintTo(const DiffItem& d, std::ostream* os) {
+  *os << "{" << d.diff_type << " '" << d.sub_char << "' '" << d.src_char << "' " << d.pos_sub << " " << d.pos_src
+      << " '" << d.hint << "'}";
+}
+
+void PrintTo(const AlignOp& op, std::ostream* os) {
+  *os << "{" << op.sub_idx << " " << op.src_idx << " " << static_cast<uint32_t>(op.sub_ch) << " "
+      << static_cast<uint32_t>(op.src_ch) << "}";
+}
+
 namespace {
 
 std::u32string folded_of(const std::string& text) {
