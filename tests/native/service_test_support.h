@@ -132,3 +132,19 @@ class TestService {
 };
 
 }  // namespace lintora::testing
+
+namespace lintora::testing {
+
+// Writes tiny PE files into `dir`: "unsigned.exe", "signed.exe" (test authority, SHA-256) and
+// "unknown.exe" (signed by an authority the tests do not trust).
+inline void make_test_installers(const TempDir& dir) {
+  const TestPki& pki = TestPki::get();
+  run_or_throw("python3 '" + source_path("tests/service/make_test_pe.py") + "' '" + dir.file("unsigned.exe") + "'");
+  for (auto [who, out] : {std::pair<const char*, const char*>{"codesign", "signed.exe"}, {"other-codesign", "unknown.exe"}}) {
+    run_or_throw(std::string("osslsigncode sign -certs '") + pki.file(std::string(who) + ".pem") + "' -key '" +
+                 pki.file(std::string(who) + ".key") + "' -h sha256 -in '" + dir.file("unsigned.exe") + "' -out '" +
+                 dir.file(out) + "' >/dev/null");
+  }
+}
+
+}  // namespace lintora::testing

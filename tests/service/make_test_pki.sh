@@ -11,7 +11,7 @@ out=${1:-$(mktemp -d /tmp/lintora-pki.XXXXXX)}
 mkdir -p "$out"
 cd "$out"
 
-key() { openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$1" 2>/dev/null; }
+key() { openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$1" 2>/dev/null; }
 
 make_ca() {  # name subject
   key "$1.key"
