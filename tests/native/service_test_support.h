@@ -3,9 +3,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -52,19 +54,31 @@ inline std::string read_or_throw(const std::string& path) {
   return *r;
 }
 
-// The test PKI of tests/service/make_test_pki.sh, made once per test program.
+// The test PKI of tests/service/make_test_pki.sh. Made once in the build folder and shared by
+// every test program (under a file lock, as CTest runs them side by side); remade when a day old.
 class TestPki {
  public:
   static const TestPki& get() {
     static TestPki pki;
     return pki;
   }
-  std::string file(const std::string& name) const { return dir_.file(name); }
+  std::string file(const std::string& name) const { return dir_ + "/" + name; }
   std::string pem(const std::string& name) const { return read_or_throw(file(name)); }
 
  private:
-  TestPki() { run_or_throw("bash '" + source_path("tests/service/make_test_pki.sh") + "' '" + dir_.path() + "' >/dev/null"); }
-  TempDir dir_;
+  TestPki() : dir_(std::string(LINTORA_BINARY_DIR) + "/test-pki") {
+    int lock = ::open((dir_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0 || flock(lock, LOCK_EX) != 0) throw std::runtime_error("cannot lock " + dir_ + ".lock");
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    auto made = fs::last_write_time(file("other-codesign.pem"), ec);
+    if (ec || fs::file_time_type::clock::now() - made > std::chrono::hours(24)) {
+      fs::remove_all(dir_, ec);
+      run_or_throw("bash '" + source_path("tests/service/make_test_pki.sh") + "' '" + dir_ + "' >/dev/null");
+    }
+    ::close(lock);  // releases the lock
+  }
+  std::string dir_;
 };
 
 // The loopback test service (tests/service/test_service.py) on a free port; killed with the object.
