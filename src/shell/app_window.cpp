@@ -1,0 +1,142 @@
+// Window, web context, page scheme, navigation policy and automation hook-up.
+#include "app_window.h"
+
+#include <libsoup/soup.h>
+
+#include "bridge_script.h"
+#include "data_folder.h"
+#include "page_assets.h"
+#include "shell_config.h"
+
+namespace lintora::shell {
+
+namespace {
+
+void serve_page(WebKitURISchemeRequest* request, gpointer) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const std::string path = asset_path_of_uri(uri != nullptr ? uri : "");
+  const PageAsset* asset = path.empty() ? nullptr : find_page_asset(path);
+  if (asset == nullptr) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", uri);
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  GInputStream* stream = g_memory_input_stream_new_from_data(asset->data.data(), static_cast<gssize>(asset->data.size()), nullptr);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->data.size()));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  const std::string mime(asset->mime);
+  webkit_uri_scheme_response_set_content_type(response, mime.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", (mime.rfind("text/", 0) == 0 ? mime + "; charset=utf-8" : mime).c_str());
+  soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+// The view shows the app's own pages only; links leave through kv_open_url.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (uri != nullptr && is_app_uri(uri)) {
+      webkit_policy_decision_use(decision);
+    } else {
+      webkit_policy_decision_ignore(decision);
+    }
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  return TRUE;  // no context menu in release builds
+}
+
+// Under automation the page is loaded once the driver owns the view: a page loaded before the
+// session attaches keeps its module scripts waiting for the inspector.
+WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer view) {
+  WebKitWebView* web_view = WEBKIT_WEB_VIEW(view);
+  if (webkit_web_view_get_uri(web_view) == nullptr) webkit_web_view_load_uri(web_view, kStartUri);
+  return web_view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer view) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "lintora");
+  webkit_application_info_set_version(info, 0, 9, 1);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), view);
+}
+
+void on_view_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
+
+}  // namespace
+
+AppWindow create_app_window(const std::string& data_folder, bool automation, bool release) {
+  AppWindow app;
+  const std::string web_root = data_folder + "/webview";
+  WebKitWebsiteDataManager* data_manager =
+      webkit_website_data_manager_new("base-data-directory", (web_root + "/data").c_str(), "base-cache-directory",
+                                      (web_root + "/cache").c_str(), nullptr);
+  app.context = webkit_web_context_new_with_website_data_manager(data_manager);
+  g_object_unref(data_manager);
+  webkit_web_context_set_cache_model(app.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(app.context, kScheme, serve_page, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(app.context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const std::string script = bridge_script(release);
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, user_script);
+  webkit_user_script_unref(user_script);
+
+  WebKitSettings* settings = webkit_settings_new_with_settings(
+      "enable-developer-extras", release ? FALSE : TRUE, "javascript-can-open-windows-automatically", FALSE,
+      "enable-html5-local-storage", TRUE, "allow-file-access-from-file-urls", FALSE,
+      "allow-universal-access-from-file-urls", FALSE, "enable-back-forward-navigation-gestures", FALSE,
+      "default-charset", "utf-8", nullptr);
+
+  app.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.context, "user-content-manager",
+                                          content, "settings", settings, "is-controlled-by-automation",
+                                          automation ? TRUE : FALSE, nullptr));
+  g_object_unref(content);
+  g_object_unref(settings);
+  g_signal_connect(app.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  if (release) g_signal_connect(app.view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+
+  app.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(app.window);
+  gtk_window_set_title(window, kWindowTitle);
+  gtk_window_set_default_size(window, kWindowWidth, kWindowHeight);
+  GdkGeometry hints{};
+  hints.min_width = kWindowMinWidth;
+  hints.min_height = kWindowMinHeight;
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  gtk_window_set_resizable(window, TRUE);
+  gtk_window_set_decorated(window, TRUE);
+  gtk_container_add(GTK_CONTAINER(app.window), GTK_WIDGET(app.view));
+  g_signal_connect(app.view, "close", G_CALLBACK(on_view_close), app.window);
+
+  if (automation) {
+    webkit_web_context_set_automation_allowed(app.context, TRUE);
+    g_signal_connect(app.context, "automation-started", G_CALLBACK(on_automation_started), app.view);
+  }
+  return app;
+}
+
+}  // namespace lintora::shell

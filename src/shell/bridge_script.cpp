@@ -1,0 +1,97 @@
+// The page side of the bridge: pending calls by id, event listeners, window drag-and-drop handlers.
+#include "bridge_script.h"
+
+namespace lintora::shell {
+
+namespace {
+
+// Native code answers with __KV_SHELL__.__reply(id, ok, value), pushes events with
+// __event(name, payload) and window drag-and-drop with __dragDrop({type, paths}).
+constexpr const char* kScript = R"JS(
+(function () {
+  'use strict';
+  if (window.top !== window || window.__KV_SHELL__) return;
+  var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kvShell;
+  var nextId = 1;
+  var pending = new Map();
+  var listeners = new Map();
+  var dropHandlers = new Set();
+
+  function call(cmd, args) {
+    return new Promise(function (resolve, reject) {
+      if (!handler) { reject('桌面程序接口不可用'); return; }
+      var id = nextId++;
+      pending.set(id, { resolve: resolve, reject: reject });
+      try {
+        handler.postMessage({ id: id, cmd: cmd, args: args === undefined || args === null ? {} : args });
+      } catch (e) {
+        pending.delete(id);
+        reject(String(e && e.message ? e.message : e));
+      }
+    });
+  }
+
+  var shell = {
+    release: __RELEASE__,
+    invoke: function (name, args) {
+      return call('invoke', { name: String(name), args: args === undefined || args === null ? {} : args });
+    },
+    listen: function (event, fn) {
+      var name = String(event);
+      if (!listeners.has(name)) listeners.set(name, new Set());
+      var entry = function (e) { fn(e); };
+      listeners.get(name).add(entry);
+      return Promise.resolve(function () {
+        var set = listeners.get(name);
+        if (set) set.delete(entry);
+      });
+    },
+    dialog: {
+      open: function (options) { return call('dialog_open', options || {}); },
+      save: function (options) { return call('dialog_save', options || {}); }
+    },
+    onDragDropEvent: function (fn) {
+      var entry = function (e) { fn(e); };
+      dropHandlers.add(entry);
+      return Promise.resolve(function () { dropHandlers.delete(entry); });
+    },
+    __reply: function (id, ok, value) {
+      var p = pending.get(id);
+      if (!p) return;
+      pending.delete(id);
+      if (ok) p.resolve(value); else p.reject(value);
+    },
+    __event: function (name, payload) {
+      var set = listeners.get(name);
+      if (!set) return;
+      Array.from(set).forEach(function (fn) {
+        try { fn({ event: name, payload: payload }); } catch (e) { console.error(e); }
+      });
+    },
+    __dragDrop: function (payload) {
+      var event = {
+        type: payload.type,
+        paths: payload.paths || [],
+        payload: payload,
+        defaultPrevented: false,
+        preventDefault: function () { this.defaultPrevented = true; }
+      };
+      Array.from(dropHandlers).forEach(function (fn) {
+        try { fn(event); } catch (e) { console.error(e); }
+      });
+    }
+  };
+  Object.defineProperty(window, '__KV_SHELL__', { value: shell, writable: false, configurable: false });
+})();
+)JS";
+
+}  // namespace
+
+std::string bridge_script(bool release) {
+  std::string s = kScript;
+  const std::string marker = "__RELEASE__";
+  s.replace(s.find(marker), marker.size(), release ? "true" : "false");
+  return s;
+}
+
+}  // namespace lintora::shell

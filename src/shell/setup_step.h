@@ -1,0 +1,20 @@
+// The set-up step that runs before the page is served: the data folder and the HTTP client.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "result.h"
+
+namespace lintora::shell {
+
+struct SetupState {
+  std::string data_folder;            // created, absolute
+  std::shared_ptr<void> http_client;  // the online-service client; may be null while none is built
+};
+
+// Creates the data folder and builds the online-service client. Messages:
+// "获取配置目录失败：{}", "创建配置目录失败：{}", "初始化网络失败：{}".
+Result<SetupState> run_setup_step();
+
+}  // namespace lintora::shell

@@ -1,0 +1,40 @@
+# The desktop program: GTK 3 window, WebKitGTK 4.1 web view, page files embedded at build time.
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+
+# The parts of the shell without GTK (covered by native tests).
+add_library(lintora_shell_core STATIC
+  dialog_options.cpp
+  setup_step.cpp
+  shell_config.cpp
+  worker_pool.cpp
+)
+target_include_directories(lintora_shell_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(lintora_shell_core PUBLIC lintora::core lintora::platform Threads::Threads)
+
+# Every file under page/ becomes part of the asset table; adding a file re-runs the glob.
+file(GLOB_RECURSE LINTORA_PAGE_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/page/*)
+set(LINTORA_PAGE_ASSETS ${CMAKE_CURRENT_BINARY_DIR}/page_assets.cpp)
+# The page's build settings (support mailbox, the maker's site) as a generated module js/config.js.
+set(LINTORA_PAGE_GEN ${CMAKE_CURRENT_BINARY_DIR}/page_gen)
+configure_file(${PROJECT_SOURCE_DIR}/page/js/config.js.in ${LINTORA_PAGE_GEN}/js/config.js @ONLY)
+add_custom_command(
+  OUTPUT ${LINTORA_PAGE_ASSETS}
+  COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${PROJECT_SOURCE_DIR}/page -DGEN_DIR=${LINTORA_PAGE_GEN}
+          -DOUT=${LINTORA_PAGE_ASSETS} -P ${PROJECT_SOURCE_DIR}/tools/embed_page.cmake
+  DEPENDS ${LINTORA_PAGE_FILES} ${LINTORA_PAGE_GEN}/js/config.js ${PROJECT_SOURCE_DIR}/tools/embed_page.cmake
+  COMMENT "Embedding the page files"
+  VERBATIM)
+
+add_executable(lintora
+  app_window.cpp
+  bridge.cpp
+  bridge_script.cpp
+  file_dialogs.cpp
+  main_thread.cpp
+  shell_main.cpp
+  window_drop.cpp
+  ${LINTORA_PAGE_ASSETS}
+)
+target_include_directories(lintora PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(lintora PRIVATE lintora_shell_core lintora::app PkgConfig::GTK3 PkgConfig::WEBKIT)

@@ -1,0 +1,179 @@
+// The window and the page's workflow in the real program: start-up, window, imports, policy, storage.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { launchApp, tempDir } from './lib/app.mjs';
+
+const SRT = '1\n00:00:01,000 --> 00:00:02,500\n砚川校对字幕\n\n2\n00:00:03,000 --> 00:00:04,000\n以原文为准\n';
+// "砚川校对字幕以原文为准。\n第二行 测试" in GBK: 17 characters that are not white space.
+const GBK_SOURCE = Buffer.from('d1e2b4a8d0a3b6d4d7d6c4bbd2d4d4adcec4ceaad7bca1a30ab5dab6fed0d020b2e2cad4', 'hex');
+
+let app;
+let files;
+
+before(async () => {
+  files = tempDir('lintora-files-');
+  fs.writeFileSync(path.join(files, 'good.srt'), SRT);
+  fs.writeFileSync(path.join(files, 'second.srt'), SRT);
+  fs.writeFileSync(path.join(files, 'empty.srt'), '');
+  // A folder with a subtitle's name cannot be read as a file: the parser fails on it.
+  fs.mkdirSync(path.join(files, 'broken.srt'));
+  fs.writeFileSync(path.join(files, 'source-gbk.txt'), GBK_SOURCE);
+  app = await launchApp('workflow');
+});
+
+after(async () => {
+  await app?.quit();
+  if (files) fs.rmSync(files, { recursive: true, force: true });
+});
+
+const visible = (id) => `(() => { const e = document.getElementById('${id}'); return !!e && !e.hidden && e.offsetParent !== null; })()`;
+
+test('start-up shows the version and the first step', async () => {
+  const s = app.session;
+  await s.waitForScript("document.getElementById('ver-tag').textContent === 'v0.9.1'");
+  assert.equal(await s.title(), '砚川·校对字幕');
+  assert.equal(await s.url(), 'lintora://app/index.html');
+  assert.equal(await s.execute("return document.querySelector('#steps .step.active').dataset.step;"), '1');
+  assert.equal(await s.execute(`return ${visible('panel-1')} && !${visible('panel-2')};`), true);
+  assert.equal(await s.execute("return document.getElementById('sub-next').disabled;"), true);
+  await app.screenshot('start-up');
+});
+
+test('the window opens at 1080 x 720 and keeps its minimum size of 900 x 620', async () => {
+  const s = app.session;
+  const rect = await s.getWindowRect();
+  assert.equal(rect.width, 1080);
+  assert.equal(rect.height, 720);
+  await s.setWindowRect({ width: 600, height: 400 });
+  const small = await s.waitFor(async () => {
+    const r = await s.getWindowRect();
+    return r.width !== 1080 || r.height !== 720 ? r : null;
+  }, { timeout: 3000 }).catch(() => s.getWindowRect());
+  assert.ok(small.width >= 900, `width ${small.width}`);
+  assert.ok(small.height >= 620, `height ${small.height}`);
+  await app.screenshot('minimum-size');
+  await s.setWindowRect({ width: 1080, height: 720 });
+});
+
+test('three subtitle files, one broken and one empty, give a batch of one without a message', async () => {
+  const s = app.session;
+  const probe = await app.invoke('kv_parse_subtitle', { path: path.join(files, 'good.srt') });
+  assert.ok(probe.ok, `kv_parse_subtitle: ${probe.error}`);
+  await app.stubDialogs({
+    open: [[path.join(files, 'good.srt'), path.join(files, 'broken.srt'), path.join(files, 'empty.srt')]],
+  });
+  await s.click('#sub-drop');
+  await s.waitForScript(visible('sub-info'));
+  assert.equal(await s.text('#sub-count'), '2 条');
+  assert.equal(await s.text('#sub-format'), 'SRT');
+  assert.equal(await s.text('#sub-encoding'), 'UTF-8');
+  assert.equal(await s.alertText(), null);
+  assert.equal(await s.execute("return document.getElementById('batch-bar').hidden;"), true);
+  assert.equal(await s.execute("return document.getElementById('btn-export-all').hidden;"), true);
+  assert.equal(await s.execute("return document.getElementById('sub-next').disabled;"), false);
+  const calls = await s.execute('return window.__KV_TEST__.openCalls;');
+  assert.equal(calls.length, 1);
+  assert.equal(calls[0].multiple, true);
+  assert.deepEqual(calls[0].filters.map((f) => f.name), ['.SRT', '.ASS', '.SSA', '.VTT', '.TXT']);
+  assert.deepEqual(calls[0].filters[0].extensions, ['srt']);
+  await app.screenshot('subtitle-imported');
+});
+
+test('two usable files make a batch with chips and switching', async () => {
+  const s = app.session;
+  await app.stubDialogs({ open: [[path.join(files, 'good.srt'), path.join(files, 'second.srt')]] });
+  await s.click('#sub-drop');
+  await s.waitForScript("!document.getElementById('batch-bar').hidden");
+  assert.equal(await s.execute("return document.querySelectorAll('#batch-bar .chip').length;"), 2);
+  assert.equal(await s.execute("return document.getElementById('btn-export-all').hidden;"), false);
+  assert.match(await s.execute("return document.querySelector('#batch-bar .chip.on').textContent;"), /^1\. good\.srt未校对$/);
+  await s.execute("document.querySelector('#batch-bar [data-k=\"1\"]').click(); return true;");
+  await s.waitForScript("document.querySelector('#batch-bar .chip.on').dataset.k === '1'");
+  assert.equal(await s.text('#sub-count'), '2 条');
+});
+
+test('a window drop on step 1 imports subtitles; on step 3 it is ignored', async () => {
+  const s = app.session;
+  await app.dragDrop('over');
+  assert.equal(await s.execute("return document.getElementById('sub-drop').classList.contains('dragover');"), true);
+  await app.screenshot('drag-over');
+  await app.dragDrop('drop', [path.join(files, 'good.srt')]);
+  await s.waitForScript("document.getElementById('batch-bar').hidden");
+  assert.equal(await s.execute("return document.getElementById('sub-drop').classList.contains('dragover');"), false);
+  await s.click('#sub-next');
+  await s.click('#src-next').catch(() => {});
+  await s.execute("document.getElementById('src-next').disabled = false; document.getElementById('src-next').click(); return true;");
+  await s.waitForScript(visible('panel-3'));
+  await app.dragDrop('drop', [path.join(files, 'second.srt'), path.join(files, 'good.srt')]);
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(await s.execute("return document.getElementById('batch-bar').hidden;"), true);
+  assert.equal(await s.execute("return document.querySelector('#steps .step.active').dataset.step;"), '3');
+  assert.equal(await s.execute("return document.querySelectorAll('#steps .step.done').length;"), 2);
+  await app.screenshot('step-3');
+  await s.click('#al-prev');
+  await s.waitForScript(visible('panel-2'));
+  await s.execute("document.getElementById('src-next').disabled = true; return true;");
+});
+
+test('a GBK source shows its encoding and character count', async () => {
+  const s = app.session;
+  await s.waitForScript(visible('panel-2'));
+  const probe = await app.invoke('kv_parse_source', { path: path.join(files, 'source-gbk.txt') });
+  if (!probe.ok || probe.value.encoding !== 'GBK/GB18030') {
+    assert.fail(`the GBK decoder is not in place: ${JSON.stringify(probe)}`);
+  }
+  await app.stubDialogs({ open: [path.join(files, 'source-gbk.txt')] });
+  await s.click('#src-drop');
+  await s.waitForScript(visible('src-info'));
+  assert.equal(await s.text('#src-encoding'), 'GBK/GB18030');
+  assert.equal(await s.text('#src-count'), '17 字符');
+  assert.equal(await s.execute("return document.getElementById('src-next').disabled;"), false);
+  const calls = await s.execute('return window.__KV_TEST__.openCalls;');
+  const last = calls[calls.length - 1];
+  assert.equal(last.multiple, false);
+  assert.deepEqual(last.filters.map((f) => f.name), ['.TXT', '.MD', '.MARKDOWN', '.DOCX']);
+  await app.screenshot('source-imported');
+});
+
+test('a failing source import says so and keeps the state', async () => {
+  const s = app.session;
+  await app.stubDialogs({ open: [path.join(files, 'missing.txt')] });
+  await s.click('#src-drop');
+  const text = await s.waitFor(() => s.alertText(), { message: 'the alert' });
+  assert.match(text, /^导入原文失败：读取原文失败：No such file or directory \(os error 2\)$/);
+  await s.acceptAlert();
+  assert.equal(await s.text('#src-count'), '17 字符');
+});
+
+test('the page policy refuses inline script and foreign navigation', async () => {
+  const s = app.session;
+  const outcome = await s.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    let violation = null;
+    document.addEventListener('securitypolicyviolation', (e) => { violation = e.violatedDirective; }, { once: true });
+    const el = document.createElement('script');
+    el.textContent = 'window.__kvInlineRan = true;';
+    document.body.appendChild(el);
+    setTimeout(() => done({ ran: window.__kvInlineRan === true, violation }), 300);`);
+  assert.equal(outcome.ran, false);
+  assert.match(String(outcome.violation), /^script-src/);
+  const header = await app.session.evalAsync("fetch('index.html').then((r) => r.headers.get('content-security-policy'))");
+  assert.equal(header.value,
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self'");
+  await s.execute("location.href = 'https://example.com/'; return true;");
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal(await s.url(), 'lintora://app/index.html');
+  assert.equal(await s.execute('return !!window.__KV_SHELL__;'), true);
+});
+
+test('the word dictionary in local storage survives a restart', async () => {
+  const s = app.session;
+  const dict = JSON.stringify([['在线', '在现'], ['校队', '校对']]);
+  await s.execute("localStorage.setItem('kv-word-dict', arguments[0]); return true;", [dict]);
+  await app.restart();
+  assert.equal(await app.session.execute("return localStorage.getItem('kv-word-dict');"), dict);
+  assert.ok(fs.existsSync(path.join(app.dataHome, 'com.koravex.lintora')));
+  await app.screenshot('after-restart');
+});
