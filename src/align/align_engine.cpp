@@ -25,8 +25,9 @@ struct RangeScore {
 PreparedSource prepare_source(std::string_view source) {
   NormalizedText text = normalize_text(source);
   ClassedChars chars = classify(text.folded);
-  GramIndex grams(text.folded);
-  return PreparedSource{std::move(text), std::move(chars), std::move(grams)};
+  PreparedSource src{std::move(text), std::move(chars), GramIndex({})};
+  src.grams = GramIndex(src.text.folded);  // over the characters' final storage
+  return src;
 }
 
 PreparedSubtitle prepare_subtitle(std::string_view text) {
@@ -76,7 +77,6 @@ std::vector<size_t> estimate_starts(const PreparedSource& src, std::span<const P
   const size_t ls = src.size();
   std::vector<size_t> starts(subs.size());
   size_t cursor = 0;
-  FitRow row;
   for (size_t i = 0; i < subs.size(); ++i) {
     if (i == 0) {  // the first subtitle begins the source, whatever it holds
       starts[0] = 0;
@@ -103,7 +103,7 @@ std::vector<size_t> estimate_starts(const PreparedSource& src, std::span<const P
         if (usable) widest = std::max(widest, end);
       }
       if (widest > cursor) {
-        ws.fit_row(sub.view(), src.view(cursor, widest), row);
+        const FitRow& row = ws.fit_row(sub.view(), src.view(cursor, widest));
         std::optional<double> taken;
         for (size_t end : ends) {
           if (end == 0) continue;
@@ -118,8 +118,7 @@ std::vector<size_t> estimate_starts(const PreparedSource& src, std::span<const P
       const size_t w = std::min(ls, cursor);
       const size_t end = std::min(ls, w + 2 * length + 80);
       if (cursor < end) {
-        ws.fit_row(sub.view(), src.view(w, end), row);
-        start = w + row.best_within(end - w).start;
+        start = w + ws.fit_row(sub.view(), src.view(w, end)).best_within(end - w).start;
       }
     }
     starts[i] = start.value_or(cursor);
@@ -128,66 +127,83 @@ std::vector<size_t> estimate_starts(const PreparedSource& src, std::span<const P
   return starts;
 }
 
+namespace {
+
+// score_range with a memo. A score depends only on the subtitle and the source run, and one table
+// gives the score of every run that shares its start (each end is a column of the table's last
+// row). The refinement asks for the same runs again and again: the range right of one boundary is
+// the range left of the next, and the second pass repeats the first wherever boundaries stayed.
+class RangeScorer {
+ public:
+  RangeScorer(const PreparedSource& src, std::span<const PreparedSubtitle> subs, DpWorkspace& ws)
+      : src_(src), subs_(subs), ws_(ws), memo_(subs.size()) {}
+
+  // score_range of subtitle k from x to y. A table it fills runs on to `more_to` and leaves the
+  // scores of the ends from `more_from` on in the memo.
+  RangeScore score(size_t k, size_t x, size_t y, size_t more_from, size_t more_to) {
+    const size_t ls = src_.size();
+    const PreparedSubtitle& sub = subs_[k];
+    if (!(x < ls && sub.size() > 0 && y > x)) return {};
+    const size_t end = std::min(y, ls);
+    std::vector<Entry>& memo = memo_[k];
+    for (const Entry& e : memo) {
+      if (e.x == x && e.end == end) return e.score;
+    }
+    const size_t far = std::max(end, std::min(more_to, ls));
+    const FullRow& row = ws_.full_row(sub.view(), src_.view(x, far));
+    for (size_t col = std::min(std::max(more_from, x + 1), end); col <= far; ++col) {
+      bool known = false;
+      for (const Entry& e : memo) known = known || (e.x == x && e.end == col);
+      if (!known) memo.push_back({x, col, {row.equal[col - x], row.cost[col - x]}});
+    }
+    return {row.equal[end - x], row.cost[end - x]};
+  }
+
+ private:
+  struct Entry {
+    size_t x, end;
+    RangeScore score;
+  };
+  const PreparedSource& src_;
+  std::span<const PreparedSubtitle> subs_;
+  DpWorkspace& ws_;
+  std::vector<std::vector<Entry>> memo_;  // per subtitle
+};
+
+}  // namespace
+
 std::vector<size_t> refine_boundaries(const PreparedSource& src, std::span<const PreparedSubtitle> subs,
                                       std::span<const size_t> starts, DpWorkspace& ws) {
   const size_t n = subs.size();
   const size_t ls = src.size();
   std::vector<size_t> b(starts.begin(), starts.end());
   b.push_back(ls);
-  FullRow left_row, right_row;
+  RangeScorer scorer(src, subs, ws);
   for (int pass = 0; pass < 2; ++pass) {
     for (size_t k = 1; k < n; ++k) {
       const size_t lo = b[k - 1] + 1;
       const size_t hi = std::max(b[k + 1] == 0 ? 0 : b[k + 1] - 1, lo);
       const size_t c0 = std::clamp(b[k], lo, hi);
       const size_t cands[3] = {c0, std::clamp(c0 - 1, lo, hi), std::clamp(c0 + 1, lo, hi)};
-
-      // Left side: the previous subtitle from b[k-1] to c. The three ends share one table, each
-      // read at its own column of the last row.
-      const PreparedSubtitle& prev_sub = subs[k - 1];
-      const size_t x = b[k - 1];
-      const bool left_scorable = x < ls && prev_sub.size() > 0;
-      if (left_scorable) {
-        size_t far = std::min(std::max({cands[0], cands[1], cands[2]}), ls);
-        ws.full_row(prev_sub.view(), src.view(x, far), left_row);
-      }
-      auto left_score = [&](size_t c) {
-        if (!left_scorable) return RangeScore{};  // c > x always holds here
-        size_t col = std::min(c, ls) - x;
-        return RangeScore{left_row.equal[col], left_row.cost[col]};
-      };
-
-      // Right side: this subtitle from c to b[k+1]; each start needs its own table.
+      const size_t c_min = std::min({cands[0], cands[1], cands[2]});
+      const size_t c_max = std::max({cands[0], cands[1], cands[2]});
       const PreparedSubtitle& sub = subs[k];
       const size_t y = b[k + 1];
-      RangeScore right_scores[3];
-      auto right_score = [&](int idx) {
-        size_t c = cands[idx];
-        for (int q = 0; q < idx; ++q) {
-          if (cands[q] == c) return right_scores[q];
-        }
-        RangeScore r;
-        if (c < ls && sub.size() > 0 && y > c) {
-          size_t end = std::min(y, ls);
-          ws.full_row(sub.view(), src.view(c, end), right_row);
-          r = {right_row.equal[end - c], right_row.cost[end - c]};
-        }
-        return right_scores[idx] = r;
-      };
 
       size_t best = c0;
       double best_cost = kNoScore;
       uint32_t best_equal = 0;
-      for (int idx = 0; idx < 3; ++idx) {
-        const size_t c = cands[idx];
-        RangeScore l = left_score(c);
-        RangeScore r = right_score(idx);
+      for (const size_t c : cands) {
+        // The previous subtitle from b[k-1] to c: the three ends share one table. This subtitle
+        // from c to b[k+1]: its table runs one further, for the next boundary's left side.
+        const RangeScore l = scorer.score(k - 1, b[k - 1], c, c_min, c_max);
+        const RangeScore r = scorer.score(k, c, y, y - 1, y + 1);
         uint32_t equal = l.equal + r.equal;
         if (c + 1 < y && c + 1 < ls && !is_punct(src.text.folded[c]) && sub.size() > 0 &&
             src.text.folded[c + 1] == sub.text.folded[0]) {
           ++equal;
         }
-        double total = l.cost + r.cost;
+        const double total = l.cost + r.cost;
         if (total < best_cost || (total == best_cost && equal > best_equal)) {
           best = c;
           best_cost = total;
@@ -284,9 +300,7 @@ SubtitleResult match_in_range(const Subtitle& subtitle, const PreparedSubtitle& 
                               size_t a, size_t b, bool flag_punct, DpWorkspace& ws) {
   if (sub.size() == 0) return unaligned_result(subtitle, kNoteEmptySubtitle);
   if (b <= a) return unaligned_result(subtitle, kNoteEmptyRange);
-  FitRow row;
-  ws.fit_row(sub.view(), src.view(a, b), row);
-  const FitMatch m = row.best_within(b - a);
+  const FitMatch m = ws.fit_row(sub.view(), src.view(a, b)).best_within(b - a);
   const size_t s = m.start < kSnap ? a : a + m.start;
   const size_t e = b - (a + m.end) < kSnap ? b : a + m.end;
   if (e <= s) return unaligned_result(subtitle, kNoteEmptyMatch);

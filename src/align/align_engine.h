@@ -24,6 +24,7 @@ inline constexpr const char* kNoteLow = "低置信，建议人工确认";
 inline constexpr const char* kNoteUnmatched = "未匹配到原文，未修正（低置信）";
 
 // The source of one run: normalised, with group numbers, and indexed by four-character grams.
+// It can be moved but not copied: the index reads the folded characters where they are.
 struct PreparedSource {
   NormalizedText text;
   ClassedChars chars;

@@ -17,9 +17,7 @@ std::optional<FitMatch> fit_search(std::span<const char32_t> t, std::span<const 
   if (t.empty() || w.empty()) return std::nullopt;
   ClassedChars ct = classify(t), cw = classify(w);
   DpWorkspace ws;
-  FitRow row;
-  ws.fit_row(view_of(ct), view_of(cw), row);
-  return row.best_within(w.size());
+  return ws.fit_row(view_of(ct), view_of(cw)).best_within(w.size());
 }
 
 Alignment align_chars(std::span<const char32_t> t, std::span<const char32_t> w) {

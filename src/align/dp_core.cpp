@@ -15,20 +15,28 @@ thread_local uint64_t g_cells = 0;
 
 enum Move : uint8_t { kPair = 0, kDelete = 1, kInsert = 2 };
 
-// Cost of the subtitle character (a, ha, sa) against w's character j. Rows whose character stands in
-// no group need only the equality test.
+// Cost of the subtitle character (a, ha, sa) against w's character j, without branches: rows whose
+// character stands in no group need only the equality test.
+constexpr double kUnequal[2] = {1.0, 0.0};
+
 template <bool kGroups>
 inline double step_cost(char32_t a, uint8_t ha, uint8_t sa, const CharsView& w, size_t j) {
-  if (w.ch[j] == a) return 0.0;
   if constexpr (kGroups) {
-    if (ha != 0 && w.homophone[j] == ha) return 0.4;
-    if (sa != 0 && w.shape[j] == sa) return 0.6;
+    double group = (ha != 0 && w.homophone[j] == ha) ? 0.4 : (sa != 0 && w.shape[j] == sa) ? 0.6 : 1.0;
+    return w.ch[j] == a ? 0.0 : group;
+  } else {
+    return kUnequal[w.ch[j] == a];
   }
-  return 1.0;
 }
 
-// One row of the fitting search. Ties prefer dropping the subtitle character (up), then the pair,
-// then dropping the window character; `start` follows the traceback back to row 0.
+// The rows below take each cell as the smaller of `first` (the better of the two moves from the row
+// above, ties going the way the traceback prefers) and `left` + 1, keeping `first` on a tie. That is
+// the three-way rule of each traceback, written so that only one addition and one minimum depend on
+// the cell before:
+//   fitting search: up if up <= diag and up <= left, else diag if diag <= left, else left;
+//   full alignment: pair if diag <= up and diag <= left, else delete if up <= left, else insert.
+
+// One row of the fitting search; `start` follows the traceback of each cell back to row 0.
 template <bool kGroups>
 void fit_fill(char32_t a, uint8_t ha, uint8_t sa, const CharsView& w, double row_start, const double* prev,
               const uint32_t* prev_start, double* cur, uint32_t* cur_start) {
@@ -37,25 +45,21 @@ void fit_fill(char32_t a, uint8_t ha, uint8_t sa, const CharsView& w, double row
   cur[0] = left;
   cur_start[0] = 0;
   for (size_t j = 1; j <= w.size; ++j) {
-    double diag = prev[j - 1] + step_cost<kGroups>(a, ha, sa, w, j - 1);
-    double up = prev[j] + 1.0;
-    double l = left + 1.0;
-    if (up <= diag && up <= l) {
-      left = up;
-      left_start = prev_start[j];
-    } else if (diag <= l) {
-      left = diag;
-      left_start = prev_start[j - 1];
-    } else {
-      left = l;
-    }
+    const double diag = prev[j - 1] + step_cost<kGroups>(a, ha, sa, w, j - 1);
+    const double up = prev[j] + 1.0;
+    const bool up_first = up <= diag;
+    const double first = up_first ? up : diag;
+    const uint32_t first_start = up_first ? prev_start[j] : prev_start[j - 1];
+    const double l = left + 1.0;
+    const bool take_left = l < first;
+    left = take_left ? l : first;
+    left_start = take_left ? left_start : first_start;
     cur[j] = left;
     cur_start[j] = left_start;
   }
 }
 
-// One row of the full alignment. Ties prefer the pair, then the delete, then the insert; `equal`
-// counts the equal pairs on the traceback from each cell.
+// One row of the full alignment; `equal` counts the equal pairs on the traceback from each cell.
 template <bool kGroups>
 void full_fill(char32_t a, uint8_t ha, uint8_t sa, const CharsView& w, double row_start, const double* prev,
                const uint32_t* prev_equal, double* cur, uint32_t* cur_equal) {
@@ -64,18 +68,15 @@ void full_fill(char32_t a, uint8_t ha, uint8_t sa, const CharsView& w, double ro
   cur[0] = left;
   cur_equal[0] = 0;
   for (size_t j = 1; j <= w.size; ++j) {
-    double diag = prev[j - 1] + step_cost<kGroups>(a, ha, sa, w, j - 1);
-    double up = prev[j] + 1.0;
-    double l = left + 1.0;
-    if (diag <= up && diag <= l) {
-      left = diag;
-      left_equal = prev_equal[j - 1] + (w.ch[j - 1] == a ? 1 : 0);
-    } else if (up <= l) {
-      left = up;
-      left_equal = prev_equal[j];
-    } else {
-      left = l;
-    }
+    const double diag = prev[j - 1] + step_cost<kGroups>(a, ha, sa, w, j - 1);
+    const double up = prev[j] + 1.0;
+    const bool pair_first = diag <= up;
+    const double first = pair_first ? diag : up;
+    const uint32_t first_equal = pair_first ? prev_equal[j - 1] + (w.ch[j - 1] == a ? 1u : 0u) : prev_equal[j];
+    const double l = left + 1.0;
+    const bool take_left = l < first;
+    left = take_left ? l : first;
+    left_equal = take_left ? left_equal : first_equal;
     cur[j] = left;
     cur_equal[j] = left_equal;
   }
@@ -88,19 +89,14 @@ void full_fill_moves(char32_t a, uint8_t ha, uint8_t sa, const CharsView& w, dou
   double left = row_start;
   cur[0] = left;
   for (size_t j = 1; j <= w.size; ++j) {
-    double diag = prev[j - 1] + step_cost<kGroups>(a, ha, sa, w, j - 1);
-    double up = prev[j] + 1.0;
-    double l = left + 1.0;
-    if (diag <= up && diag <= l) {
-      left = diag;
-      moves[j - 1] = kPair;
-    } else if (up <= l) {
-      left = up;
-      moves[j - 1] = kDelete;
-    } else {
-      left = l;
-      moves[j - 1] = kInsert;
-    }
+    const double diag = prev[j - 1] + step_cost<kGroups>(a, ha, sa, w, j - 1);
+    const double up = prev[j] + 1.0;
+    const bool pair_first = diag <= up;
+    const double first = pair_first ? diag : up;
+    const double l = left + 1.0;
+    const bool take_left = l < first;
+    left = take_left ? l : first;
+    moves[j - 1] = take_left ? kInsert : pair_first ? kPair : kDelete;
     cur[j] = left;
   }
 }
@@ -129,7 +125,7 @@ FitMatch FitRow::best_within(size_t width) const {
   return {cost[end], start[end], end};
 }
 
-void DpWorkspace::fit_row(CharsView t, CharsView w, FitRow& out) {
+const FitRow& DpWorkspace::fit_row(CharsView t, CharsView w) {
   const size_t m = w.size;
   row_a_.resize(m + 1);
   row_b_.resize(m + 1);
@@ -155,11 +151,13 @@ void DpWorkspace::fit_row(CharsView t, CharsView w, FitRow& out) {
     std::swap(prev_start, cur_start);
   }
   g_cells += t.size * m;
-  out.cost.assign(prev, prev + m + 1);
-  out.start.assign(prev_start, prev_start + m + 1);
+  // Hand the last row over without copying it: it lives in one of the two scratch rows.
+  fit_.cost.swap(prev == row_a_.data() ? row_a_ : row_b_);
+  fit_.start.swap(prev_start == aux_a_.data() ? aux_a_ : aux_b_);
+  return fit_;
 }
 
-void DpWorkspace::full_row(CharsView t, CharsView w, FullRow& out) {
+const FullRow& DpWorkspace::full_row(CharsView t, CharsView w) {
   const size_t m = w.size;
   row_a_.resize(m + 1);
   row_b_.resize(m + 1);
@@ -185,8 +183,9 @@ void DpWorkspace::full_row(CharsView t, CharsView w, FullRow& out) {
     std::swap(prev_equal, cur_equal);
   }
   g_cells += t.size * m;
-  out.cost.assign(prev, prev + m + 1);
-  out.equal.assign(prev_equal, prev_equal + m + 1);
+  full_.cost.swap(prev == row_a_.data() ? row_a_ : row_b_);
+  full_.equal.swap(prev_equal == aux_a_.data() ? aux_a_ : aux_b_);
+  return full_;
 }
 
 Alignment DpWorkspace::align(CharsView t, CharsView w) {

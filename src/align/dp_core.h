@@ -54,10 +54,14 @@ struct FullRow {
 // Scratch buffers of the tables; one per run, not shared between threads.
 class DpWorkspace {
  public:
-  // Fills the fitting-search table of t (non-empty) against w (non-empty) into `out`.
-  void fit_row(CharsView t, CharsView w, FitRow& out);
-  // Fills the full-alignment table of t (non-empty) against w into `out`.
-  void full_row(CharsView t, CharsView w, FullRow& out);
+  // Fills the fitting-search table of t (non-empty) against w (non-empty); the row stays valid
+  // until the next call on this workspace.
+  const FitRow& fit_row(CharsView t, CharsView w);
+  // Fills the full-alignment table of t (non-empty) against w; valid until the next call.
+  const FullRow& full_row(CharsView t, CharsView w);
+  // The same, with the last row copied into `out`.
+  void fit_row(CharsView t, CharsView w, FitRow& out) { out = fit_row(t, w); }
+  void full_row(CharsView t, CharsView w, FullRow& out) { out = full_row(t, w); }
   // The full alignment of t with w, with its ops.
   Alignment align(CharsView t, CharsView w);
 
@@ -65,6 +69,8 @@ class DpWorkspace {
   std::vector<double> row_a_, row_b_;
   std::vector<uint32_t> aux_a_, aux_b_;
   std::vector<uint8_t> moves_;
+  FitRow fit_;
+  FullRow full_;
 };
 
 // Number of table cells the recurrence has filled on this thread so far (for benchmarks).

@@ -13,25 +13,27 @@ class GramIndex {
   static constexpr size_t kGram = 4;
 
   // Indexes every position p with p + 4 <= text.size(); empty for a text shorter than four.
+  // The index reads the text again when it is searched: the text must outlive it, unmoved.
   explicit GramIndex(std::span<const char32_t> text);
+  // Moving keeps the view (a moved vector keeps its storage); a copy could outlive the text.
+  GramIndex(GramIndex&&) = default;
+  GramIndex& operator=(GramIndex&&) = default;
+  GramIndex(const GramIndex&) = delete;
+  GramIndex& operator=(const GramIndex&) = delete;
 
   // Ascending positions p at which the text holds gram[0..4); empty when none.
   std::span<const uint32_t> find(const char32_t* gram) const;
 
  private:
-  struct Key {
-    uint64_t hi = 0, lo = 0;
-    bool operator==(const Key&) const = default;
-  };
+  // A slot names its gram by the first position of its list; the gram itself is read from the text.
   struct Slot {
-    Key key;
     uint32_t begin = 0;
     uint32_t count = 0;  // 0 marks a free slot
   };
 
-  static Key key_of(const char32_t* gram);
-  size_t slot_of(const Key& key) const;  // the key's slot, or the free slot where it would go
+  size_t slot_of(const char32_t* gram) const;  // the gram's slot, or the free slot where it would go
 
+  std::span<const char32_t> text_;
   std::vector<Slot> slots_;
   size_t mask_ = 0;
   std::vector<uint32_t> positions_;

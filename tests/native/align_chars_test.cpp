@@ -30,11 +30,6 @@ void PrintTo(const AlignOp& op, std::ostream* os) {
 
 namespace {
 
-std::u32string folded_of(const std::string& text) {
-  NormalizedText n = normalize_text(text);
-  return std::u32string(n.folded.begin(), n.folded.end());
-}
-
 std::string text_of(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
 std::vector<char32_t> chars(const std::u32string& s) { return std::vector<char32_t>(s.begin(), s.end()); }

@@ -1,0 +1,299 @@
+// Figures for kv_run_align on three generated inputs: wall time of the whole command through the
+// command table (JSON records in, JSON records out), table cells filled, ns per cell, peak memory.
+//
+// Run (Release build):  ninja -C build -j2 align_bench && build/bench/align_bench
+// (`align_bench N FILE` writes input N's kv_run_align arguments to FILE instead, for lintora-cmd.)
+//
+// Every input runs in a fresh process (the program starts itself once per input) so that the peak
+// resident size (getrusage ru_maxrss) belongs to that input alone. The inputs are generated from a
+// fixed seed, so every run sees the same texts:
+//   1. a two-hour programme: about 2,000 subtitles of 8-18 characters read from a 40,000-character
+//      script, about 6% of the characters changed (homophones, look-alikes, dropped and added
+//      characters) and punctuation removed;
+//   2. the same subtitles against a script ten times longer, the read part in the middle;
+//   3. a mismatch: 300 subtitles against an unrelated 200,000-character script.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "char_groups.h"
+#include "command_table.h"
+#include "dp_core.h"
+#include "json.h"
+#include "utf8.h"
+
+namespace lintora {
+namespace {
+
+// splitmix64: the same numbers on every platform and standard library.
+class Rng {
+ public:
+  explicit Rng(uint64_t seed) : state_(seed) {}
+  uint64_t next() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  size_t below(size_t n) { return static_cast<size_t>(next() % n); }
+  bool chance(double p) { return static_cast<double>(next() >> 11) * 0x1.0p-53 < p; }
+
+ private:
+  uint64_t state_;
+};
+
+std::vector<std::u32string> decode_groups(std::span<const char8_t* const> table) {
+  std::vector<std::u32string> out;
+  for (const char8_t* g : table) {
+    std::string_view text(reinterpret_cast<const char*>(g));
+    std::u32string chars;
+    for (size_t at = 0; at < text.size();) {
+      Utf8Char u = decode_utf8_at(text, at);
+      chars.push_back(u.code);
+      at += u.length;
+    }
+    out.push_back(chars);
+  }
+  return out;
+}
+
+struct Vocabulary {
+  std::u32string common;  // characters of ordinary text, group characters included
+  std::vector<std::u32string> homophones, shapes;
+
+  Vocabulary() : homophones(decode_groups(homophone_groups())), shapes(decode_groups(shape_groups())) {
+    const char* extra =
+        "的一是不了人我在有他这中大来上国个到说们为子和你地出道也时年得就那要下以生会自着去之过家学对可她里后"
+        "小么心多天而能好都然没日于起还发成事只作当想看文无开手十用主行方又如前所本见经头面公同三已老从动两长"
+        "知民样现分将外但身些与高意进把法此实回二理美点月明其种声全工己话儿者向情部正名定女问力机给等几很业最"
+        "间新什打便位因重被走电四第门相次东政海口使教西再平真听世气信北少关并内加化由却代军产入先山五太水万市"
+        "眼体别处总才场师书比住员九笑性通目华报立马命张活难神数件安表原车白应路期叫死常提感金何更反合放做系计"
+        "或司利受光王果亲界及今京务制解各任至清物台象记边共风战干接它许八特觉望直服毛林题建南度统色字请交爱让";
+    std::string_view text(extra);
+    for (size_t at = 0; at < text.size();) {
+      Utf8Char u = decode_utf8_at(text, at);
+      common.push_back(u.code);
+      at += u.length;
+    }
+    for (const auto& g : homophones) common += g;
+    for (const auto& g : shapes) common += g;
+  }
+
+  char32_t any(Rng& rng) const { return common[rng.below(common.size())]; }
+
+  // A different character that sounds alike (or looks alike), or none.
+  static char32_t sibling(const std::vector<std::u32string>& groups, char32_t c, Rng& rng) {
+    for (const auto& g : groups) {
+      if (g.find(c) != std::u32string::npos && g.size() > 1) {
+        char32_t other;
+        do other = g[rng.below(g.size())];
+        while (other == c);
+        return other;
+      }
+    }
+    return 0;
+  }
+};
+
+std::string utf8(const std::u32string& s) {
+  std::string out;
+  for (char32_t c : s) append_utf8(out, c);
+  return out;
+}
+
+struct Input {
+  std::string source;
+  std::vector<std::string> subtitles;
+};
+
+std::u32string random_text(const Vocabulary& v, Rng& rng, size_t chars) {
+  std::u32string out;
+  while (out.size() < chars) {
+    size_t sentence = 8 + rng.below(14);
+    for (size_t k = 0; k < sentence && out.size() < chars; ++k) out.push_back(v.any(rng));
+    if (out.size() < chars) out.push_back(rng.chance(0.6) ? U'，' : U'。');
+  }
+  return out;
+}
+
+// The subtitles as the recogniser heard them: pieces of 8-18 characters read in order, punctuation
+// left out, about 6% of the characters changed. Now and then the reader skips a passage.
+Input programme(const Vocabulary& v, Rng& rng, size_t count) {
+  std::u32string script;
+  Input in;
+  for (size_t i = 0; i < count; ++i) {
+    std::u32string piece;
+    size_t length = 8 + rng.below(11);
+    for (size_t k = 0; k < length; ++k) piece.push_back(v.any(rng));
+    script += piece;
+    if (rng.chance(0.7)) script.push_back(rng.chance(0.6) ? U'，' : U'。');
+    if (rng.chance(0.12)) script += random_text(v, rng, 40 + rng.below(26));  // a passage not read aloud
+
+    std::u32string heard;
+    for (char32_t c : piece) {
+      if (!rng.chance(0.06)) {
+        heard.push_back(c);
+        continue;
+      }
+      switch (rng.below(5)) {
+        case 0:
+        case 1: {
+          char32_t s = Vocabulary::sibling(v.homophones, c, rng);
+          heard.push_back(s ? s : v.any(rng));
+          break;
+        }
+        case 2: {
+          char32_t s = Vocabulary::sibling(v.shapes, c, rng);
+          heard.push_back(s ? s : v.any(rng));
+          break;
+        }
+        case 3:
+          break;  // dropped
+        default:
+          heard.push_back(c);
+          heard.push_back(v.any(rng));  // added
+          break;
+      }
+    }
+    // Two lines now and then, as an editor would break a long subtitle.
+    std::string text = utf8(heard);
+    if (heard.size() >= 14 && rng.chance(0.3)) text = utf8(heard.substr(0, heard.size() / 2)) + "\n" +
+                                                       utf8(heard.substr(heard.size() / 2));
+    in.subtitles.push_back(text);
+  }
+  in.source = utf8(script);
+  return in;
+}
+
+Input make_input(int which) {
+  Vocabulary v;
+  Rng rng(20261215);
+  Input base = programme(v, rng, 2000);
+  if (which == 1) return base;
+  if (which == 2) {
+    Rng junk(7);
+    size_t script_chars = 0;
+    for (size_t at = 0; at < base.source.size();) {
+      at += decode_utf8_at(base.source, at).length;
+      ++script_chars;
+    }
+    std::u32string before = random_text(v, junk, script_chars * 9 / 2);
+    std::u32string after = random_text(v, junk, script_chars * 9 / 2);
+    base.source = utf8(before) + base.source + utf8(after);
+    return base;
+  }
+  Rng other(99);
+  Input mismatch;
+  mismatch.subtitles.assign(base.subtitles.begin(), base.subtitles.begin() + 300);
+  mismatch.source = utf8(random_text(v, other, 200000));
+  return mismatch;
+}
+
+// CPU time of this thread: unlike wall time it leaves out time spent waiting for a busy machine.
+double thread_cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+long max_rss_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+int run_one(int which, const char* write_to) {
+  Input in = make_input(which);
+  Json args = Json::object();
+  args["subtitles"] = Json::array();
+  uint32_t index = 1;
+  for (const std::string& t : in.subtitles) {
+    uint64_t start = index * 3000ull;
+    args["subtitles"].push_back({{"index", index++}, {"start_ms", start}, {"end_ms", start + 2500}, {"text", t}});
+  }
+  args["source"] = in.source;
+  args["opts"] = {{"flag_punct", true}};
+  if (write_to != nullptr) {
+    FILE* f = std::fopen(write_to, "wb");
+    if (f == nullptr) return 1;
+    std::string text = args.dump();
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return 0;
+  }
+  size_t source_chars = 0;
+  for (size_t at = 0; at < in.source.size();) {
+    at += decode_utf8_at(in.source, at).length;
+    ++source_chars;
+  }
+
+  const CommandTable table = build_command_table();
+  AppContext ctx;
+  const long rss_before = max_rss_kib();
+  const uint64_t cells_before = dp_cells_filled();
+  const int runs = which == 1 ? 15 : 3;
+  std::vector<double> ms, cpu_ms;
+  Json out;
+  for (int r = 0; r < runs; ++r) {
+    const double c0 = thread_cpu_ms();
+    auto t0 = std::chrono::steady_clock::now();
+    Result<Json> result = table.call("kv_run_align", args, ctx);
+    auto t1 = std::chrono::steady_clock::now();
+    cpu_ms.push_back(thread_cpu_ms() - c0);
+    if (!result.ok()) {
+      std::fprintf(stderr, "kv_run_align failed: %s\n", result.error().c_str());
+      return 1;
+    }
+    out = std::move(result).value();
+    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+  }
+  const uint64_t cells = (dp_cells_filled() - cells_before) / runs;
+  const long rss_after = max_rss_kib();
+  std::sort(ms.begin(), ms.end());
+  std::sort(cpu_ms.begin(), cpu_ms.end());
+  const double median = ms[ms.size() / 2];
+  size_t matched = 0;
+  for (const Json& r : out) matched += r["matched"].get<bool>();
+  std::printf("input %d: %zu subtitles, %zu source characters, %zu matched\n", which, in.subtitles.size(),
+              source_chars, matched);
+  const double cpu = cpu_ms[cpu_ms.size() / 2];
+  std::printf("  wall time %.2f ms (median of %d, best %.2f ms); thread CPU time %.2f ms\n", median, runs,
+              ms.front(), cpu);
+  std::printf("  table cells %llu, %.2f ns per cell (wall), %.2f ns per cell (CPU)\n",
+              static_cast<unsigned long long>(cells), median * 1e6 / static_cast<double>(cells),
+              cpu * 1e6 / static_cast<double>(cells));
+  std::printf("  peak memory %.1f MiB (%.1f MiB before the first call)\n", rss_after / 1024.0,
+              rss_before / 1024.0);
+  return 0;
+}
+
+}  // namespace
+}  // namespace lintora
+
+int main(int argc, char** argv) {
+  if (argc == 2) return lintora::run_one(std::atoi(argv[1]), nullptr);
+  if (argc == 3) return lintora::run_one(std::atoi(argv[1]), argv[2]);
+  int status_all = 0;
+  for (const char* which : {"1", "2", "3"}) {
+    std::fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+      execl("/proc/self/exe", argv[0], which, static_cast<char*>(nullptr));
+      std::perror("execl");
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) status_all = 1;
+  }
+  return status_all;
+}
