@@ -27,7 +27,4 @@ std::string decode_utf16(std::string_view bytes, bool big_endian);
 // The WHATWG gb18030 decoder in replacement mode; sets *had_error when any error was replaced.
 std::string decode_gb18030(std::string_view bytes, bool* had_error);
 
-// Appends the UTF-8 form of a code point (callers pass scalar values only).
-void append_utf8(std::string& out, char32_t cp);
-
 }  // namespace lintora

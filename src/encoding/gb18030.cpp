@@ -3,8 +3,11 @@
 
 #include "decode_text.h"
 #include "gb18030_tables.h"
+#include "utf8_append.h"
 
 namespace lintora {
+
+using encoding::append_utf8;
 
 namespace {
 

@@ -3,8 +3,11 @@
 #include <cstring>
 
 #include "decode_text.h"
+#include "utf8_append.h"
 
 namespace lintora {
+
+using encoding::append_utf8;
 
 namespace {
 
@@ -24,24 +27,6 @@ size_t ascii_run(const unsigned char* p, size_t i, size_t n) {
 }
 
 }  // namespace
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 // The WHATWG UTF-8 decoder: a lead byte fixes how many continuation bytes follow and the
 // allowed range of the first one; a byte outside that range ends the ill-formed subpart

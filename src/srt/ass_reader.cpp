@@ -1,4 +1,5 @@
 // ASS/SSA reader: Dialogue lines of the [Events] section, read through its Format line.
+#include <algorithm>
 #include <cstdint>
 
 #include "subtitle_readers.h"
@@ -72,14 +73,69 @@ std::string unescape_line_breaks(std::string_view text) {
   return out;
 }
 
+// Where Start, End and Text sit in the Format line's field list (first name equal ignoring
+// ASCII case), and how many fields it has.
+struct FieldPositions {
+  size_t count = 0;
+  std::optional<size_t> start, end, text;
+};
+
+FieldPositions read_format(std::string_view list) {
+  FieldPositions fields;
+  for (;;) {
+    const size_t comma = list.find(',');
+    const std::string_view name = trim(list.substr(0, comma));
+    if (!fields.start && lower_equals(name, "start")) fields.start = fields.count;
+    if (!fields.end && lower_equals(name, "end")) fields.end = fields.count;
+    if (!fields.text && lower_equals(name, "text")) fields.text = fields.count;
+    ++fields.count;
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return fields;
+}
+
+struct DialogueValues {
+  std::optional<std::string_view> start, end, text;
+};
+
+// A line with k >= 2 fields splits into k values at its first k - 1 commas (the last keeps any
+// further commas; missing values are empty); with fewer fields the whole text is one value.
+// Only the values up to the last wanted position are looked at, so a long field list costs
+// nothing per line.
+DialogueValues split_dialogue(std::string_view rest, const FieldPositions& fields) {
+  DialogueValues values;
+  size_t wanted = 0;
+  for (const auto& p : {fields.start, fields.end, fields.text})
+    if (p) wanted = std::max(wanted, *p + 1);
+  const size_t value_count = fields.count < 2 ? 1 : fields.count;
+  bool exhausted = false;
+  for (size_t k = 0; k < wanted && k < value_count; ++k) {
+    std::string_view value;
+    if (!exhausted) {
+      const size_t comma = k + 1 < value_count ? rest.find(',') : std::string_view::npos;
+      value = rest.substr(0, comma);
+      if (comma == std::string_view::npos) {
+        exhausted = true;
+      } else {
+        rest.remove_prefix(comma + 1);
+      }
+    }
+    value = trim(value);
+    if (fields.start == k) values.start = value;
+    if (fields.end == k) values.end = value;
+    if (fields.text == k) values.text = value;
+  }
+  return values;
+}
+
 }  // namespace
 
 ReadOutcome read_ass(const std::vector<std::string_view>& lines, bool* is_ssa) {
   ReadOutcome out;
   bool ssa = false;
   bool in_events = false;
-  std::vector<std::string_view> fields;
-  std::vector<std::string_view> values;
+  FieldPositions fields;
   uint32_t number = 1;
 
   for (std::string_view raw : lines) {
@@ -92,51 +148,17 @@ ReadOutcome read_ass(const std::vector<std::string_view>& lines, bool* is_ssa) {
     }
     if (!in_events) continue;
     if (lower_starts_with(line, "format:")) {
-      fields.clear();
-      std::string_view list = line.substr(7);
-      for (;;) {
-        const size_t comma = list.find(',');
-        fields.push_back(trim(list.substr(0, comma)));
-        if (comma == std::string_view::npos) break;
-        list.remove_prefix(comma + 1);
-      }
+      fields = read_format(line.substr(7));
       continue;
     }
     if (!starts_with(line, "Dialogue:")) continue;
 
-    // k fields take k values; the last keeps any further commas
-    std::string_view rest = line.substr(9);
-    values.clear();
-    if (fields.size() < 2) {
-      values.push_back(rest);
-    } else {
-      for (size_t k = 0; k + 1 < fields.size(); ++k) {
-        const size_t comma = rest.find(',');
-        if (comma == std::string_view::npos) break;
-        values.push_back(rest.substr(0, comma));
-        rest.remove_prefix(comma + 1);
-      }
-      values.push_back(rest);
-      values.resize(fields.size(), std::string_view());
-    }
-    auto field = [&](std::string_view name) -> std::optional<std::string_view> {
-      for (size_t k = 0; k < fields.size(); ++k) {
-        if (lower_equals(fields[k], name)) {
-          if (k >= values.size()) return std::nullopt;
-          return trim(values[k]);
-        }
-      }
-      return std::nullopt;
-    };
-
-    const auto text = field("text");
-    if (!text || text->empty()) continue;
-    const auto start_text = field("start");
-    const auto end_text = field("end");
-    const uint64_t start = start_text ? parse_ass_time(*start_text).value_or(0) : 0;
-    const std::optional<uint64_t> end = end_text ? parse_ass_time(*end_text) : std::nullopt;
+    const DialogueValues values = split_dialogue(line.substr(9), fields);
+    if (!values.text || values.text->empty()) continue;
+    const uint64_t start = values.start ? parse_ass_time(*values.start).value_or(0) : 0;
+    const std::optional<uint64_t> end = values.end ? parse_ass_time(*values.end) : std::nullopt;
     out.subtitles.push_back(
-        Subtitle{number, start, end ? effective_end(start, *end) : start + 1000, unescape_line_breaks(*text)});
+        Subtitle{number, start, end ? effective_end(start, *end) : start + 1000, unescape_line_breaks(*values.text)});
     ++number;
   }
   if (out.subtitles.empty()) out.warning = std::string(kNoEntries);
