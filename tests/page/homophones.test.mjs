@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { KV_HOMOPHONE_GROUPS2, KV_HOMO_MAP2, KV_homoFold } from '../../page/js/homophones.js';
 
@@ -26,7 +26,7 @@ function nativeHomophoneGroups(source) {
   return groups.filter((g) => g.length > 0);
 }
 
-test('the page table is the native table: same 94 groups, same order', { skip: !existsSync(nativeFile) && 'native table not present' }, () => {
+test('the page table is the native table: same 94 groups, same order', () => {
   const native = nativeHomophoneGroups(readFileSync(nativeFile, 'utf8'));
   assert.equal(native.length, 94);
   assert.deepEqual([...KV_HOMOPHONE_GROUPS2], native);
