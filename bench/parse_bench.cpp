@@ -17,7 +17,7 @@ std::string make_srt() {
   std::string srt;
   char timing[64];
   for (int k = 0; k < kCues; ++k) {
-    const long long start = k * 2000LL, end = start + 1500;
+    const long long start = k * 800LL, end = start + 600;  // stays inside 24 hours
     std::snprintf(timing, sizeof timing, "%02lld:%02lld:%02lld,%03lld --> %02lld:%02lld:%02lld,%03lld\n",
                   start / 3600000, start / 60000 % 60, start / 1000 % 60, start % 1000, end / 3600000,
                   end / 60000 % 60, end / 1000 % 60, end % 1000);
