@@ -12,24 +12,6 @@ namespace lintora {
 
 namespace {
 
-struct Range {
-  char32_t lo, hi;
-};
-
-// Everything above ASCII; ASCII punctuation is tested separately. U+3000 is white space and never
-// reaches folded text, but it belongs to the plain punctuation set, so it is kept here too.
-constexpr std::array<Range, 16> kWideRanges{{
-    {0x00A1, 0x00A1}, {0x00A7, 0x00A7}, {0x00AB, 0x00AB}, {0x00B6, 0x00B7}, {0x00BB, 0x00BB},
-    {0x00BF, 0x00BF}, {0x2010, 0x2027}, {0x2030, 0x205E}, {0x3000, 0x3003}, {0x3008, 0x3011},
-    {0x3014, 0x301F}, {0x30FB, 0x30FB}, {0xFF01, 0xFF0F}, {0xFF1A, 0xFF20}, {0xFF3B, 0xFF40},
-    {0xFF5B, 0xFF65},
-}};
-
-bool is_ascii_punct(char32_t c) {
-  return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
-         (c >= 0x7B && c <= 0x7E);
-}
-
 struct ReadingSet {
   std::array<std::uint16_t, 8> ids{};
   std::uint8_t count = 0;
@@ -74,18 +56,9 @@ const PinyinMap& pinyin_map() {
 }  // namespace
 
 bool is_robust_punct_slow(char32_t c) {
-  if (c < 0x80) return is_ascii_punct(c);
-  for (const Range& r : kWideRanges) {
-    if (c < r.lo) return false;  // the ranges are ascending
-    if (c <= r.hi) return true;
-  }
+  for (const CodeRange& r : kRobustPunctRanges)
+    if (c >= r.lo && c <= r.hi) return true;
   return false;
-}
-
-char32_t width_fold(char32_t c) {
-  if (c >= 0xFF01 && c <= 0xFF5E) c -= 0xFEE0;
-  if (c >= U'A' && c <= U'Z') c += 0x20;
-  return c;
 }
 
 std::size_t content_length(std::u32string_view t) {

@@ -1,6 +1,7 @@
 // Character classes of the robust locating mode: robust punctuation, width fold, pinyin readings.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -8,17 +9,38 @@
 
 namespace lintora {
 
-// Robust punctuation: the plain punctuation set widened by the typographic and full-width mark ranges.
+// The robust punctuation ranges (inclusive): the plain punctuation set widened by the typographic and
+// full-width marks. All lie in the Basic Multilingual Plane.
+struct CodeRange {
+  char32_t lo, hi;
+};
+inline constexpr std::array<CodeRange, 20> kRobustPunctRanges{{
+    {0x0021, 0x002F}, {0x003A, 0x0040}, {0x005B, 0x0060}, {0x007B, 0x007E}, {0x00A1, 0x00A1},
+    {0x00A7, 0x00A7}, {0x00AB, 0x00AB}, {0x00B6, 0x00B7}, {0x00BB, 0x00BB}, {0x00BF, 0x00BF},
+    {0x2010, 0x2027}, {0x2030, 0x205E}, {0x3000, 0x3003}, {0x3008, 0x3011}, {0x3014, 0x301F},
+    {0x30FB, 0x30FB}, {0xFF01, 0xFF0F}, {0xFF1A, 0xFF20}, {0xFF3B, 0xFF40}, {0xFF5B, 0xFF65},
+}};
+
+// The same set as a bit map of the BMP, because the test runs once per table cell.
+inline constexpr std::array<std::uint64_t, 1024> kRobustPunctBits = [] {
+  std::array<std::uint64_t, 1024> bits{};
+  for (const CodeRange& r : kRobustPunctRanges)
+    for (char32_t c = r.lo; c <= r.hi; ++c) bits[c >> 6] |= std::uint64_t{1} << (c & 63);
+  return bits;
+}();
+
+// Robust punctuation, by scanning the ranges (the reference the bit map is checked against).
 bool is_robust_punct_slow(char32_t c);
-inline bool is_robust_punct(char32_t c) {
-  // Hanzi and most letters fall between the two blocks of marks; this test runs once per table cell.
-  if (c >= 0x3100 && c < 0xFF01) return false;
-  if (c >= U'0' && c <= U'9') return false;
-  return is_robust_punct_slow(c);
-}
+
+// Robust punctuation.
+inline bool is_robust_punct(char32_t c) { return c < 0x10000 && ((kRobustPunctBits[c >> 6] >> (c & 63)) & 1) != 0; }
 
 // Width fold: a full-width ASCII form becomes its ASCII character, then ASCII capitals become small.
-char32_t width_fold(char32_t c);
+inline char32_t width_fold(char32_t c) {
+  if (c >= 0xFF01 && c <= 0xFF5E) c -= 0xFEE0;
+  if (c >= U'A' && c <= U'Z') c += 0x20;
+  return c;
+}
 
 // The number of characters of t that are not robust punctuation.
 std::size_t content_length(std::u32string_view t);

@@ -53,6 +53,17 @@ class PrefixMax {
   std::vector<Item> tree_;
 };
 
+// log2(1 + d) for the chain's link penalty; small distances come from a table made once.
+double log2_1p(std::int64_t d) {
+  static const std::vector<double> table = [] {
+    std::vector<double> t(1024);
+    for (std::size_t k = 0; k < t.size(); ++k) t[k] = std::log2(1.0 + static_cast<double>(k));
+    return t;
+  }();
+  return d < static_cast<std::int64_t>(table.size()) ? table[static_cast<std::size_t>(d)]
+                                                      : std::log2(1.0 + static_cast<double>(d));
+}
+
 std::size_t content_in(const ContentView& cv, std::size_t p0, std::size_t p1) {
   if (p1 <= p0) return 0;
   auto lo = std::lower_bound(cv.positions.begin(), cv.positions.end(), p0);
@@ -189,38 +200,63 @@ ContentView build_content_view(std::u32string_view folded) {
   return cv;
 }
 
-ContentGramIndex::ContentGramIndex(const std::u32string& keys, std::size_t k) : k_(k) {
-  if (k == 0 || keys.size() < k) return;
+namespace {
+
+void pack_gram(std::u32string_view g, std::uint64_t& lo, std::uint32_t& hi) {
+  lo = static_cast<std::uint64_t>(g[0]) | static_cast<std::uint64_t>(g[1]) << 21 | static_cast<std::uint64_t>(g[2]) << 42;
+  hi = g.size() > 3 ? static_cast<std::uint32_t>(g[3]) + 1 : 0;
+}
+
+}  // namespace
+
+ContentGramIndex::ContentGramIndex(std::u32string_view keys, std::size_t k) : k_(k) {
+  if (k < 3 || k > 4 || keys.size() < k) return;
   const std::size_t count = keys.size() - k + 1;
-  std::u32string_view all(keys);
-  std::vector<std::uint32_t> slot_of(count);
-  std::vector<std::uint32_t> sizes;
-  std::unordered_map<std::u32string_view, std::uint32_t> ids;
-  ids.reserve(count);
+  std::size_t size = 16;
+  while (size < count + count / 2) size *= 2;  // at most two thirds full
+  slots_.assign(size, Slot{});
+  mask_ = size - 1;
+  std::vector<std::uint32_t> slot_at(count);
   for (std::size_t q = 0; q < count; ++q) {
-    auto [it, fresh] = ids.try_emplace(all.substr(q, k), static_cast<std::uint32_t>(sizes.size()));
-    if (fresh) sizes.push_back(0);
-    slot_of[q] = it->second;
-    ++sizes[it->second];
+    std::uint64_t lo;
+    std::uint32_t hi;
+    pack_gram(keys.substr(q, k), lo, hi);
+    const std::size_t s = slot_of(lo, hi);
+    slots_[s].lo = lo;
+    slots_[s].hi = hi;
+    ++slots_[s].count;
+    slot_at[q] = static_cast<std::uint32_t>(s);
   }
-  std::vector<std::uint32_t> begin(sizes.size());
   std::uint32_t acc = 0;
-  for (std::size_t s = 0; s < sizes.size(); ++s) {
-    begin[s] = acc;
-    acc += sizes[s];
+  for (Slot& s : slots_) {
+    s.begin = acc;
+    acc += s.count;
+    s.count = 0;  // counted again while the starts are written
   }
   starts_.resize(count);
-  std::vector<std::uint32_t> fill = begin;
-  for (std::size_t q = 0; q < count; ++q) starts_[fill[slot_of[q]]++] = static_cast<std::uint32_t>(q);
-  slots_.reserve(ids.size());
-  for (auto& [gram, slot] : ids) slots_.emplace(gram, std::make_pair(begin[slot], sizes[slot]));
+  for (std::size_t q = 0; q < count; ++q) {
+    Slot& s = slots_[slot_at[q]];
+    starts_[s.begin + s.count++] = static_cast<std::uint32_t>(q);
+  }
+}
+
+std::size_t ContentGramIndex::slot_of(std::uint64_t lo, std::uint32_t hi) const {
+  std::uint64_t h = (lo ^ (static_cast<std::uint64_t>(hi) << 32 | hi)) * 0x9E3779B97F4A7C15ULL;
+  h ^= h >> 29;
+  for (std::size_t s = static_cast<std::size_t>(h) & mask_;; s = (s + 1) & mask_) {
+    const Slot& slot = slots_[s];
+    if (slot.count == 0 || (slot.lo == lo && slot.hi == hi)) return s;
+  }
 }
 
 std::span<const std::uint32_t> ContentGramIndex::find(std::u32string_view gram) const {
-  if (gram.size() != k_) return {};
-  auto it = slots_.find(gram);
-  if (it == slots_.end()) return {};
-  return {starts_.data() + it->second.first, it->second.second};
+  if (gram.size() != k_ || slots_.empty()) return {};
+  std::uint64_t lo;
+  std::uint32_t hi;
+  pack_gram(gram, lo, hi);
+  const Slot& s = slots_[slot_of(lo, hi)];
+  if (s.count == 0) return {};
+  return {starts_.data() + s.begin, s.count};
 }
 
 std::vector<PlaceCandidate> vote_candidates(std::u32string_view ct, const ContentGramIndex& index3, const ContentGramIndex& index4) {
@@ -311,9 +347,9 @@ std::vector<std::optional<std::int64_t>> chain_candidates(const std::vector<std:
       std::size_t arg = kNone;
       for (std::size_t g = near_from; g < first_of[i]; ++g) {
         const Flat& e = flat[g];
-        if (e.diag >= c.diag) continue;
+        if (e.diag >= c.diag || F[g] <= best) continue;  // the penalty is never negative
         const std::int64_t delta = (c.diag - e.diag) - (prefix[i] - prefix[e.sub]);
-        const double v = F[g] - kGapGamma * std::log2(1.0 + static_cast<double>(delta < 0 ? -delta : delta));
+        const double v = F[g] - kGapGamma * log2_1p(delta < 0 ? -delta : delta);
         if (v > best) {
           best = v;
           arg = g;

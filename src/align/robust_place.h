@@ -8,7 +8,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace lintora {
@@ -39,16 +38,26 @@ struct ContentView {
 
 ContentView build_content_view(std::u32string_view folded);
 
-// Every run of k consecutive content keys, mapped to the ascending content indexes where it starts.
+// Every run of k (3 or 4) consecutive content keys, mapped to the ascending content indexes where it starts.
 class ContentGramIndex {
  public:
-  ContentGramIndex(const std::u32string& keys, std::size_t k);
+  ContentGramIndex(std::u32string_view keys, std::size_t k);
   // The ascending start indexes of gram (empty when absent or of another length).
   std::span<const std::uint32_t> find(std::u32string_view gram) const;
 
  private:
+  // A gram packed exactly: three characters of 21 bits in lo, the fourth in hi.
+  struct Slot {
+    std::uint64_t lo = 0;
+    std::uint32_t hi = 0;
+    std::uint32_t begin = 0;
+    std::uint32_t count = 0;  // 0 marks a free slot
+  };
+  std::size_t slot_of(std::uint64_t lo, std::uint32_t hi) const;
+
   std::size_t k_;
-  std::unordered_map<std::u32string_view, std::pair<std::uint32_t, std::uint32_t>> slots_;
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
   std::vector<std::uint32_t> starts_;
 };
 

@@ -1,0 +1,46 @@
+// The robust cost model and the packed reading table behind its table rows.
+#include "robust_costs.h"
+
+#include "char_classes.h"
+
+namespace lintora {
+
+const std::uint64_t* packed_reading_table() {
+  // Built once per process; a function-local static is safe when threads race for it.
+  static const std::vector<std::uint64_t> table = [] {
+    std::vector<std::uint64_t> t(kHanziLast - kHanziFirst + 1, 0);
+    for (char32_t c = kHanziFirst; c <= kHanziLast; ++c) {
+      std::uint64_t packed = 0;
+      int shift = 0;
+      for (std::uint16_t id : pinyin_readings(c)) {
+        if (shift + 9 > 45) break;  // five fit; no character has more
+        packed |= static_cast<std::uint64_t>(id + 1) << shift;
+        shift += 9;
+      }
+      t[c - kHanziFirst] = packed;
+    }
+    return t;
+  }();
+  return table.data();
+}
+
+void RobustWindow::prepare(const char32_t* ch, std::size_t m) {
+  skip.resize(m);
+  info.resize(m);
+  filter.resize(m);
+  packed = packed_reading_table();
+  for (std::size_t j = 0; j < m; ++j) {
+    const std::uint64_t i = robust_char_info(ch[j], packed);
+    info[j] = i;
+    skip[j] = (i & kInfoPunct) ? 0.0 : 1.0;
+    filter[j] = reading_filter(i);
+  }
+}
+
+bool robust_homophone(char32_t a, char32_t b) { return is_homophone(a, b) || same_pinyin_reading(a, b); }
+
+double robust_pair_cost(char32_t a, char32_t b) {
+  return RobustRow(a, homophone_group(a), shape_group(a)).pair(b, homophone_group(b), shape_group(b));
+}
+
+}  // namespace lintora

@@ -1,0 +1,92 @@
+// The robust cost model: rule order, punctuation neutrality, width twins, pinyin homophones.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "char_classes.h"
+#include "robust_costs.h"
+
+namespace lintora {
+namespace {
+
+TEST(RobustCosts, Pairs) {
+  struct Case {
+    const char* name;
+    char32_t a, b;
+    double cost;
+    bool homophone;
+  };
+  const Case cases[] = {
+      {"equal", U'好', U'好', 0.0, false},
+      {"comma against full stop", U',', U'.', 0.0, false},
+      {"corner bracket against quote", U'「', U'"', 0.0, false},
+      {"full-width digit", U'１', U'1', 0.0, false},
+      {"full-width capital against small", U'Ａ', U'a', 0.0, false},
+      {"full-width small against small", U'ｚ', U'z', 0.0, false},
+      {"digit against letter", U'1', U'l', 1.0, false},
+      {"punctuation against text", U',', U'好', 1.0, false},
+      {"ellipsis-like text is not punctuation", U'⋯', U'.', 1.0, false},
+      {"plain homophone group", U'在', U'再', 0.4, true},
+      {"same reading outside the groups", U'银', U'音', 0.4, true},
+      {"heteronym shares one reading", U'长', U'常', 0.4, true},  // 长 reads chang and zhang
+      {"像 and 象 share xiang", U'像', U'象', 0.4, true},
+      {"shape only", U'己', U'巳', 0.6, false},
+      {"homophone wins over shape", U'已', U'以', 0.4, true},
+      {"unrelated", U'天', U'猫', 1.0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DOUBLE_EQ(robust_pair_cost(c.a, c.b), c.cost);
+    EXPECT_DOUBLE_EQ(robust_pair_cost(c.b, c.a), c.cost);
+    EXPECT_EQ(robust_homophone(c.a, c.b), c.homophone);
+  }
+  EXPECT_DOUBLE_EQ(robust_skip_cost(U'，'), 0.0);
+  EXPECT_DOUBLE_EQ(robust_skip_cost(U'…'), 0.0);
+  EXPECT_DOUBLE_EQ(robust_skip_cost(U'好'), 1.0);
+  EXPECT_DOUBLE_EQ(robust_skip_cost(U'1'), 1.0);
+}
+
+TEST(RobustCosts, PlainPunctuationIsRobustPunctuation) {
+  for (char32_t c = 0; c < 0x10000; ++c) {
+    if (is_punct(c) && !is_robust_punct(c)) ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c);
+    // the quick test in front of the range scan must not change any answer
+    if (is_robust_punct(c) != is_robust_punct_slow(c)) ADD_FAILURE() << "quick test at U+" << std::hex << static_cast<unsigned>(c);
+  }
+}
+
+// The table row takes shortcuts (bit sets, packed readings); it must agree with the rules as written.
+TEST(RobustCosts, RowAgreesWithTheRules) {
+  auto rules = [](char32_t a, char32_t b) {
+    if (a == b) return 0.0;
+    if (is_robust_punct_slow(a) && is_robust_punct_slow(b)) return 0.0;
+    if (width_fold(a) == width_fold(b)) return 0.0;
+    if (is_homophone(a, b) || same_pinyin_reading(a, b)) return 0.4;
+    if (is_similar_shape(a, b)) return 0.6;
+    return 1.0;
+  };
+  std::vector<char32_t> sample;
+  for (char32_t c = 0x20; c < 0x80; ++c) sample.push_back(c);
+  for (char32_t c = 0xFF01; c <= 0xFF65; ++c) sample.push_back(c);
+  for (char32_t c = 0x2010; c <= 0x2060; ++c) sample.push_back(c);
+  for (char32_t c : std::u32string(U"在再的地得做作像象向想那哪他她它已以己巳未末人入天夫长常行航星银音乐绿律重种")) {
+    sample.push_back(c);
+  }
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> hanzi(0x4E00, 0x9FA5);
+  for (int k = 0; k < 400; ++k) sample.push_back(static_cast<char32_t>(hanzi(rng)));
+  for (char32_t a : sample) {
+    const RobustRow row(a, homophone_group(a), shape_group(a));
+    EXPECT_EQ(row.del, robust_skip_cost(a));
+    for (char32_t b : sample) {
+      const double want = rules(a, b);
+      if (row.pair(b, homophone_group(b), shape_group(b)) != want) {
+        ADD_FAILURE() << "a=U+" << std::hex << static_cast<unsigned>(a) << " b=U+" << static_cast<unsigned>(b);
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lintora
