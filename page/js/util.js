@@ -38,3 +38,9 @@ export function KV_nowStr(date = new Date()) {
   return `${d.getFullYear()}-${pad(d.getMonth() + 1, 2)}-${pad(d.getDate(), 2)} ` +
     `${pad(d.getHours(), 2)}:${pad(d.getMinutes(), 2)}:${pad(d.getSeconds(), 2)}`;
 }
+
+// The dialog filters of a drop zone: one per accepted extension (".srt"), named by the extension
+// in capitals with its dot and listing it without the dot.
+export function KV_dropFilters(accept) {
+  return accept.map((ext) => ({ name: ext.toUpperCase(), extensions: [ext.replace(/^\./, '')] }));
+}

@@ -2,7 +2,7 @@
 // folder import, source import and the enabled states of the forward buttons.
 import { state, KV_batchSaveCur } from './state.js';
 import { KV_invoke, KV_dialogOpen, KV_onWindowDrop } from './bridge.js';
-import { KV_baseName, KV_escapeHtml } from './util.js';
+import { KV_baseName, KV_escapeHtml, KV_dropFilters } from './util.js';
 import * as review from './review.js';
 import * as exporter from './export.js';
 
@@ -27,11 +27,6 @@ export function KV_goStep(n) {
   });
   const main = $('main');
   if (main) main.scrollTop = 0;
-}
-
-// The dialog filters of a drop zone: one per accepted extension, named ".EXT".
-export function KV_dropFilters(accept) {
-  return accept.map((ext) => ({ name: ext.toUpperCase(), extensions: [ext.replace(/^\./, '')] }));
 }
 
 function zoneAccept(zone) {

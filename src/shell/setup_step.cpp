@@ -8,17 +8,9 @@
 #include "data_folder.h"
 #include "os_error.h"
 #include "platform.h"
+#include "service_client.h"
 
 namespace lintora::shell {
-
-namespace {
-
-// The online-service client shared by the asynchronous commands.
-// TODO(network): build it with the factory of src/network once that lands; until then the
-// service commands find no client and report it themselves.
-Result<std::shared_ptr<void>> build_http_client() { return std::shared_ptr<void>(); }
-
-}  // namespace
 
 Result<SetupState> run_setup_step() {
   auto base = platform::roaming_data_base();
@@ -31,8 +23,10 @@ Result<SetupState> run_setup_step() {
   if (!std::filesystem::is_directory(state.data_folder, ec)) {
     return fail("创建配置目录失败：" + os_error_text(ENOTDIR));
   }
-  auto client = build_http_client();
-  if (!client.ok()) return fail("初始化网络失败：" + client.error());
+  // The one online-service client, shared by the asynchronous commands; its failure already
+  // reads "初始化网络失败：{}".
+  auto client = make_default_service_client();
+  if (!client.ok()) return fail(client.error());
   state.http_client = *client;
   return state;
 }

@@ -10,7 +10,7 @@ namespace lintora::shell {
 
 struct SetupState {
   std::string data_folder;            // created, absolute
-  std::shared_ptr<void> http_client;  // the online-service client; may be null while none is built
+  std::shared_ptr<void> http_client;  // the online-service client (lintora::ServiceClient)
 };
 
 // Creates the data folder and builds the online-service client. Messages:

@@ -2,16 +2,6 @@
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 
-# The parts of the shell without GTK (covered by native tests).
-add_library(lintora_shell_core STATIC
-  dialog_options.cpp
-  setup_step.cpp
-  shell_config.cpp
-  worker_pool.cpp
-)
-target_include_directories(lintora_shell_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(lintora_shell_core PUBLIC lintora::core lintora::platform Threads::Threads)
-
 # Every file under page/ becomes part of the asset table; adding a file re-runs the glob.
 file(GLOB_RECURSE LINTORA_PAGE_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/page/*)
 set(LINTORA_PAGE_ASSETS ${CMAKE_CURRENT_BINARY_DIR}/page_assets.cpp)
@@ -26,6 +16,17 @@ add_custom_command(
   COMMENT "Embedding the page files"
   VERBATIM)
 
+# The parts of the shell without GTK, the embedded page included (covered by native tests).
+add_library(lintora_shell_core STATIC
+  dialog_options.cpp
+  setup_step.cpp
+  shell_config.cpp
+  worker_pool.cpp
+  ${LINTORA_PAGE_ASSETS}
+)
+target_include_directories(lintora_shell_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(lintora_shell_core PUBLIC lintora::core lintora::platform lintora::network Threads::Threads)
+
 add_executable(lintora
   app_window.cpp
   bridge.cpp
@@ -34,7 +35,6 @@ add_executable(lintora
   main_thread.cpp
   shell_main.cpp
   window_drop.cpp
-  ${LINTORA_PAGE_ASSETS}
 )
 target_include_directories(lintora PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(lintora PRIVATE lintora_shell_core lintora::app PkgConfig::GTK3 PkgConfig::WEBKIT)

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   AppWindow app = create_app_window(setup->data_folder, automation, kRelease);
   // The bridge lives until the process ends.
   auto* bridge = new Bridge(GTK_WINDOW(app.window), app.view, lintora::build_command_table(),
-                            {{"http", setup->http_client}});
+                            {{"http", setup->http_client}});  // looked up as kHttpServiceName
   bridge->attach();
   install_window_drop(app.view, bridge);
   g_signal_connect(app.window, "destroy", G_CALLBACK(on_destroy), nullptr);

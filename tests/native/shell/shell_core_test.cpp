@@ -1,0 +1,202 @@
+// The shell's display-free parts: page addresses, the embedded page, dialog options, the set-up step.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "dialog_options.h"
+#include "page_assets.h"
+#include "setup_step.h"
+#include "shell_config.h"
+#include "worker_pool.h"
+
+namespace lintora::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(AssetPathOfUri, MapsOnlyTheAppsOwnPages) {
+  struct Case {
+    const char* name;
+    const char* uri;
+    const char* expected;
+  } cases[] = {
+      {"index", "lintora://app/index.html", "/index.html"},
+      {"root means index", "lintora://app/", "/index.html"},
+      {"nested module", "lintora://app/js/util.js", "/js/util.js"},
+      {"query and fragment ignored", "lintora://app/main.js?v=2#x", "/main.js"},
+      // other hosts, schemes and the bare host are not the app's pages
+      {"other host", "lintora://evil/index.html", ""},
+      {"web page", "https://app/index.html", ""},
+      {"file", "file:///etc/passwd", ""},
+      {"bare host", "lintora://app", ""},
+      // dot segments and escapes never name an embedded file
+      {"dot segment", "lintora://app/../etc/passwd", ""},
+      {"hidden dot segment", "lintora://app/js/./util.js", ""},
+      {"escaped", "lintora://app/%2e%2e/x", ""},
+      {"backslash", "lintora://app/js\\util.js", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(asset_path_of_uri(c.uri), c.expected);
+    EXPECT_EQ(is_app_uri(c.uri), std::string(c.expected) != "");
+  }
+}
+
+// Every file under page/ is served, with the MIME type its kind needs (modules: text/javascript).
+TEST(PageAssets, EveryPageFileIsEmbeddedWithItsType) {
+  const fs::path page = fs::path(LINTORA_SOURCE_DIR) / "page";
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(page)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = entry.path().filename().string();
+    if (name[0] == '.' || name.ends_with(".in") || name.ends_with("~")) continue;
+    const std::string path = "/" + fs::relative(entry.path(), page).generic_string();
+    SCOPED_TRACE(path);
+    const PageAsset* asset = find_page_asset(path);
+    ASSERT_NE(asset, nullptr);
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(asset->data, bytes);
+    const std::string ext = entry.path().extension().string();
+    if (ext == ".js") EXPECT_EQ(asset->mime, "text/javascript");
+    if (ext == ".html") EXPECT_EQ(asset->mime, "text/html");
+    if (ext == ".css") EXPECT_EQ(asset->mime, "text/css");
+    ++files;
+  }
+  EXPECT_GT(files, 0);
+  EXPECT_EQ(find_page_asset("/missing.js"), nullptr);
+}
+
+// A module import or a markup reference that names no embedded file would leave the page dead
+// in the window while every unit test passes.
+TEST(PageAssets, EveryReferenceAndImportResolves) {
+  const std::regex markup_ref(R"re((?:src|href)="([^":#?]+)")re");
+  const std::regex import_ref(R"re((?:import|export)[^'"]*?from\s*['"](\.[^'"]+)['"]|import\s*\(\s*['"](\.[^'"]+)['"]\s*\))re");
+  for (const auto& asset : page_assets()) {
+    const std::string text(asset.data);
+    const std::string dir = std::string(asset.path.substr(0, asset.path.rfind('/') + 1));
+    if (asset.mime == "text/html") {
+      for (std::sregex_iterator it(text.begin(), text.end(), markup_ref), end; it != end; ++it) {
+        SCOPED_TRACE(std::string(asset.path) + " -> " + (*it)[1].str());
+        EXPECT_NE(find_page_asset(dir + (*it)[1].str()), nullptr);
+      }
+    }
+    if (asset.mime == "text/javascript") {
+      for (std::sregex_iterator it(text.begin(), text.end(), import_ref), end; it != end; ++it) {
+        std::string ref = (*it)[1].matched ? (*it)[1].str() : (*it)[2].str();
+        fs::path resolved = (fs::path(dir) / ref).lexically_normal();
+        SCOPED_TRACE(std::string(asset.path) + " -> " + ref);
+        EXPECT_NE(find_page_asset(resolved.generic_string()), nullptr);
+      }
+    }
+  }
+}
+
+TEST(PageAssets, IndexLoadsStylesThenGuardThenMain) {
+  const PageAsset* index = find_page_asset("/index.html");
+  ASSERT_NE(index, nullptr);
+  const std::string html(index->data);
+  const auto pos = [&](const char* s) { return html.find(s); };
+  ASSERT_NE(pos("href=\"styles.css\""), std::string::npos);
+  EXPECT_LT(pos("href=\"styles.css\""), pos("href=\"review.css\""));
+  EXPECT_LT(pos("href=\"review.css\""), pos("href=\"dialogs.css\""));
+  EXPECT_LT(pos("src=\"security.js\""), pos("src=\"main.js\""));
+  EXPECT_NE(pos("<script type=\"module\" src=\"main.js\"></script>"), std::string::npos);
+  // No inline script: every script element loads a file.
+  EXPECT_EQ(std::regex_search(html, std::regex("<script(?![^>]*\\bsrc=)[^>]*>")), false);
+}
+
+TEST(DialogOptions, OpenOptionsAreReadLeniently) {
+  const Json options = Json::parse(R"({
+    "multiple": true, "directory": "yes",
+    "filters": [{"name": ".SRT", "extensions": ["srt", ".ASS", 3, ""]}, {"name": "none", "extensions": []}, 7],
+    "defaultPath": "/tmp"})");
+  OpenDialogOptions o = open_options_from_json(options);
+  EXPECT_TRUE(o.multiple);
+  EXPECT_FALSE(o.directory);  // not a boolean
+  ASSERT_EQ(o.filters.size(), 1u);  // a filter without extensions is dropped
+  EXPECT_EQ(o.filters[0].name, ".SRT");
+  EXPECT_THAT(o.filters[0].extensions, ::testing::ElementsAre("srt", "ASS"));
+  EXPECT_EQ(o.default_path, "/tmp");
+  EXPECT_FALSE(open_options_from_json(Json()).multiple);
+}
+
+TEST(DialogOptions, SaveOptionsKeepDefaultNameAndFilters) {
+  SaveDialogOptions o = save_options_from_json(
+      Json::parse(R"({"defaultPath": "字幕_已校对.srt", "filters": [{"name": "字幕文件", "extensions": ["srt"]}]})"));
+  EXPECT_EQ(o.default_path, "字幕_已校对.srt");
+  ASSERT_EQ(o.filters.size(), 1u);
+  EXPECT_EQ(o.filters[0].name, "字幕文件");
+}
+
+TEST(DialogOptions, AnswerShapes) {
+  EXPECT_TRUE(open_dialog_answer({}, false).is_null());
+  EXPECT_TRUE(open_dialog_answer({}, true).is_null());
+  EXPECT_EQ(open_dialog_answer({"/a.srt"}, false), Json("/a.srt"));
+  EXPECT_EQ(open_dialog_answer({"/a.srt"}, true), Json::parse(R"(["/a.srt"])"));
+  EXPECT_EQ(open_dialog_answer({"/a", "/b"}, true), Json::parse(R"(["/a", "/b"])"));
+}
+
+TEST(DialogOptions, PatternsMatchBothCases) {
+  EXPECT_THAT(filter_patterns(DialogFilter{"", {"srt", "MD", "*"}}),
+              ::testing::ElementsAre("*.srt", "*.SRT", "*.md", "*.MD", "*"));
+}
+
+class SetupStepTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/lintora-setup-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    const char* old = getenv("XDG_DATA_HOME");
+    if (old != nullptr) old_ = old;
+  }
+  void TearDown() override {
+    if (old_) setenv("XDG_DATA_HOME", old_->c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+    fs::remove_all(root_);
+  }
+  fs::path root_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(SetupStepTest, CreatesTheDataFolderAndTheClient) {
+  const fs::path base = root_ / "deep" / "share";
+  setenv("XDG_DATA_HOME", base.c_str(), 1);
+  auto state = run_setup_step();
+  ASSERT_TRUE(state.ok()) << state.error();
+  EXPECT_EQ(state->data_folder, (base / "com.koravex.lintora").string());
+  EXPECT_TRUE(fs::is_directory(state->data_folder));
+  EXPECT_NE(state->http_client, nullptr);
+  // An existing folder is no error.
+  EXPECT_TRUE(run_setup_step().ok());
+}
+
+TEST_F(SetupStepTest, AFileInTheWayEndsWithTheCreateMessage) {
+  std::ofstream(root_ / "share") << "x";
+  setenv("XDG_DATA_HOME", (root_ / "share").c_str(), 1);
+  auto state = run_setup_step();
+  ASSERT_FALSE(state.ok());
+  EXPECT_EQ(state.error(), "创建配置目录失败：Not a directory (os error 20)");
+}
+
+TEST(WorkerPool, RunsEveryTaskAndWaitsForRunningOnes) {
+  std::atomic<int> done{0};
+  {
+    WorkerPool pool(3);
+    for (int i = 0; i < 12; ++i) pool.post([&] { done.fetch_add(1); });
+    while (done.load() < 12) std::this_thread::yield();
+  }
+  EXPECT_EQ(done.load(), 12);
+}
+
+}  // namespace
+}  // namespace lintora::shell
