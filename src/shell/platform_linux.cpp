@@ -3,9 +3,13 @@
 
 #include <gio/gio.h>
 #include <pwd.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+
+extern char** environ;
 
 namespace lintora::platform {
 
@@ -38,15 +42,18 @@ Status open_uri(const std::string& uri) {
 }
 
 Status spawn_detached(const std::string& path) {
-  GError* error = nullptr;
-  gchar* argv[] = {const_cast<gchar*>(path.c_str()), nullptr};
-  GPid pid = 0;
-  if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &pid, &error)) {
-    std::string text = error != nullptr ? error->message : "unknown error";
-    if (error != nullptr) g_error_free(error);
-    return fail(text);
-  }
-  g_spawn_close_pid(pid);
+  // posix_spawn, not g_spawn: GLib falls back to running a file the kernel cannot execute
+  // through /bin/sh, which would read a signed installer's bytes as a shell script.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+  pid_t pid = 0;
+  int err = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
+  if (err != 0) return fail(std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")");
+  // The child is not waited for; a SIGCHLD-ignoring reaper is not needed because the
+  // program exits right after starting an installer.
   return ok_status();
 }
 
