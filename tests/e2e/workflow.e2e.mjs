@@ -20,6 +20,7 @@ before(async () => {
   // A folder with a subtitle's name cannot be read as a file: the parser fails on it.
   fs.mkdirSync(path.join(files, 'broken.srt'));
   fs.writeFileSync(path.join(files, 'source-gbk.txt'), GBK_SOURCE);
+  fs.writeFileSync(path.join(files, 'source-utf8.txt'), '原 文\n');
   app = await launchApp('workflow');
 });
 
@@ -94,32 +95,23 @@ test('two usable files make a batch with chips and switching', async () => {
   assert.equal(await s.text('#sub-count'), '2 条');
 });
 
-test('a window drop on step 1 imports subtitles; on step 3 it is ignored', async () => {
+test('a window drop on step 1 imports every dropped file as subtitles', async () => {
   const s = app.session;
   await app.dragDrop('over');
   assert.equal(await s.execute("return document.getElementById('sub-drop').classList.contains('dragover');"), true);
   await app.screenshot('drag-over');
+  await app.dragDrop('leave');
+  assert.equal(await s.execute("return document.getElementById('sub-drop').classList.contains('dragover');"), false);
   await app.dragDrop('drop', [path.join(files, 'good.srt')]);
   await s.waitForScript("document.getElementById('batch-bar').hidden");
-  assert.equal(await s.execute("return document.getElementById('sub-drop').classList.contains('dragover');"), false);
   await s.click('#sub-next');
-  await s.click('#src-next').catch(() => {});
-  await s.execute("document.getElementById('src-next').disabled = false; document.getElementById('src-next').click(); return true;");
-  await s.waitForScript(visible('panel-3'));
-  await app.dragDrop('drop', [path.join(files, 'second.srt'), path.join(files, 'good.srt')]);
-  await new Promise((r) => setTimeout(r, 300));
-  assert.equal(await s.execute("return document.getElementById('batch-bar').hidden;"), true);
-  assert.equal(await s.execute("return document.querySelector('#steps .step.active').dataset.step;"), '3');
-  assert.equal(await s.execute("return document.querySelectorAll('#steps .step.done').length;"), 2);
-  await app.screenshot('step-3');
-  await s.click('#al-prev');
   await s.waitForScript(visible('panel-2'));
-  await s.execute("document.getElementById('src-next').disabled = true; return true;");
+  assert.equal(await s.execute("return document.querySelector('#steps .step.done').dataset.step;"), '1');
+  assert.equal(await s.execute("return document.querySelector('#steps .step-line.done').dataset.line;"), '1');
 });
 
 test('a GBK source shows its encoding and character count', async () => {
   const s = app.session;
-  await s.waitForScript(visible('panel-2'));
   const probe = await app.invoke('kv_parse_source', { path: path.join(files, 'source-gbk.txt') });
   if (!probe.ok || probe.value.encoding !== 'GBK/GB18030') {
     assert.fail(`the GBK decoder is not in place: ${JSON.stringify(probe)}`);
@@ -145,6 +137,24 @@ test('a failing source import says so and keeps the state', async () => {
   assert.match(text, /^导入原文失败：读取原文失败：No such file or directory \(os error 2\)$/);
   await s.acceptAlert();
   assert.equal(await s.text('#src-count'), '17 字符');
+});
+
+test('a window drop on step 2 takes the first path as the source; on step 3 drops are ignored', async () => {
+  const s = app.session;
+  await app.dragDrop('drop', [path.join(files, 'source-utf8.txt'), path.join(files, 'source-gbk.txt')]);
+  await s.waitForScript("document.getElementById('src-count').textContent === '2 字符'");
+  assert.equal(await s.text('#src-encoding'), 'UTF-8');
+  await s.click('#src-next');
+  await s.waitForScript(visible('panel-3'));
+  assert.equal(await s.execute("return document.querySelectorAll('#steps .step.done').length;"), 2);
+  await app.dragDrop('drop', [path.join(files, 'good.srt'), path.join(files, 'second.srt')]);
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal(await s.execute("return document.getElementById('batch-bar').hidden;"), true);
+  assert.equal(await s.execute("return document.querySelector('#steps .step.active').dataset.step;"), '3');
+  assert.equal(await s.alertText(), null);
+  await app.screenshot('step-3');
+  await s.click('#al-prev');
+  await s.waitForScript(visible('panel-2'));
 });
 
 test('the page policy refuses inline script and foreign navigation', async () => {
