@@ -2,11 +2,13 @@
 #include "diffs.h"
 
 #include "char_classes.h"
+#include "robust_costs.h"
 
 namespace lintora {
 
 std::vector<DiffItem> build_diffs(std::span<const AlignOp> ops, const NormalizedText& sub, const NormalizedText& src,
-                                  size_t run_start, bool flag_punct) {
+                                  size_t run_start, bool flag_punct, CostModel model) {
+  const bool robust = model == CostModel::kRobust;
   std::vector<DiffItem> items;
   const size_t run_offset = byte_offset_at(src, run_start);
   for (const AlignOp& op : ops) {
@@ -18,7 +20,7 @@ std::vector<DiffItem> build_diffs(std::span<const AlignOp> ops, const Normalized
       const char32_t src_raw = src.raw[run_start + op.src_idx];
       if (op.sub_ch != op.src_ch) {
         item.diff_type = "replace";
-        if (is_homophone(op.sub_ch, op.src_ch)) {
+        if (robust ? robust_homophone(op.sub_ch, op.src_ch) : is_homophone(op.sub_ch, op.src_ch)) {
           item.hint = kHintHomophone;
         } else if (is_similar_shape(op.sub_ch, op.src_ch)) {
           item.hint = kHintShape;
@@ -30,6 +32,8 @@ std::vector<DiffItem> build_diffs(std::span<const AlignOp> ops, const Normalized
       }
       item.sub_char = utf8_of(sub_raw);
       item.src_char = utf8_of(src_raw);
+    } else if (robust && !flag_punct && is_robust_punct(has_sub ? op.sub_ch : op.src_ch)) {
+      continue;  // a punctuation-only difference the user asked not to see
     } else if (has_sub) {
       item.diff_type = "delete";
       item.sub_char = utf8_of(sub.raw[op.sub_idx]);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "char_align.h"
+#include "dp_core.h"
 #include "normalize.h"
 #include "records.h"
 
@@ -16,8 +17,9 @@ inline constexpr const char* kHintShape = "疑似形近";
 
 // One DiffItem per differing op, in op order. sub is the subtitle's normalised text, src the
 // source's, run_start the source position where the aligned run begins; flag_punct turns the
-// "punct" items on.
+// "punct" items on. Under the robust cost model the homophone hint follows the robust test, and
+// with flag_punct off inserts and deletes of robust punctuation are left out.
 std::vector<DiffItem> build_diffs(std::span<const AlignOp> ops, const NormalizedText& sub, const NormalizedText& src,
-                                  size_t run_start, bool flag_punct);
+                                  size_t run_start, bool flag_punct, CostModel model = CostModel::kExact);
 
 }  // namespace lintora

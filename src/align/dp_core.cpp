@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "char_classes.h"
+#include "robust_costs.h"
 
 namespace lintora {
 
@@ -29,28 +30,82 @@ inline double step_cost(char32_t a, uint8_t ha, uint8_t sa, const CharsView& w, 
   }
 }
 
+// The step costs of one table row: the subtitle character a against w's characters (pair), dropping
+// a (del) and dropping w's character j (ins).
+template <bool kGroups>
+struct ExactRow {
+  char32_t a;
+  uint8_t ha, sa;
+
+  double pair(const CharsView& w, size_t j) const { return step_cost<kGroups>(a, ha, sa, w, j); }
+  double del() const { return 1.0; }
+  double ins(const CharsView&, size_t) const { return 1.0; }
+};
+
+// The robust row reads the window's facts prepared once per table (RobustWindow).
+template <bool kGeneral, bool kGroups>
+struct RobustDpRow {
+  char32_t a;
+  RobustRow row;
+  const double* skip;
+  const uint64_t* info;
+  const uint64_t* filter;
+
+  double pair(const CharsView& w, size_t j) const {
+    return row.template pair<kGeneral, kGroups>(w.ch[j], w.homophone[j], w.shape[j], info[j], filter[j]);
+  }
+  double del() const { return row.del; }
+  double ins(const CharsView&, size_t j) const { return skip[j]; }
+};
+
+// Calls fill with the row type that prices subtitle character i under the cost model.
+template <class Fill>
+void with_row(CostModel model, const RobustWindow& win, const CharsView& t, size_t i, Fill&& fill) {
+  const char32_t a = t.ch[i];
+  const uint8_t ha = t.homophone[i], sa = t.shape[i];
+  const bool groups = ha != 0 || sa != 0;
+  if (model == CostModel::kRobust) {
+    const RobustRow row(a, ha, sa, win.packed);
+    const double* skip = win.skip.data();
+    const uint64_t* info = win.info.data();
+    const uint64_t* filter = win.filter.data();
+    if (row.punct || row.twins) {
+      fill(RobustDpRow<true, true>{a, row, skip, info, filter});
+    } else if (groups) {
+      fill(RobustDpRow<false, true>{a, row, skip, info, filter});
+    } else {
+      fill(RobustDpRow<false, false>{a, row, skip, info, filter});
+    }
+  } else if (groups) {
+    fill(ExactRow<true>{a, ha, sa});
+  } else {
+    fill(ExactRow<false>{a, ha, sa});
+  }
+}
+
 // The rows below take each cell as the smaller of `first` (the better of the two moves from the row
-// above, ties going the way the traceback prefers) and `left` + 1, keeping `first` on a tie. That is
-// the three-way rule of each traceback, written so that only one addition and one minimum depend on
-// the cell before:
+// above, ties going the way the traceback prefers) and `left` plus the cost of dropping the window
+// character, keeping `first` on a tie. That is the three-way rule of each traceback, written so that
+// only one addition and one minimum depend on the cell before:
 //   fitting search: up if up <= diag and up <= left, else diag if diag <= left, else left;
 //   full alignment: pair if diag <= up and diag <= left, else delete if up <= left, else insert.
 
 // One row of the fitting search; `start` follows the traceback of each cell back to row 0.
-template <bool kGroups>
-void fit_fill(char32_t a, uint8_t ha, uint8_t sa, const CharsView& w, double row_start, const double* prev,
-              const uint32_t* prev_start, double* cur, uint32_t* cur_start) {
+template <class Row>
+void fit_fill(const Row& row, const CharsView& w, double row_start, const double* prev, const uint32_t* prev_start,
+              double* cur, uint32_t* cur_start) {
   double left = row_start;
   uint32_t left_start = 0;  // column 0 traces straight up to (0, 0)
   cur[0] = left;
   cur_start[0] = 0;
+  const double del = row.del();
   for (size_t j = 1; j <= w.size; ++j) {
-    const double diag = prev[j - 1] + step_cost<kGroups>(a, ha, sa, w, j - 1);
-    const double up = prev[j] + 1.0;
+    const double diag = prev[j - 1] + row.pair(w, j - 1);
+    const double up = prev[j] + del;
     const bool up_first = up <= diag;
     const double first = up_first ? up : diag;
     const uint32_t first_start = up_first ? prev_start[j] : prev_start[j - 1];
-    const double l = left + 1.0;
+    const double l = left + row.ins(w, j - 1);
     const bool take_left = l < first;
     left = take_left ? l : first;
     left_start = take_left ? left_start : first_start;
@@ -60,20 +115,21 @@ void fit_fill(char32_t a, uint8_t ha, uint8_t sa, const CharsView& w, double row
 }
 
 // One row of the full alignment; `equal` counts the equal pairs on the traceback from each cell.
-template <bool kGroups>
-void full_fill(char32_t a, uint8_t ha, uint8_t sa, const CharsView& w, double row_start, const double* prev,
-               const uint32_t* prev_equal, double* cur, uint32_t* cur_equal) {
+template <class Row>
+void full_fill(const Row& row, const CharsView& w, double row_start, const double* prev, const uint32_t* prev_equal,
+               double* cur, uint32_t* cur_equal) {
   double left = row_start;
   uint32_t left_equal = 0;
   cur[0] = left;
   cur_equal[0] = 0;
+  const double del = row.del();
   for (size_t j = 1; j <= w.size; ++j) {
-    const double diag = prev[j - 1] + step_cost<kGroups>(a, ha, sa, w, j - 1);
-    const double up = prev[j] + 1.0;
+    const double diag = prev[j - 1] + row.pair(w, j - 1);
+    const double up = prev[j] + del;
     const bool pair_first = diag <= up;
     const double first = pair_first ? diag : up;
-    const uint32_t first_equal = pair_first ? prev_equal[j - 1] + (w.ch[j - 1] == a ? 1u : 0u) : prev_equal[j];
-    const double l = left + 1.0;
+    const uint32_t first_equal = pair_first ? prev_equal[j - 1] + (w.ch[j - 1] == row.a ? 1u : 0u) : prev_equal[j];
+    const double l = left + row.ins(w, j - 1);
     const bool take_left = l < first;
     left = take_left ? l : first;
     left_equal = take_left ? left_equal : first_equal;
@@ -83,22 +139,29 @@ void full_fill(char32_t a, uint8_t ha, uint8_t sa, const CharsView& w, double ro
 }
 
 // One row of the full alignment that records its decisions.
-template <bool kGroups>
-void full_fill_moves(char32_t a, uint8_t ha, uint8_t sa, const CharsView& w, double row_start, const double* prev,
-                     double* cur, uint8_t* moves) {
+template <class Row>
+void full_fill_moves(const Row& row, const CharsView& w, double row_start, const double* prev, double* cur,
+                     uint8_t* moves) {
   double left = row_start;
   cur[0] = left;
+  const double del = row.del();
   for (size_t j = 1; j <= w.size; ++j) {
-    const double diag = prev[j - 1] + step_cost<kGroups>(a, ha, sa, w, j - 1);
-    const double up = prev[j] + 1.0;
+    const double diag = prev[j - 1] + row.pair(w, j - 1);
+    const double up = prev[j] + del;
     const bool pair_first = diag <= up;
     const double first = pair_first ? diag : up;
-    const double l = left + 1.0;
+    const double l = left + row.ins(w, j - 1);
     const bool take_left = l < first;
     left = take_left ? l : first;
     moves[j - 1] = take_left ? kInsert : pair_first ? kPair : kDelete;
     cur[j] = left;
   }
+}
+
+// First row of the full alignment: D[0][j] = D[0][j-1] + the cost of dropping w's character j - 1.
+void full_first_row(CostModel model, const RobustWindow& win, size_t m, double* row) {
+  row[0] = 0.0;
+  for (size_t j = 1; j <= m; ++j) row[j] = row[j - 1] + (model == CostModel::kRobust ? win.skip[j - 1] : 1.0);
 }
 
 }  // namespace
@@ -127,6 +190,7 @@ FitMatch FitRow::best_within(size_t width) const {
 
 const FitRow& DpWorkspace::fit_row(CharsView t, CharsView w) {
   const size_t m = w.size;
+  if (model_ == CostModel::kRobust) robust_window_.prepare(w.ch, m);
   row_a_.resize(m + 1);
   row_b_.resize(m + 1);
   aux_a_.resize(m + 1);
@@ -139,14 +203,12 @@ const FitRow& DpWorkspace::fit_row(CharsView t, CharsView w) {
     prev[j] = 0.0;  // the fit may begin anywhere in the window
     prev_start[j] = static_cast<uint32_t>(j);
   }
+  double col0 = 0.0;  // D[i][0]: the first i subtitle characters all dropped
   for (size_t i = 1; i <= t.size; ++i) {
-    char32_t a = t.ch[i - 1];
-    uint8_t ha = t.homophone[i - 1], sa = t.shape[i - 1];
-    if (ha != 0 || sa != 0) {
-      fit_fill<true>(a, ha, sa, w, static_cast<double>(i), prev, prev_start, cur, cur_start);
-    } else {
-      fit_fill<false>(a, ha, sa, w, static_cast<double>(i), prev, prev_start, cur, cur_start);
-    }
+    with_row(model_, robust_window_, t, i - 1, [&](const auto& row) {
+      col0 += row.del();
+      fit_fill(row, w, col0, prev, prev_start, cur, cur_start);
+    });
     std::swap(prev, cur);
     std::swap(prev_start, cur_start);
   }
@@ -159,6 +221,7 @@ const FitRow& DpWorkspace::fit_row(CharsView t, CharsView w) {
 
 const FullRow& DpWorkspace::full_row(CharsView t, CharsView w) {
   const size_t m = w.size;
+  if (model_ == CostModel::kRobust) robust_window_.prepare(w.ch, m);
   row_a_.resize(m + 1);
   row_b_.resize(m + 1);
   aux_a_.resize(m + 1);
@@ -167,18 +230,14 @@ const FullRow& DpWorkspace::full_row(CharsView t, CharsView w) {
   double* cur = row_b_.data();
   uint32_t* prev_equal = aux_a_.data();
   uint32_t* cur_equal = aux_b_.data();
-  for (size_t j = 0; j <= m; ++j) {
-    prev[j] = static_cast<double>(j);
-    prev_equal[j] = 0;
-  }
+  full_first_row(model_, robust_window_, m, prev);
+  for (size_t j = 0; j <= m; ++j) prev_equal[j] = 0;
+  double col0 = 0.0;
   for (size_t i = 1; i <= t.size; ++i) {
-    char32_t a = t.ch[i - 1];
-    uint8_t ha = t.homophone[i - 1], sa = t.shape[i - 1];
-    if (ha != 0 || sa != 0) {
-      full_fill<true>(a, ha, sa, w, static_cast<double>(i), prev, prev_equal, cur, cur_equal);
-    } else {
-      full_fill<false>(a, ha, sa, w, static_cast<double>(i), prev, prev_equal, cur, cur_equal);
-    }
+    with_row(model_, robust_window_, t, i - 1, [&](const auto& row) {
+      col0 += row.del();
+      full_fill(row, w, col0, prev, prev_equal, cur, cur_equal);
+    });
     std::swap(prev, cur);
     std::swap(prev_equal, cur_equal);
   }
@@ -195,22 +254,21 @@ Alignment DpWorkspace::align(CharsView t, CharsView w) {
   moves_.resize(n * m);
   double* prev = row_a_.data();
   double* cur = row_b_.data();
-  for (size_t j = 0; j <= m; ++j) prev[j] = static_cast<double>(j);
+  if (model_ == CostModel::kRobust) robust_window_.prepare(w.ch, m);
+  full_first_row(model_, robust_window_, m, prev);
+  double col0 = 0.0;
   for (size_t i = 1; i <= n; ++i) {
-    char32_t a = t.ch[i - 1];
-    uint8_t ha = t.homophone[i - 1], sa = t.shape[i - 1];
     uint8_t* row_moves = moves_.data() + (i - 1) * m;
-    if (ha != 0 || sa != 0) {
-      full_fill_moves<true>(a, ha, sa, w, static_cast<double>(i), prev, cur, row_moves);
-    } else {
-      full_fill_moves<false>(a, ha, sa, w, static_cast<double>(i), prev, cur, row_moves);
-    }
+    with_row(model_, robust_window_, t, i - 1, [&](const auto& row) {
+      col0 += row.del();
+      full_fill_moves(row, w, col0, prev, cur, row_moves);
+    });
     std::swap(prev, cur);
   }
   g_cells += n * m;
 
   Alignment out;
-  out.cost = prev[m];  // m when t is empty, n when w is
+  out.cost = prev[m];  // the cost of dropping all of w when t is empty, all of t when w is
   out.ops.reserve(n + m);
   size_t i = n, j = m;
   while (i > 0 || j > 0) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "char_align.h"
+#include "robust_costs.h"
 
 namespace lintora {
 
@@ -51,9 +52,16 @@ struct FullRow {
   std::vector<uint32_t> equal;
 };
 
+// The step costs a table is filled with: the plain ones, or those of the robust locating mode
+// (punctuation-neutral, width-folded, with pinyin homophones; robust_costs.h). The recurrence, the
+// tracebacks and their tie-breaks are the same under both.
+enum class CostModel { kExact, kRobust };
+
 // Scratch buffers of the tables; one per run, not shared between threads.
 class DpWorkspace {
  public:
+  void set_cost_model(CostModel model) { model_ = model; }
+  CostModel cost_model() const { return model_; }
   // Fills the fitting-search table of t (non-empty) against w (non-empty); the row stays valid
   // until the next call on this workspace.
   const FitRow& fit_row(CharsView t, CharsView w);
@@ -71,6 +79,8 @@ class DpWorkspace {
   std::vector<uint8_t> moves_;
   FitRow fit_;
   FullRow full_;
+  CostModel model_ = CostModel::kExact;
+  RobustWindow robust_window_;  // the window's per-character facts under the robust model
 };
 
 // Number of table cells the recurrence has filled on this thread so far (for benchmarks).
