@@ -36,27 +36,39 @@ PreparedSubtitle prepare_subtitle(std::string_view text) {
   return PreparedSubtitle{std::move(n), std::move(chars)};
 }
 
-std::vector<size_t> find_anchors(const PreparedSource& src, std::span<const char32_t> sub, size_t cursor) {
-  const size_t length = sub.size();
-  if (length < GramIndex::kGram) return {};
-  const size_t low = cursor >= 8 ? cursor - 8 : 0;
-  const size_t high = cursor + std::max<size_t>(4 * length, 120);
-  std::vector<size_t> candidates;
-  const size_t grams = std::min<size_t>(length, 12) - GramIndex::kGram + 1;
-  for (size_t k = 0; k < grams; ++k) {
-    std::span<const uint32_t> positions = src.grams.find(sub.data() + k);
-    auto it = std::lower_bound(positions.begin(), positions.end(), low);
-    for (; it != positions.end() && *it <= high; ++it) candidates.push_back(*it);
-  }
-  if (candidates.empty()) return {};
-  std::sort(candidates.begin(), candidates.end());
-  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+namespace {
 
+constexpr size_t kMaxAnchors = 4;
+
+// Buffers of the anchor search, kept from one subtitle to the next.
+struct AnchorScratch {
   struct Cluster {
     size_t first;
     size_t count;
   };
+  std::vector<size_t> candidates;
   std::vector<Cluster> clusters;
+};
+
+// The anchors of find_anchors into `anchors`; returns how many (at most four).
+size_t anchors_into(const PreparedSource& src, std::span<const char32_t> sub, size_t cursor, AnchorScratch& scratch,
+                    size_t (&anchors)[kMaxAnchors]) {
+  const size_t length = sub.size();
+  if (length < GramIndex::kGram) return 0;
+  const size_t low = cursor >= 8 ? cursor - 8 : 0;
+  const size_t high = cursor + std::max<size_t>(4 * length, 120);
+  // The candidates: every position in the window where one of the grams of the first twelve
+  // characters stands, ascending and each once.
+  const char32_t* grams[12 - GramIndex::kGram + 1];
+  const size_t count = std::min<size_t>(length, 12) - GramIndex::kGram + 1;
+  for (size_t k = 0; k < count; ++k) grams[k] = sub.data() + k;
+  std::vector<size_t>& candidates = scratch.candidates;
+  candidates.clear();
+  src.grams.find_any(std::span(grams, count), low, high, candidates);
+  if (candidates.empty()) return 0;
+
+  auto& clusters = scratch.clusters;
+  clusters.clear();
   for (size_t k = 0; k < candidates.size(); ++k) {
     if (k == 0 || candidates[k] - candidates[k - 1] >= 25) {
       clusters.push_back({candidates[k], 1});
@@ -64,12 +76,22 @@ std::vector<size_t> find_anchors(const PreparedSource& src, std::span<const char
       ++clusters.back().count;
     }
   }
-  std::sort(clusters.begin(), clusters.end(), [](const Cluster& x, const Cluster& y) {
-    return x.count != y.count ? x.count > y.count : x.first < y.first;
-  });
-  std::vector<size_t> anchors;
-  for (size_t k = 0; k < clusters.size() && k < 4; ++k) anchors.push_back(clusters[k].first);
-  return anchors;
+  const size_t taken = std::min(clusters.size(), kMaxAnchors);
+  std::partial_sort(clusters.begin(), clusters.begin() + taken, clusters.end(),
+                    [](const AnchorScratch::Cluster& x, const AnchorScratch::Cluster& y) {
+                      return x.count != y.count ? x.count > y.count : x.first < y.first;
+                    });
+  for (size_t k = 0; k < taken; ++k) anchors[k] = clusters[k].first;
+  return taken;
+}
+
+}  // namespace
+
+std::vector<size_t> find_anchors(const PreparedSource& src, std::span<const char32_t> sub, size_t cursor) {
+  AnchorScratch scratch;
+  size_t anchors[kMaxAnchors];
+  const size_t count = anchors_into(src, sub, cursor, scratch, anchors);
+  return std::vector<size_t>(anchors, anchors + count);
 }
 
 std::vector<size_t> estimate_starts(const PreparedSource& src, std::span<const PreparedSubtitle> subs,
@@ -77,6 +99,7 @@ std::vector<size_t> estimate_starts(const PreparedSource& src, std::span<const P
   const size_t ls = src.size();
   std::vector<size_t> starts(subs.size());
   size_t cursor = 0;
+  AnchorScratch scratch;
   for (size_t i = 0; i < subs.size(); ++i) {
     if (i == 0) {  // the first subtitle begins the source, whatever it holds
       starts[0] = 0;
@@ -90,22 +113,25 @@ std::vector<size_t> estimate_starts(const PreparedSource& src, std::span<const P
       continue;
     }
     std::optional<size_t> start;
-    std::vector<size_t> anchors = find_anchors(src, sub.text.folded, cursor);
-    if (!anchors.empty()) {
+    size_t anchors[kMaxAnchors];
+    const size_t anchor_count = anchors_into(src, sub.text.folded, cursor, scratch, anchors);
+    if (anchor_count > 0) {
       // Every anchored window begins at the cursor, so one table over the widest window holds
       // the fitting search of each narrower one in its first columns.
-      std::vector<size_t> ends;
+      size_t ends[kMaxAnchors];
       size_t widest = cursor;
-      for (size_t a : anchors) {
-        size_t end = std::min(ls, a + length + 30);
-        bool usable = a >= cursor && cursor < end;
-        ends.push_back(usable ? end : 0);
+      for (size_t k = 0; k < anchor_count; ++k) {
+        const size_t a = anchors[k];
+        const size_t end = std::min(ls, a + length + 30);
+        const bool usable = a >= cursor && cursor < end;
+        ends[k] = usable ? end : 0;
         if (usable) widest = std::max(widest, end);
       }
       if (widest > cursor) {
         const FitRow& row = ws.fit_row(sub.view(), src.view(cursor, widest));
         std::optional<double> taken;
-        for (size_t end : ends) {
+        for (size_t k = 0; k < anchor_count; ++k) {
+          const size_t end = ends[k];
           if (end == 0) continue;
           FitMatch m = row.best_within(end - cursor);
           if (!taken || m.cost < *taken) {
@@ -146,6 +172,7 @@ class RangeScorer {
     if (!(x < ls && sub.size() > 0 && y > x)) return {};
     const size_t end = std::min(y, ls);
     std::vector<Entry>& memo = memo_[k];
+    if (memo.capacity() == 0) memo.reserve(16);
     for (const Entry& e : memo) {
       if (e.x == x && e.end == end) return e.score;
     }

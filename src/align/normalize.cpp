@@ -8,6 +8,11 @@ namespace lintora {
 
 NormalizedText normalize_text(std::string_view text) {
   NormalizedText out;
+  size_t starts = 0;  // bytes that can begin a character: an upper bound of the characters kept
+  for (char byte : text) starts += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  out.folded.reserve(starts);
+  out.raw.reserve(starts);
+  out.offsets.reserve(starts);
   for (size_t at = 0; at < text.size();) {
     Utf8Char u = decode_utf8_at(text, at);
     if (!is_white_space(u.code)) {
