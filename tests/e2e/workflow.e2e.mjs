@@ -29,6 +29,8 @@ after(async () => {
   if (files) fs.rmSync(files, { recursive: true, force: true });
 });
 
+// textContent, not the WebDriver's rendered text: a panel fading in counts as invisible there.
+const textOf = (id) => app.session.execute('return document.getElementById(arguments[0]).textContent;', [id]);
 const visible = (id) => `(() => { const e = document.getElementById('${id}'); return !!e && !e.hidden && e.offsetParent !== null; })()`;
 
 test('start-up shows the version and the first step', async () => {
@@ -67,9 +69,9 @@ test('three subtitle files, one broken and one empty, give a batch of one withou
   });
   await s.click('#sub-drop');
   await s.waitForScript(visible('sub-info'));
-  assert.equal(await s.text('#sub-count'), '2 条');
-  assert.equal(await s.text('#sub-format'), 'SRT');
-  assert.equal(await s.text('#sub-encoding'), 'UTF-8');
+  assert.equal(await textOf('sub-count'), '2 条');
+  assert.equal(await textOf('sub-format'), 'SRT');
+  assert.equal(await textOf('sub-encoding'), 'UTF-8');
   assert.equal(await s.alertText(), null);
   assert.equal(await s.execute("return document.getElementById('batch-bar').hidden;"), true);
   assert.equal(await s.execute("return document.getElementById('btn-export-all').hidden;"), true);
@@ -92,7 +94,7 @@ test('two usable files make a batch with chips and switching', async () => {
   assert.match(await s.execute("return document.querySelector('#batch-bar .chip.on').textContent;"), /^1\. good\.srt未校对$/);
   await s.execute("document.querySelector('#batch-bar [data-k=\"1\"]').click(); return true;");
   await s.waitForScript("document.querySelector('#batch-bar .chip.on').dataset.k === '1'");
-  assert.equal(await s.text('#sub-count'), '2 条');
+  assert.equal(await textOf('sub-count'), '2 条');
 });
 
 test('a window drop on step 1 imports every dropped file as subtitles', async () => {
@@ -119,8 +121,8 @@ test('a GBK source shows its encoding and character count', async () => {
   await app.stubDialogs({ open: [path.join(files, 'source-gbk.txt')] });
   await s.click('#src-drop');
   await s.waitForScript(visible('src-info'));
-  assert.equal(await s.text('#src-encoding'), 'GBK/GB18030');
-  assert.equal(await s.text('#src-count'), '17 字符');
+  assert.equal(await textOf('src-encoding'), 'GBK/GB18030');
+  assert.equal(await textOf('src-count'), '17 字符');
   assert.equal(await s.execute("return document.getElementById('src-next').disabled;"), false);
   const calls = await s.execute('return window.__KV_TEST__.openCalls;');
   const last = calls[calls.length - 1];
@@ -136,14 +138,14 @@ test('a failing source import says so and keeps the state', async () => {
   const text = await s.waitFor(() => s.alertText(), { message: 'the alert' });
   assert.match(text, /^导入原文失败：读取原文失败：No such file or directory \(os error 2\)$/);
   await s.acceptAlert();
-  assert.equal(await s.text('#src-count'), '17 字符');
+  assert.equal(await textOf('src-count'), '17 字符');
 });
 
 test('a window drop on step 2 takes the first path as the source; on step 3 drops are ignored', async () => {
   const s = app.session;
   await app.dragDrop('drop', [path.join(files, 'source-utf8.txt'), path.join(files, 'source-gbk.txt')]);
   await s.waitForScript("document.getElementById('src-count').textContent === '2 字符'");
-  assert.equal(await s.text('#src-encoding'), 'UTF-8');
+  assert.equal(await textOf('src-encoding'), 'UTF-8');
   await s.click('#src-next');
   await s.waitForScript(visible('panel-3'));
   assert.equal(await s.execute("return document.querySelectorAll('#steps .step.done').length;"), 2);
@@ -155,6 +157,29 @@ test('a window drop on step 2 takes the first path as the source; on step 3 drop
   await app.screenshot('step-3');
   await s.click('#al-prev');
   await s.waitForScript(visible('panel-2'));
+});
+
+test('the bridge rejects with the plain message text and answers unknown commands', async () => {
+  const s = app.session;
+  const missing = await s.evalAsync(
+    "window.__KV_SHELL__.invoke('kv_parse_subtitle', {}).then(() => 'resolved', (e) => typeof e + ':' + e)");
+  assert.equal(missing.value, 'string:command kv_parse_subtitle missing required key path');
+  const unknown = await app.invoke('KV_APP_VERSION', {});
+  assert.equal(unknown.ok, false);
+  const unlisten = await s.evalAsync("window.__KV_SHELL__.listen('align-progress', () => {}).then((f) => typeof f)");
+  assert.equal(unlisten.value, 'function');
+});
+
+test('release builds block the context menu and developer shortcuts', async () => {
+  const s = app.session;
+  const release = await s.execute('return window.__KV_SHELL__.release;');
+  const prevented = await s.execute(`
+    const menu = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+    document.body.dispatchEvent(menu);
+    const key = new KeyboardEvent('keydown', { key: 'F12', bubbles: true, cancelable: true });
+    document.body.dispatchEvent(key);
+    return [menu.defaultPrevented, key.defaultPrevented];`);
+  assert.deepEqual(prevented, [release, release]);
 });
 
 test('the page policy refuses inline script and foreign navigation', async () => {

@@ -66,7 +66,8 @@ async function request(base, method, path, body) {
     throw new WebDriverError('invalid response', text, res.status);
   }
   const value = data.value;
-  if (!res.ok || (value && typeof value === 'object' && typeof value.error === 'string')) {
+  // W3C errors come with a non-2xx status; a script's own {error} value is a result.
+  if (!res.ok) {
     throw new WebDriverError(value?.error ?? `HTTP ${res.status}`, value?.message ?? text, res.status);
   }
   return value;
