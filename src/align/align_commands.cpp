@@ -3,6 +3,7 @@
 
 #include "align_engine.h"
 #include "commands.h"
+#include "robust_align.h"
 
 namespace lintora {
 
@@ -26,8 +27,10 @@ Result<Json> run_align_command(const Args& args, AppContext& ctx) {
   LINTORA_TRY(source, args.get<std::string>("source"));
   LINTORA_TRY(opts, args.get_optional<AlignOptions>("opts"));
   const AlignOptions options = opts.value_or(AlignOptions{});
-  // Only the exact engine exists so far; "robust" runs it too until its own locating mode lands.
-  std::vector<SubtitleResult> results = run_exact_align(subtitles, source, options.flag_punct);
+  // "robust" selects the global locating mode; absent, null or "exact" the plain engine.
+  const bool robust = options.mode && *options.mode == "robust";
+  std::vector<SubtitleResult> results = robust ? run_robust_align(subtitles, source, options.flag_punct)
+                                               : run_exact_align(subtitles, source, options.flag_punct);
   Json out = to_json(results);
   emit_align_progress(ctx, subtitles.size());
   return out;

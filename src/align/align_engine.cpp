@@ -6,6 +6,7 @@
 
 #include "char_classes.h"
 #include "diffs.h"
+#include "robust_chars.h"
 #include "utf8.h"
 
 namespace lintora {
@@ -201,10 +202,15 @@ class RangeScorer {
 
 std::vector<size_t> refine_boundaries(const PreparedSource& src, std::span<const PreparedSubtitle> subs,
                                       std::span<const size_t> starts, DpWorkspace& ws) {
+  std::vector<size_t> b(starts.begin(), starts.end());
+  b.push_back(src.size());
+  return refine_bounds(src, subs, std::move(b), ws);
+}
+
+std::vector<size_t> refine_bounds(const PreparedSource& src, std::span<const PreparedSubtitle> subs,
+                                  std::vector<size_t> b, DpWorkspace& ws) {
   const size_t n = subs.size();
   const size_t ls = src.size();
-  std::vector<size_t> b(starts.begin(), starts.end());
-  b.push_back(ls);
   RangeScorer scorer(src, subs, ws);
   for (int pass = 0; pass < 2; ++pass) {
     for (size_t k = 1; k < n; ++k) {
@@ -314,8 +320,12 @@ SubtitleResult align_to_run(const Subtitle& subtitle, const PreparedSubtitle& su
   const size_t equal = equal_count(alignment.ops);
   SubtitleResult r;
   r.index = subtitle.index;
-  r.confidence = confidence_of(alignment.cost, sub.size());
-  r.diffs = build_diffs(alignment.ops, sub.text, src.text, s, flag_punct);
+  const CostModel model = ws.cost_model();
+  // The robust confidence counts only the characters that are not robust punctuation.
+  r.confidence = model == CostModel::kRobust
+                     ? std::clamp(robust_confidence(alignment.cost, {sub.text.folded.data(), sub.size()}), 0.0, 1.0)
+                     : confidence_of(alignment.cost, sub.size());
+  r.diffs = build_diffs(alignment.ops, sub.text, src.text, s, flag_punct, model);
   r.matched = r.confidence >= 0.45 && equal >= 1;
   r.source_text = source_run_text(src, s, e);
   r.corrected_text = lay_out_on_lines(subtitle.text, r.source_text);

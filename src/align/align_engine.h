@@ -57,6 +57,9 @@ std::vector<size_t> estimate_starts(const PreparedSource& src, std::span<const P
 // The n + 1 boundaries of the subtitles' ranges after the two refinement passes.
 std::vector<size_t> refine_boundaries(const PreparedSource& src, std::span<const PreparedSubtitle> subs,
                                       std::span<const size_t> starts, DpWorkspace& ws);
+// The same two passes over given boundaries b (n + 1 of them); b[0] and b[n] stay.
+std::vector<size_t> refine_bounds(const PreparedSource& src, std::span<const PreparedSubtitle> subs,
+                                  std::vector<size_t> b, DpWorkspace& ws);
 
 // Confidence of an alignment of cost `cost` for a subtitle of `length` folded characters.
 double confidence_of(double cost, size_t length);
