@@ -2,6 +2,7 @@
 // command table (JSON records in, JSON records out), table cells filled, ns per cell, peak memory.
 //
 // Run (Release build):  ninja -C build -j2 align_bench && build/bench/align_bench
+// Every input runs in both locating modes, "exact" and "robust"; `align_bench N MODE` runs one.
 // (`align_bench N FILE` writes input N's kv_run_align arguments to FILE instead, for lintora-cmd.)
 //
 // Every input runs in a fresh process (the program starts itself once per input) so that the peak
@@ -211,7 +212,7 @@ long max_rss_kib() {
   return usage.ru_maxrss;
 }
 
-int run_one(int which, const char* write_to) {
+int run_one(int which, const char* write_to, const std::string& mode) {
   Input in = make_input(which);
   Json args = Json::object();
   args["subtitles"] = Json::array();
@@ -221,7 +222,7 @@ int run_one(int which, const char* write_to) {
     args["subtitles"].push_back({{"index", index++}, {"start_ms", start}, {"end_ms", start + 2500}, {"text", t}});
   }
   args["source"] = in.source;
-  args["opts"] = {{"flag_punct", true}};
+  args["opts"] = {{"flag_punct", true}, {"mode", mode}};
   if (write_to != nullptr) {
     FILE* f = std::fopen(write_to, "wb");
     if (f == nullptr) return 1;
@@ -263,8 +264,8 @@ int run_one(int which, const char* write_to) {
   const double median = ms[ms.size() / 2];
   size_t matched = 0;
   for (const Json& r : out) matched += r["matched"].get<bool>();
-  std::printf("input %d: %zu subtitles, %zu source characters, %zu matched\n", which, in.subtitles.size(),
-              source_chars, matched);
+  std::printf("input %d, %s mode: %zu subtitles, %zu source characters, %zu matched\n", which, mode.c_str(),
+              in.subtitles.size(), source_chars, matched);
   const double cpu = cpu_ms[cpu_ms.size() / 2];
   std::printf("  wall time %.2f ms (median of %d, best %.2f ms); thread CPU time %.2f ms\n", median, runs,
               ms.front(), cpu);
@@ -280,20 +281,24 @@ int run_one(int which, const char* write_to) {
 }  // namespace lintora
 
 int main(int argc, char** argv) {
-  if (argc == 2) return lintora::run_one(std::atoi(argv[1]), nullptr);
-  if (argc == 3) return lintora::run_one(std::atoi(argv[1]), argv[2]);
+  const auto is_mode = [](const std::string& m) { return m == "exact" || m == "robust"; };
+  if (argc == 2) return lintora::run_one(std::atoi(argv[1]), nullptr, "exact");
+  if (argc == 3 && is_mode(argv[2])) return lintora::run_one(std::atoi(argv[1]), nullptr, argv[2]);
+  if (argc == 3) return lintora::run_one(std::atoi(argv[1]), argv[2], "exact");
   int status_all = 0;
   for (const char* which : {"1", "2", "3"}) {
-    std::fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-      execl("/proc/self/exe", argv[0], which, static_cast<char*>(nullptr));
-      std::perror("execl");
-      _exit(127);
+    for (const char* mode : {"exact", "robust"}) {
+      std::fflush(stdout);
+      pid_t pid = fork();
+      if (pid == 0) {
+        execl("/proc/self/exe", argv[0], which, mode, static_cast<char*>(nullptr));
+        std::perror("execl");
+        _exit(127);
+      }
+      int status = 0;
+      waitpid(pid, &status, 0);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) status_all = 1;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) status_all = 1;
   }
   return status_all;
 }
