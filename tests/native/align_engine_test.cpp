@@ -416,5 +416,46 @@ TEST(Stages, AgreeWithThePlainRulesOnRandomInputs) {
   }
 }
 
+TEST(RunAlign, DiffPositionsPointAtTheirCharactersOnRandomInputs) {
+  // White space, astral characters, folded punctuation and capitals mixed in: every item's
+  // characters must sit at its byte offsets, and every source text must be a piece of the source.
+  std::mt19937 rng(4242);
+  const std::vector<std::string> pieces = {"今", "天", "在", "再", "已", "以", "己", " ", "\n", "\u3000", "，", ",",
+                                           "。", ".", "A", "a", "😀", "“", "\"", "…", "做", "作", "\t"};
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  auto text = [&](size_t max) {
+    std::string out;
+    for (size_t k = pick(max + 1); k > 0; --k) out += pieces[pick(pieces.size())];
+    return out;
+  };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    std::string source = text(80);
+    std::vector<std::string> texts;
+    for (size_t k = 1 + pick(6); k > 0; --k) texts.push_back(text(14));
+    std::vector<SubtitleResult> results = run_exact_align(subtitles_of(texts), source, pick(2) == 0);
+    ASSERT_EQ(results.size(), texts.size());
+    for (size_t i = 0; i < results.size(); ++i) {
+      const SubtitleResult& r = results[i];
+      ASSERT_GE(r.confidence, 0.0);
+      ASSERT_LE(r.confidence, 1.0);
+      if (r.source_text.empty()) {
+        ASSERT_EQ(r.corrected_text, texts[i]);
+        continue;
+      }
+      ASSERT_NE(source.find(r.source_text), std::string::npos);
+      for (const DiffItem& d : r.diffs) {
+        if (!d.sub_char.empty()) {
+          ASSERT_EQ(texts[i].compare(d.pos_sub, d.sub_char.size(), d.sub_char), 0);
+        }
+        if (!d.src_char.empty()) {
+          ASSERT_EQ(r.source_text.compare(d.pos_src, d.src_char.size(), d.src_char), 0);
+        }
+        ASSERT_LE(d.pos_sub, texts[i].size());
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lintora
