@@ -37,6 +37,14 @@ export class App {
       "document.readyState === 'complete' && !!window.__KV_SHELL__ && !!document.getElementById('ver-tag') && document.getElementById('ver-tag').title === '点击查看最新版本日志'",
       { timeout: 20000 },
     );
+    // Fades and transitions off: WebDriver counts an element at opacity 0 as hidden (no text, not
+    // clickable), and screenshots should not catch a half-finished transition.
+    await s.execute(`
+      const style = document.createElement('style');
+      style.id = 'kv-e2e-no-motion';
+      style.textContent = '*, *::before, *::after { animation: none !important; transition: none !important; }';
+      document.head.appendChild(style);
+      return true;`);
   }
 
   // Saves a screenshot as <build>/e2e-screenshots/<test>-<nn>-<step>.png and returns its path.
