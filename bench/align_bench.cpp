@@ -13,6 +13,8 @@
 //      characters) and punctuation removed;
 //   2. the same subtitles against a script ten times longer, the read part in the middle;
 //   3. a mismatch: 300 subtitles against an unrelated 200,000-character script.
+// "Table cells" counts the cells the recurrence fills (subtitle length x window length per table).
+// Besides wall time the program prints the thread's CPU time, which a busy machine disturbs less.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
