@@ -209,43 +209,60 @@ void pack_gram(std::u32string_view g, std::uint64_t& lo, std::uint32_t& hi) {
 
 }  // namespace
 
-ContentGramIndex::ContentGramIndex(std::u32string_view keys, std::size_t k) : k_(k) {
-  if (k < 3 || k > 4 || keys.size() < k) return;
-  const std::size_t count = keys.size() - k + 1;
+ContentGramIndex::ContentGramIndex(std::u32string_view keys, std::size_t k,
+                                   std::span<const std::u32string_view> wanted)
+    : k_(k) {
+  if (k < 3 || k > 4 || wanted.empty()) return;
   std::size_t size = 16;
-  while (size < count + count / 2) size *= 2;  // at most two thirds full
+  while (size < 2 * wanted.size()) size *= 2;  // at most half full
   slots_.assign(size, Slot{});
   mask_ = size - 1;
-  std::vector<std::uint32_t> slot_at(count);
-  for (std::size_t q = 0; q < count; ++q) {
+  for (std::u32string_view g : wanted) {
+    if (g.size() != k) continue;
     std::uint64_t lo;
     std::uint32_t hi;
-    pack_gram(keys.substr(q, k), lo, hi);
-    const std::size_t s = slot_of(lo, hi);
-    slots_[s].lo = lo;
-    slots_[s].hi = hi;
-    ++slots_[s].count;
-    slot_at[q] = static_cast<std::uint32_t>(s);
+    pack_gram(g, lo, hi);
+    Slot& slot = slots_[slot_of(lo, hi)];
+    slot.lo = lo;
+    slot.hi = hi;
+    slot.used = true;
   }
+  if (keys.size() < k) return;
+  // Two scans of the source: count the positions of each wanted gram, then list them in order.
+  const std::size_t count = keys.size() - k + 1;
+  auto scan = [&](auto&& at) {
+    for (std::size_t q = 0; q < count; ++q) {
+      std::uint64_t lo;
+      std::uint32_t hi;
+      pack_gram(keys.substr(q, k), lo, hi);
+      Slot& slot = slots_[slot_of(lo, hi)];
+      if (slot.used) at(slot, q);
+    }
+  };
+  scan([](Slot& slot, std::size_t) { ++slot.count; });
   std::uint32_t acc = 0;
-  for (Slot& s : slots_) {
-    s.begin = acc;
-    acc += s.count;
-    s.count = 0;  // counted again while the starts are written
+  for (Slot& slot : slots_) {
+    slot.begin = acc;
+    acc += slot.count;
+    slot.count = 0;  // counted again while the positions are written
   }
-  starts_.resize(count);
-  for (std::size_t q = 0; q < count; ++q) {
-    Slot& s = slots_[slot_at[q]];
-    starts_[s.begin + s.count++] = static_cast<std::uint32_t>(q);
-  }
+  starts_.resize(acc);
+  scan([&](Slot& slot, std::size_t q) { starts_[slot.begin + slot.count++] = static_cast<std::uint32_t>(q); });
 }
+
+ContentGramIndex::ContentGramIndex(std::u32string_view keys, std::size_t k)
+    : ContentGramIndex(keys, k, [&] {
+        std::vector<std::u32string_view> all;
+        for (std::size_t q = 0; q + k <= keys.size(); ++q) all.push_back(keys.substr(q, k));
+        return all;
+      }()) {}
 
 std::size_t ContentGramIndex::slot_of(std::uint64_t lo, std::uint32_t hi) const {
   std::uint64_t h = (lo ^ (static_cast<std::uint64_t>(hi) << 32 | hi)) * 0x9E3779B97F4A7C15ULL;
   h ^= h >> 29;
   for (std::size_t s = static_cast<std::size_t>(h) & mask_;; s = (s + 1) & mask_) {
     const Slot& slot = slots_[s];
-    if (slot.count == 0 || (slot.lo == lo && slot.hi == hi)) return s;
+    if (!slot.used || (slot.lo == lo && slot.hi == hi)) return s;
   }
 }
 
@@ -255,11 +272,12 @@ std::span<const std::uint32_t> ContentGramIndex::find(std::u32string_view gram) 
   std::uint32_t hi;
   pack_gram(gram, lo, hi);
   const Slot& s = slots_[slot_of(lo, hi)];
-  if (s.count == 0) return {};
+  if (!s.used || s.count == 0) return {};
   return {starts_.data() + s.begin, s.count};
 }
 
-std::vector<PlaceCandidate> vote_candidates(std::u32string_view ct, const ContentGramIndex& index3, const ContentGramIndex& index4) {
+std::vector<PlaceCandidate> vote_candidates(std::u32string_view ct, const ContentGramIndex& index3,
+                                           const ContentGramIndex& index4) {
   const std::size_t lc = ct.size();
   const std::size_t k = lc < kShortLen ? 3 : 4;
   if (lc < k) return {};
@@ -377,15 +395,21 @@ std::vector<std::optional<SourceSpan>> place_subtitles(std::u32string_view folde
                                                        const std::vector<std::u32string>& subs,
                                                        const RobustFitFn& fit) {
   const ContentView cv = build_content_view(folded);
-  const ContentGramIndex index3(cv.keys, 3);
-  const ContentGramIndex index4(cv.keys, 4);
-  std::vector<std::size_t> lc(subs.size());
-  std::vector<std::vector<PlaceCandidate>> candidates(subs.size());
-  for (std::size_t i = 0; i < subs.size(); ++i) {
-    const std::u32string ct = content_keys(subs[i]);
-    lc[i] = ct.size();
-    candidates[i] = vote_candidates(ct, index3, index4);
+  const std::size_t n = subs.size();
+  std::vector<std::u32string> ct(n);
+  std::vector<std::size_t> lc(n);
+  std::vector<std::u32string_view> grams3, grams4;
+  for (std::size_t i = 0; i < n; ++i) {
+    ct[i] = content_keys(subs[i]);
+    lc[i] = ct[i].size();
+    const std::size_t k = lc[i] < kShortLen ? 3 : 4;
+    auto& grams = k == 3 ? grams3 : grams4;
+    for (std::size_t o = 0; o + k <= lc[i]; ++o) grams.push_back(std::u32string_view(ct[i]).substr(o, k));
   }
+  const ContentGramIndex index3(cv.keys, 3, grams3);
+  const ContentGramIndex index4(cv.keys, 4, grams4);
+  std::vector<std::vector<PlaceCandidate>> candidates(n);
+  for (std::size_t i = 0; i < n; ++i) candidates[i] = vote_candidates(ct[i], index3, index4);
   const auto anchors = chain_candidates(candidates, lc, cv.positions.size());
   auto spans = verify_anchors(folded, cv, subs, lc, anchors, fit);
   place_gaps(folded, cv, subs, lc, spans, fit);

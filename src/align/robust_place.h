@@ -38,9 +38,14 @@ struct ContentView {
 
 ContentView build_content_view(std::u32string_view folded);
 
-// Every run of k (3 or 4) consecutive content keys, mapped to the ascending content indexes where it starts.
+// Runs of k (3 or 4) consecutive content keys, mapped to the ascending content indexes where they start.
+// Only the grams a run will look up need to be listed: one scan of the source then finds exactly their
+// positions, without a map of every gram of a long source.
 class ContentGramIndex {
  public:
+  // Indexes the wanted grams (each of length k).
+  ContentGramIndex(std::u32string_view keys, std::size_t k, std::span<const std::u32string_view> wanted);
+  // Indexes every gram of keys.
   ContentGramIndex(std::u32string_view keys, std::size_t k);
   // The ascending start indexes of gram (empty when absent or of another length).
   std::span<const std::uint32_t> find(std::u32string_view gram) const;
@@ -51,7 +56,8 @@ class ContentGramIndex {
     std::uint64_t lo = 0;
     std::uint32_t hi = 0;
     std::uint32_t begin = 0;
-    std::uint32_t count = 0;  // 0 marks a free slot
+    std::uint32_t count = 0;
+    bool used = false;
   };
   std::size_t slot_of(std::uint64_t lo, std::uint32_t hi) const;
 
@@ -69,7 +75,8 @@ struct PlaceCandidate {
 };
 
 // The subtitle's candidates from gram votes (content keys ct), best first, at most four.
-std::vector<PlaceCandidate> vote_candidates(std::u32string_view ct, const ContentGramIndex& index3, const ContentGramIndex& index4);
+std::vector<PlaceCandidate> vote_candidates(std::u32string_view ct, const ContentGramIndex& index3,
+                                           const ContentGramIndex& index4);
 
 // The chain of candidates most consistent with reading order: for each subtitle its chosen diagonal or none.
 // content_lengths[i] is subtitle i's content length, M the source's content length.
