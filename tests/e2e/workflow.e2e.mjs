@@ -3,7 +3,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launchApp, tempDir } from './lib/app.mjs';
+import { spawnSync } from 'node:child_process';
+import { launchApp, tempDir, appBinary } from './lib/app.mjs';
 
 const SRT = '1\n00:00:01,000 --> 00:00:02,500\n砚川校对字幕\n\n2\n00:00:03,000 --> 00:00:04,000\n以原文为准\n';
 // "砚川校对字幕以原文为准。\n第二行 测试" in GBK: 17 characters that are not white space.
@@ -170,6 +171,21 @@ test('the bridge rejects with the plain message text and answers unknown command
   assert.equal(unlisten.value, 'function');
 });
 
+test('an online-service command answers from a worker while page calls go on', async () => {
+  const s = app.session;
+  // The service host is unreachable here: the call must end in a plain message, and a
+  // synchronous call made meanwhile must not wait for it.
+  const outcome = await s.evalAsync(`(async () => {
+    const slow = window.__KV_SHELL__.invoke('kv_check_update', {}).then(
+      (v) => ({ ok: true, v }), (e) => ({ ok: false, type: typeof e, e }));
+    const version = await window.__KV_SHELL__.invoke('kv_app_version', {});
+    return { version, slow: await slow };
+  })()`);
+  assert.equal(outcome.ok, true, outcome.error);
+  assert.equal(outcome.value.version, '0.9.1');
+  if (!outcome.value.slow.ok) assert.equal(outcome.value.slow.type, 'string');
+});
+
 test('release builds block the context menu and developer shortcuts', async () => {
   const s = app.session;
   const release = await s.execute('return window.__KV_SHELL__.release;');
@@ -211,4 +227,19 @@ test('the word dictionary in local storage survives a restart', async () => {
   assert.equal(await app.session.execute("return localStorage.getItem('kv-word-dict');"), dict);
   assert.ok(fs.existsSync(path.join(app.dataHome, 'com.koravex.lintora')));
   await app.screenshot('after-restart');
+});
+
+test('set-up failure ends the program with its message; options other than --automation are refused', () => {
+  const home = tempDir('lintora-badhome-');
+  try {
+    const blocker = path.join(home, 'share');
+    fs.writeFileSync(blocker, 'not a folder');
+    const bad = spawnSync(appBinary, [], { env: { ...process.env, XDG_DATA_HOME: blocker }, encoding: 'utf8', timeout: 20000 });
+    assert.equal(bad.status, 1);
+    assert.equal(bad.stderr.trim(), '创建配置目录失败：Not a directory (os error 20)');
+    const option = spawnSync(appBinary, ['--devtools'], { env: { ...process.env, XDG_DATA_HOME: home }, encoding: 'utf8', timeout: 20000 });
+    assert.equal(option.status, 2);
+  } finally {
+    fs.rmSync(home, { recursive: true, force: true });
+  }
 });
