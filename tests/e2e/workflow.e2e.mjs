@@ -160,6 +160,32 @@ test('a window drop on step 2 takes the first path as the source; on step 3 drop
   await s.waitForScript(visible('panel-2'));
 });
 
+test('folder import takes every subtitle file of the folder; an empty folder says so', async () => {
+  const s = app.session;
+  const folder = path.join(files, 'season');
+  const empty = path.join(files, 'nothing-here');
+  fs.mkdirSync(folder);
+  fs.mkdirSync(empty);
+  fs.writeFileSync(path.join(folder, 'e01.srt'), SRT);
+  fs.writeFileSync(path.join(folder, 'e02.srt'), SRT);
+  fs.writeFileSync(path.join(folder, 'notes.docx'), 'x');
+  const step = await s.execute('return document.querySelector("#steps .step.active").dataset.step;');
+  await app.stubDialogs({ open: [folder, empty] });
+  await s.execute("document.getElementById('btn-scan-folder').click(); return true;");
+  const text = await s.waitFor(() => s.alertText(), { message: 'the folder alert' });
+  assert.equal(text, '已从文件夹批量导入 2 个字幕文件，可逐份校对并批量导出');
+  await s.acceptAlert();
+  const calls = await s.execute('return window.__KV_TEST__.openCalls;');
+  assert.equal(calls.at(-1).directory, true);
+  assert.equal(await s.execute("return document.querySelectorAll('#batch-bar .chip').length;"), 2);
+  assert.equal(await s.execute('return document.querySelector("#steps .step.active").dataset.step;'), step);
+  await s.execute("document.getElementById('btn-scan-folder').click(); return true;");
+  assert.equal(await s.waitFor(() => s.alertText(), { message: 'the empty-folder alert' }),
+    '该文件夹中没有找到字幕文件（支持 srt / ass / ssa / vtt / txt）');
+  await s.acceptAlert();
+  assert.equal(await s.execute("return document.querySelectorAll('#batch-bar .chip').length;"), 2);
+});
+
 test('the bridge rejects with the plain message text and answers unknown commands', async () => {
   const s = app.session;
   const missing = await s.evalAsync(
