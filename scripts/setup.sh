@@ -13,7 +13,7 @@ PACKAGES=(
   libzip-dev zlib1g-dev libcurl4-openssl-dev libssl-dev
   libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   xvfb xauth dbus-x11 fonts-noto-cjk fonts-noto-color-emoji
-  osslsigncode openssl python3 imagemagick
+  osslsigncode openssl python3 imagemagick xdotool
 )
 
 missing=()
