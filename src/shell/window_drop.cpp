@@ -1,6 +1,8 @@
 // GTK drag-and-drop signals on the web view, handled ahead of the view's own handlers.
 #include "window_drop.h"
 
+#include "drop_paths.h"
+
 namespace lintora::shell {
 
 namespace {
@@ -64,18 +66,6 @@ void on_data(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectio
 }
 
 }  // namespace
-
-std::vector<std::string> paths_from_uris(char** uris) {
-  std::vector<std::string> paths;
-  for (char** u = uris; u != nullptr && *u != nullptr; ++u) {
-    gchar* path = g_filename_from_uri(*u, nullptr, nullptr);
-    if (path != nullptr) {
-      paths.emplace_back(path);
-      g_free(path);
-    }
-  }
-  return paths;
-}
 
 void install_window_drop(WebKitWebView* view, Bridge* bridge) {
   auto* st = new DropState{bridge};

@@ -15,7 +15,4 @@ namespace lintora::shell {
 // inside the page) stay with the view.
 void install_window_drop(WebKitWebView* view, Bridge* bridge);
 
-// The local file paths of a text/uri-list (file: URIs only, in order).
-std::vector<std::string> paths_from_uris(char** uris);
-
 }  // namespace lintora::shell

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "dialog_options.h"
+#include "drop_paths.h"
 #include "page_assets.h"
 #include "setup_step.h"
 #include "shell_config.h"
@@ -148,6 +149,13 @@ TEST(DialogOptions, AnswerShapes) {
 TEST(DialogOptions, PatternsMatchBothCases) {
   EXPECT_THAT(filter_patterns(DialogFilter{"", {"srt", "MD", "*"}}),
               ::testing::ElementsAre("*.srt", "*.SRT", "*.md", "*.MD", "*"));
+}
+
+TEST(DropPaths, KeepsLocalFilesInOrder) {
+  const char* uris[] = {"file:///tmp/a%20b.srt", "https://example.com/x.srt", "file:///home/u/%E5%AD%97%E5%B9%95.ass",
+                        "file://otherhost/share/c.srt", "not a uri", nullptr};
+  EXPECT_THAT(paths_from_uris(uris), ::testing::ElementsAre("/tmp/a b.srt", "/home/u/字幕.ass"));
+  EXPECT_TRUE(paths_from_uris(nullptr).empty());
 }
 
 class SetupStepTest : public ::testing::Test {

@@ -1,0 +1,23 @@
+// URI list to local paths (GLib's file-URI rules).
+#include "drop_paths.h"
+
+#include <glib.h>
+
+namespace lintora::shell {
+
+std::vector<std::string> paths_from_uris(const char* const* uris) {
+  std::vector<std::string> paths;
+  for (const char* const* u = uris; u != nullptr && *u != nullptr; ++u) {
+    // Remote file URIs (file://host/...) and other schemes give no local path.
+    gchar* host = nullptr;
+    gchar* path = g_filename_from_uri(*u, &host, nullptr);
+    const bool local = host == nullptr || host[0] == '\0' || g_ascii_strcasecmp(host, "localhost") == 0 ||
+                       g_ascii_strcasecmp(host, g_get_host_name()) == 0;
+    if (path != nullptr && local) paths.emplace_back(path);
+    g_free(path);
+    g_free(host);
+  }
+  return paths;
+}
+
+}  // namespace lintora::shell
