@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
   bridge->attach();
   install_window_drop(app.view, bridge);
   g_signal_connect(app.window, "destroy", G_CALLBACK(on_destroy), nullptr);
+  // Cleared when GTK finalizes the window (closing it destroys it).
+  g_object_add_weak_pointer(G_OBJECT(app.window), reinterpret_cast<gpointer*>(&app.window));
 
   // Under automation the page loads when the driver's session takes the view.
   if (!automation) webkit_web_view_load_uri(app.view, kStartUri);
@@ -66,7 +68,7 @@ int main(int argc, char** argv) {
 
   const int code = bridge->exit_code().value_or(0);
   // Closing the view and the context lets WebKit write web storage to disk before we go.
-  if (GTK_IS_WIDGET(app.window)) gtk_widget_destroy(app.window);
+  if (app.window != nullptr) gtk_widget_destroy(app.window);
   g_object_unref(app.context);
   while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
   std::fflush(nullptr);
