@@ -56,17 +56,120 @@ function rowHtml(r, sub, i) {
     ` 应用修正</label><span class="conf-chip ${chip.cls}"${note}>${chip.text}</span></div></div>`;
 }
 
-// Rebuilds the whole list from the results in one insertion.
-export function KV_renderList() {
-  const list = $('list');
+// Rows are grouped in chunks. A rebuild inserts the whole list in one go, but only the first chunk
+// carries its rows; the others are sized placeholders whose rows are built and inserted when they come
+// near the view, and dropped again (keeping their height) when they are far from it, so the document
+// holds a few dozen rows whatever the length of the file. A later render of the same results rebuilds
+// the markup of the rows on show and replaces only those whose markup changed: a tick costs one row.
+const CHUNK = 20;
+const FIRST_CHUNKS = 1;
+const ROW_GUESS_PX = 150;
+let view = null;
+
+function rowAt(j) {
+  const i = view.idx[j];
+  return rowHtml(state.results[i], state.subs[i], i);
+}
+
+function fillChunk(c) {
+  if (!view || c.filled) return;
   const parts = [];
-  const { results, subs } = state;
-  for (let i = 0; i < results.length; i++) {
-    const sub = subs[i];
-    if (!sub) continue;
-    parts.push(rowHtml(results[i], sub, i));
+  for (let j = c.start; j < c.end; j++) parts.push(view.html[j] = rowAt(j));
+  c.el.innerHTML = parts.join('');
+  c.el.style.height = '';
+  c.el.classList.remove('pending');
+  c.filled = true;
+}
+
+function emptyChunk(c) {
+  if (!c.filled || c.el.contains(document.activeElement)) return;
+  const h = c.el.offsetHeight;
+  if (h <= 0) return;
+  c.el.style.height = `${h}px`;
+  c.el.innerHTML = '';
+  c.el.classList.add('pending');
+  c.filled = false;
+}
+
+function buildList(list, idx) {
+  view?.observer?.disconnect();
+  view = { list, results: state.results, idx, html: new Array(idx.length), chunks: [], observer: null };
+  const { chunks, html } = view;
+  const parts = [];
+  for (let start = 0, k = 0; start < idx.length; start += CHUNK, k++) {
+    const end = Math.min(start + CHUNK, idx.length);
+    const filled = k < FIRST_CHUNKS;
+    chunks.push({ start, end, filled, el: null });
+    if (!filled) {
+      parts.push(`<div class="chunk pending" data-c="${k}"></div>`);
+      continue;
+    }
+    let rows = '';
+    for (let j = start; j < end; j++) rows += (html[j] = rowAt(j));
+    parts.push(`<div class="chunk" data-c="${k}">${rows}</div>`);
   }
   list.innerHTML = parts.join('');
+  const els = list.children;
+  chunks.forEach((c, k) => { c.el = els[k]; });
+  if (chunks.length <= FIRST_CHUNKS) return;
+  // Size the placeholders by the rows already laid out (nothing is laid out while the panel is hidden).
+  const shown = chunks[0].el.offsetHeight;
+  const per = shown > 0 ? shown / (chunks[0].end - chunks[0].start) : ROW_GUESS_PX;
+  for (const c of chunks) if (!c.filled) c.el.style.height = `${Math.round(per * (c.end - c.start))}px`;
+  if (typeof IntersectionObserver !== 'function') {
+    chunks.forEach(fillChunk);
+    return;
+  }
+  const root = list.closest('.main') || null;
+  const observer = new IntersectionObserver((entries) => {
+    for (const e of entries) {
+      const c = view?.chunks[Number(e.target.dataset.c)];
+      if (!c || c.el !== e.target) continue;
+      if (e.isIntersecting) fillChunk(c);
+      else emptyChunk(c);
+    }
+  }, { root, rootMargin: '800px 0px' });
+  view.observer = observer;
+  for (const c of chunks) observer.observe(c.el);
+}
+
+function patchList() {
+  const tpl = document.createElement('template');
+  for (const c of view.chunks) {
+    if (!c.filled) continue;
+    const next = [];
+    let changed = 0;
+    for (let j = c.start; j < c.end; j++) {
+      const h = rowAt(j);
+      next.push(h);
+      if (h !== view.html[j]) changed++;
+    }
+    if (changed === 0) continue;
+    if (changed > 4) {
+      c.el.innerHTML = next.join('');
+    } else {
+      for (let j = c.start; j < c.end; j++) {
+        const h = next[j - c.start];
+        if (h === view.html[j]) continue;
+        tpl.innerHTML = h;
+        c.el.replaceChild(tpl.content.firstElementChild, c.el.children[j - c.start]);
+      }
+    }
+    for (let j = c.start; j < c.end; j++) view.html[j] = next[j - c.start];
+  }
+}
+
+// Renders the list from the results (a result without a subtitle is skipped): one insertion for a new
+// list, or the changed rows only when the same results are already shown.
+export function KV_renderList() {
+  const list = $('list');
+  const { results, subs } = state;
+  const idx = [];
+  for (let i = 0; i < results.length; i++) if (subs[i]) idx.push(i);
+  const same = view && view.list === list && view.results === results && view.idx.length === idx.length &&
+    view.chunks.length > 0 && view.chunks[0].el.parentNode === list && list.children.length === view.chunks.length;
+  if (same) patchList();
+  else buildList(list, idx);
   $('list-empty').hidden = true;
 }
 
@@ -110,6 +213,8 @@ export async function KV_runAlign() {
   btn.disabled = true;
   $('progress-fill').style.width = '0%';
   $('progress').hidden = false;
+  view?.observer?.disconnect();
+  view = null;
   $('list').innerHTML = '';
   const empty = $('list-empty');
   empty.textContent = '正在校对…';
@@ -181,7 +286,10 @@ function onTick(ev) {
   const box = ev.target;
   if (!box.classList?.contains('ap')) return;
   const r = state.results[Number(box.dataset.i)];
-  if (!r || !r.matched) return;
+  if (!r || !r.matched) {
+    box.checked = false;
+    return;
+  }
   if (box.checked) state.applied.add(r.index);
   else state.applied.delete(r.index);
   KV_renderList();

@@ -143,29 +143,35 @@ test('a run shows one row per subtitle with statistics that match the native res
 
 test('ticking and unticking re-renders the list and the statistics', async () => {
   const before = await pageState();
-  const i = before.results.findIndex((r) => r.matched && !before.applied.includes(r.index));
-  assert.ok(i >= 0, 'a matched row that is not ticked');
+  const i = before.results.findIndex((r) => r.matched);
+  assert.ok(i >= 0, 'a matched row');
+  const was = before.applied.includes(before.results[i].index);
   const [, , , applied] = await stats();
   await s().execute(`document.querySelectorAll('#list input.ap')[${i}].dataset.old = '1'; return true;`);
   await tap(`#list .row[data-i="${i}"] input.ap`);
-  assert.equal((await stats())[3], applied + 1);
+  assert.equal((await stats())[3], applied + (was ? -1 : 1));
   assert.equal(await s().execute(`const e = document.querySelectorAll('#list input.ap')[${i}];
-    return e.checked && !e.dataset.old;`), true, 'the row was rendered again, ticked');
+    return e.checked === ${!was} && !e.dataset.old;`), true, 'the row was rendered again with its new tick');
+  assert.equal((await pageState()).applied.includes(before.results[i].index), !was);
   await tap(`#list .row[data-i="${i}"] input.ap`);
   assert.equal((await stats())[3], applied);
-  assert.equal(await s().execute(`return document.querySelectorAll('#list input.ap')[${i}].checked;`), false);
+  assert.equal(await s().execute(`return document.querySelectorAll('#list input.ap')[${i}].checked;`), was);
   // A row that is not matched cannot be ticked.
   const j = before.results.findIndex((r) => !r.matched);
   assert.ok(j >= 0);
   await s().execute(`const e = document.querySelectorAll('#list input.ap')[${j}];
     e.disabled = false; e.checked = true; e.dispatchEvent(new Event('change', { bubbles: true })); return true;`);
   assert.equal((await stats())[3], applied);
+  assert.ok(!(await pageState()).applied.includes(before.results[j].index));
+  assert.equal(await s().execute(`return document.querySelectorAll('#list input.ap')[${j}].checked;`), false);
 });
 
 test('typing in a corrected text stores it, ticks the row and keeps the focus', async () => {
-  const st = await pageState();
-  const i = st.results.findIndex((r) => r.matched && !st.applied.includes(r.index));
-  assert.ok(i >= 0);
+  let st = await pageState();
+  const i = st.results.findIndex((r) => r.matched);
+  if (st.applied.includes(st.results[i].index)) await tap(`#list .row[data-i="${i}"] input.ap`);
+  st = await pageState();
+  assert.ok(!st.applied.includes(st.results[i].index));
   const [, , , applied] = await stats();
   const box = `#list .row[data-i="${i}"] textarea.fix`;
   await s().execute(`document.querySelector(arguments[0]).dataset.mine = '1'; return true;`, [box]);

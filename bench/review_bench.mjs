@@ -1,0 +1,112 @@
+// Review list figures in the real web view for a two-hour programme (2,000 subtitles, one in three
+// misheard): alignment run, first render, a tick's re-render, a quick operation, typing. Prints figures only.
+//
+//   BUILD_DIR=build xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- node bench/review_bench.mjs [count]
+import fs from 'node:fs';
+import { launchApp, tempDir } from '../tests/e2e/lib/app.mjs';
+import { KV_writeBenchProgramme } from './review_data.mjs';
+
+process.env.LIBGL_ALWAYS_SOFTWARE ??= '1';
+process.env.WEBKIT_DISABLE_DMABUF_RENDERER ??= '1';
+process.env.NO_AT_BRIDGE ??= '1';
+
+const count = Number(process.argv[2]) || 2000;
+const dir = tempDir('lintora-review-bench-');
+const { sub, src } = KV_writeBenchProgramme(dir, count);
+const app = await launchApp('review-bench');
+const s = app.session;
+
+// Runs an async page body with the review modules at hand; returns its value.
+async function page(body, args = []) {
+  const r = await s.evalAsync(`Promise.all([import('./js/state.js'), import('./js/review.js')])
+    .then(async ([{ state }, review]) => { ${body} })`, args);
+  if (!r.ok) throw new Error(r.error);
+  return r.value;
+}
+
+// Script time of an action plus the style and layout it causes, and the time to the next frame.
+const MEASURE = `
+  const frame = () => new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(res)));
+  const measure = async (fn) => {
+    await frame();
+    const t0 = performance.now();
+    fn();
+    document.getElementById('list').getBoundingClientRect();
+    void document.body.offsetHeight;
+    const t1 = performance.now();
+    await frame();
+    return { layout: t1 - t0, frame: performance.now() - t0 };
+  };`;
+
+const fmt = (m) => `${m.layout.toFixed(1)} ms (to next frame ${m.frame.toFixed(1)} ms)`;
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+try {
+  await app.stubDialogs({ open: [[sub], [src]] });
+  await s.click('#sub-drop');
+  await s.waitForScript("!document.getElementById('sub-next').disabled", { timeout: 30000 });
+  await s.click('#sub-next');
+  await s.click('#src-drop');
+  await s.waitForScript("!document.getElementById('src-next').disabled", { timeout: 30000 });
+  await s.click('#src-next');
+
+  const run = await page(`const t0 = performance.now(); await review.KV_runAlign();
+    return { ms: performance.now() - t0, rows: document.querySelectorAll('#list .row').length,
+      diff: Number(document.getElementById('st-diff').textContent),
+      matched: Number(document.getElementById('st-matched').textContent) };`);
+  console.log(`subtitles: ${count}, rows in the document after the run: ${run.rows}, matched: ${run.matched}, with differences: ${run.diff}`);
+  console.log(`run (alignment + passes + first render + statistics): ${run.ms.toFixed(0)} ms`);
+
+  // First render from fresh result objects (nothing cached), three times.
+  const firsts = [];
+  for (let k = 0; k < 3; k++) {
+    firsts.push(await page(`${MEASURE}
+      state.results = JSON.parse(JSON.stringify(state.results));
+      document.getElementById('list').innerHTML = '';
+      await frame();
+      return measure(() => { review.KV_renderList(); review.KV_updateStats(); });`));
+  }
+  console.log(`first render of the list: median ${fmt(firsts.sort((a, b) => a.layout - b.layout)[1])}`);
+
+  // A tick in the middle of the list: scroll there, let the rows come in, tick a row in view.
+  await page(`${MEASURE}
+    const main = document.getElementById('main');
+    main.scrollTop = main.scrollHeight / 2;
+    for (let k = 0; k < 5; k++) await frame();
+    return true;`);
+  const ticks = [];
+  for (let k = 0; k < 7; k++) {
+    ticks.push(await page(`${MEASURE}
+      const rect = document.getElementById('main').getBoundingClientRect();
+      const boxes = [...document.querySelectorAll('#list input.ap:not([disabled])')].filter((b) => {
+        const r = b.getBoundingClientRect();
+        return r.top > rect.top && r.bottom < rect.bottom;
+      });
+      if (!boxes.length) throw new Error('no row in view');
+      const box = boxes[arguments[0] % boxes.length];
+      return measure(() => box.click());`, [k]));
+  }
+  const tl = ticks.map((t) => t.layout);
+  const tf = ticks.map((t) => t.frame);
+  console.log(`tick re-render: median ${median(tl).toFixed(1)} ms, max ${Math.max(...tl).toFixed(1)} ms ` +
+    `(to next frame: median ${median(tf).toFixed(1)} ms, max ${Math.max(...tf).toFixed(1)} ms)`);
+
+  // A quick operation over every matched row (its message box replaced for the measurement).
+  const quick = await page(`${MEASURE}
+    const alertOrig = window.alert; let msg = '';
+    window.alert = (m) => { msg = m; };
+    try { const m = await measure(() => review.KV_quickOp('punct')); m.msg = msg; return m; }
+    finally { window.alert = alertOrig; }`);
+  console.log(`quick operation "去除所有标点": ${fmt(quick)} — ${quick.msg}`);
+
+  // Typing one character in a corrected text (no re-render).
+  const typing = await page(`${MEASURE}
+    const box = document.querySelectorAll('#list textarea.fix')[3];
+    box.focus();
+    return measure(() => { box.value += '字'; box.dispatchEvent(new Event('input', { bubbles: true })); });`);
+  console.log(`typing one character: ${fmt(typing)}`);
+  console.log('targets: first render < 300 ms, tick re-render < 100 ms');
+} finally {
+  await app.quit();
+  fs.rmSync(dir, { recursive: true, force: true });
+}
