@@ -39,3 +39,13 @@ add_executable(lintora
 )
 target_include_directories(lintora PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(lintora PRIVATE lintora_shell_core lintora::app PkgConfig::GTK3 PkgConfig::WEBKIT)
+
+# Test helper for the end-to-end tests: drags files onto the window through X (XTest) the way a
+# file manager does, so the window's own drag-and-drop path is exercised.
+if(LINTORA_BUILD_TESTS)
+  pkg_check_modules(XTST QUIET IMPORTED_TARGET xtst x11)
+  if(XTST_FOUND)
+    add_executable(lintora-drag-source ${PROJECT_SOURCE_DIR}/tests/e2e/tools/drag_source.c)
+    target_link_libraries(lintora-drag-source PRIVATE PkgConfig::GTK3 PkgConfig::XTST)
+  endif()
+endif()

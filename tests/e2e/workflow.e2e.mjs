@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
-import { launchApp, tempDir, appBinary } from './lib/app.mjs';
+import { launchApp, tempDir, appBinary, dragSourceBinary } from './lib/app.mjs';
 
 const SRT = '1\n00:00:01,000 --> 00:00:02,500\n砚川校对字幕\n\n2\n00:00:03,000 --> 00:00:04,000\n以原文为准\n';
 // "砚川校对字幕以原文为准。\n第二行 测试" in GBK: 17 characters that are not white space.
@@ -96,6 +96,23 @@ test('two usable files make a batch with chips and switching', async () => {
   await s.execute("document.querySelector('#batch-bar [data-k=\"1\"]').click(); return true;");
   await s.waitForScript("document.querySelector('#batch-bar .chip.on').dataset.k === '1'");
   assert.equal(await textOf('sub-count'), '2 条');
+});
+
+test('files dragged onto the window arrive with their absolute paths', { skip: !fs.existsSync(dragSourceBinary) }, async () => {
+  const s = app.session;
+  await app.dragDrop('drop', [path.join(files, 'good.srt')]);
+  await s.waitForScript("document.getElementById('batch-bar').hidden");
+  await s.execute(`window.__kvDrops = [];
+    window.__KV_SHELL__.onDragDropEvent((e) => window.__kvDrops.push([e.type, e.paths]));
+    return true;`);
+  // Two files make a batch: the chip bar shows only if both arrived.
+  assert.equal(await app.dragFiles([path.join(files, 'good.srt'), path.join(files, 'second.srt')]), true);
+  await s.waitForScript("!document.getElementById('batch-bar').hidden");
+  const events = await s.execute('return window.__kvDrops;');
+  assert.deepEqual(events.at(-1), ['drop', [path.join(files, 'good.srt'), path.join(files, 'second.srt')]]);
+  assert.equal(events[0][0], 'over');
+  assert.equal(await s.execute('return location.href;'), 'lintora://app/index.html');
+  await app.screenshot('dropped-on-window');
 });
 
 test('a window drop on step 1 imports every dropped file as subtitles', async () => {

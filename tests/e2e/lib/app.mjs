@@ -1,5 +1,6 @@
 // Launches the built program through WebKitWebDriver with a private data folder, and the helpers
 // the end-to-end tests share: page readiness, stubbed native dialogs, screenshots, restart.
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -10,6 +11,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 export const repoRoot = path.resolve(here, '..', '..', '..');
 export const buildDir = path.resolve(repoRoot, process.env.BUILD_DIR || 'build');
 export const appBinary = process.env.LINTORA_BINARY || path.join(buildDir, 'src', 'shell', 'lintora');
+export const dragSourceBinary = path.join(buildDir, 'src', 'shell', 'lintora-drag-source');
 export const screenshotDir = path.join(buildDir, 'e2e-screenshots');
 
 function slug(s) {
@@ -79,6 +81,17 @@ export class App {
   // Sends a window drag-and-drop event to the page exactly as the native side does.
   dragDrop(type, paths = []) {
     return this.session.execute('window.__KV_SHELL__.__dragDrop(arguments[0]); return true;', [{ type, paths }]);
+  }
+
+  // Drags files onto the window through X, as a file manager would (GTK's drag-and-drop, not a
+  // page event): the pointer goes from a helper window to (dx, dy) inside this window and lets go.
+  // Resolves with whether the drop was accepted. Needs <build>/src/shell/lintora-drag-source.
+  async dragFiles(paths, { dx = 600, dy = 300 } = {}) {
+    const rect = await this.session.getWindowRect();
+    const args = [String(rect.x + dx), String(rect.y + dy), ...paths];
+    const child = spawn(dragSourceBinary, args, { stdio: 'ignore' });
+    const code = await new Promise((resolve) => child.on('exit', (c) => resolve(c)));
+    return code === 0;
   }
 
   // Ends the program and starts it again with the same data folder.
