@@ -38,7 +38,7 @@ ReadOutcome read_srt(const std::vector<std::string_view>& lines) {
       while (end < count && !trim(lines[end]).empty() && !is_timing_line(lines[end])) ++end;
       out.subtitles.push_back(
           Subtitle{number, range->start_ms, effective_end(range->start_ms, range->end_ms), join_trimmed(lines, i + 1, end)});
-      ++number;  // wraps like the index itself would past 4294967295
+      ++number;  // past 4294967295 the count wraps to 0, which the writers show as the position
       i = end;
       while (i < count && trim(lines[i]).empty()) ++i;
       continue;
