@@ -45,11 +45,15 @@ test('start-up shows the version and the first step', async () => {
   await app.screenshot('start-up');
 });
 
-test('the window opens at 1080 x 720 and keeps its minimum size of 900 x 620', async () => {
+test('the window opens centred at 1080 x 720 and keeps its minimum size of 900 x 620', async () => {
   const s = app.session;
   const rect = await s.getWindowRect();
   assert.equal(rect.width, 1080);
   assert.equal(rect.height, 720);
+  // Centred on the screen (Xvfb has no window manager, so no frame is added).
+  const screen = await s.execute('return [window.screen.width, window.screen.height];');
+  assert.equal(rect.x, Math.round((screen[0] - 1080) / 2));
+  assert.equal(rect.y, Math.round((screen[1] - 720) / 2));
   await s.setWindowRect({ width: 600, height: 400 });
   const small = await s.waitFor(async () => {
     const r = await s.getWindowRect();
