@@ -253,6 +253,44 @@ TEST(RobustPlacement, EdgeInputs) {
   }
 }
 
+// On texts full of repeats and punctuation, placed spans lie in the source with strictly increasing
+// starts, and the partition made from them is strictly increasing inside the source.
+TEST(RobustPlacement, InvariantsOnRepetitiveTexts) {
+  const std::u32string alphabet = U"abcab,.;xyz";
+  std::mt19937 rng(17);
+  auto text = [&](std::size_t len) {
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::u32string s;
+    for (std::size_t k = 0; k < len; ++k) s.push_back(alphabet[pick(rng)]);
+    return s;
+  };
+  std::uniform_int_distribution<std::size_t> src_len(0, 300), sub_len(0, 14), count(0, 40);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    const std::u32string source = text(src_len(rng));
+    std::vector<std::u32string> subs(count(rng));
+    for (auto& sub : subs) sub = text(sub_len(rng));
+    const auto spans = place_subtitles(source, subs, stub_fit(source, subs));
+    ASSERT_EQ(spans.size(), subs.size());
+    std::optional<std::size_t> last;
+    for (const auto& sp : spans) {
+      if (!sp) continue;
+      EXPECT_LT(sp->start, sp->end);
+      EXPECT_LE(sp->end, source.size());
+      if (last) EXPECT_GT(sp->start, *last);
+      last = sp->start;
+    }
+    const PlacedPartition part = partition_placed(source, spans);
+    if (part.placed.empty()) {
+      EXPECT_TRUE(part.bounds.empty());
+      continue;
+    }
+    ASSERT_EQ(part.bounds.size(), part.placed.size() + 1);
+    for (std::size_t k = 1; k < part.bounds.size(); ++k) EXPECT_LT(part.bounds[k - 1], part.bounds[k]);
+    EXPECT_LE(part.bounds.back(), source.size());
+  }
+}
+
 TEST(RobustPartition, Bounds) {
   struct Case {
     const char* name;
