@@ -201,6 +201,46 @@ TEST(RobustAlign, Lines) {
   }
 }
 
+// Random texts full of repeats, punctuation, white space and width twins: one result per subtitle in
+// order, and every result consistent with itself.
+TEST(RobustAlign, ResultsStayConsistentOnRandomTexts) {
+  const std::vector<std::string> pieces = {"在", "再", "银", "音", "天", "夫", "，", "。", "「", " ", "\n", "１", "1", "Ａ", "a"};
+  std::mt19937 rng(23);
+  auto text = [&](std::size_t len) {
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::string s;
+    for (std::size_t k = 0; k < len; ++k) s += pieces[pick(rng)];
+    return s;
+  };
+  std::uniform_int_distribution<std::size_t> src_len(0, 200), sub_len(0, 12), count(0, 30);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    const std::string source = text(src_len(rng));
+    std::vector<std::string> texts(count(rng));
+    for (auto& t : texts) t = text(sub_len(rng));
+    const auto subs = subtitles_of(texts);
+    for (bool flag : {true, false}) {
+      const auto results = run_robust_align(subs, source, flag);
+      ASSERT_EQ(results.size(), subs.size());
+      for (std::size_t i = 0; i < results.size(); ++i) {
+        const SubtitleResult& r = results[i];
+        EXPECT_EQ(r.index, subs[i].index);
+        EXPECT_GE(r.confidence, 0.0);
+        EXPECT_LE(r.confidence, 1.0);
+        if (r.matched) EXPECT_GE(r.confidence, 0.45);
+        if (r.source_text.empty()) EXPECT_EQ(r.corrected_text, subs[i].text);
+        EXPECT_NE(source.find(r.source_text), std::string::npos);
+        for (const DiffItem& d : r.diffs) {
+          EXPECT_LE(d.pos_sub, subs[i].text.size());
+          // (a delete after the run's last character points past the white space that follows it)
+          EXPECT_LE(d.pos_src, source.size());
+          if (!flag) EXPECT_TRUE(d.diff_type == "replace" || !is_robust_punct(decode_utf8_at(d.sub_char + d.src_char, 0).code));
+        }
+      }
+    }
+  }
+}
+
 TEST(RobustAlign, ModeOption) {
   CommandTable table = build_command_table();
   struct NullContext : AppContext {
