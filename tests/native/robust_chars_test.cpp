@@ -2,13 +2,30 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "pinyin_table.h"
 #include "robust_chars.h"
+#include "robust_costs.h"
 
 namespace lintora {
 namespace {
+
+// First in this program on purpose: the reading maps are built on first use, here by racing threads.
+TEST(PinyinTable, ConcurrentFirstUseSeesCompleteMaps) {
+  std::vector<std::size_t> seen(8, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t k = 0; k < seen.size(); ++k) {
+    threads.emplace_back([&seen, k] {
+      for (char32_t c = kHanziFirst; c <= kHanziLast; ++c)
+        if (!pinyin_readings(c).empty() && robust_char_info(c) != 0) ++seen[k];
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (std::size_t count : seen) EXPECT_EQ(count, 6763u);
+}
 
 TEST(RobustPunct, SetMembers) {
   std::size_t count = 0;
