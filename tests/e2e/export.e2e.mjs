@@ -28,7 +28,7 @@ let app;
 let files;
 let out;
 
-const visible = (id) => `(() => { const e = document.getElementById('${id}'); return !!e && !e.hidden && e.offsetParent !== null; })()`;
+const visible = (id) => `(() => { const e = document.getElementById('${id}'); return !!e && !e.hidden && e.getClientRects().length > 0; })()`;
 
 // The page's state record, read through the page's own module.
 async function pageState() {
@@ -160,6 +160,7 @@ test('a cancelled save dialog is silent and a failing write is reported', async 
   const line = await resultLine();
   assert.equal(line.err, true);
   assert.match(line.text, /^导出失败：写入失败：No such file or directory \(os error 2\)$/);
+  await new Promise((r) => setTimeout(r, 300));
   await app.screenshot('export-error');
 });
 
