@@ -217,37 +217,32 @@ ContentGramIndex::ContentGramIndex(std::u32string_view keys, std::size_t k,
   while (size < 2 * wanted.size()) size *= 2;  // at most half full
   slots_.assign(size, Slot{});
   mask_ = size - 1;
+  std::uint32_t grams = 0;
   for (std::u32string_view g : wanted) {
     if (g.size() != k) continue;
     std::uint64_t lo;
     std::uint32_t hi;
     pack_gram(g, lo, hi);
     Slot& slot = slots_[slot_of(lo, hi)];
-    slot.lo = lo;
-    slot.hi = hi;
-    slot.used = true;
+    if (slot.id != 0) continue;
+    slot = Slot{lo, hi, ++grams};
   }
-  if (keys.size() < k) return;
-  // Two scans of the source: count the positions of each wanted gram, then list them in order.
-  const std::size_t count = keys.size() - k + 1;
-  auto scan = [&](auto&& at) {
-    for (std::size_t q = 0; q < count; ++q) {
-      std::uint64_t lo;
-      std::uint32_t hi;
-      pack_gram(keys.substr(q, k), lo, hi);
-      Slot& slot = slots_[slot_of(lo, hi)];
-      if (slot.used) at(slot, q);
-    }
-  };
-  scan([](Slot& slot, std::size_t) { ++slot.count; });
-  std::uint32_t acc = 0;
-  for (Slot& slot : slots_) {
-    slot.begin = acc;
-    acc += slot.count;
-    slot.count = 0;  // counted again while the positions are written
+  // One scan of the source lists the hits of wanted grams; a counting sort groups them by gram,
+  // each group ascending.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> hits;  // (gram, position)
+  for (std::size_t q = 0; q + k <= keys.size(); ++q) {
+    std::uint64_t lo;
+    std::uint32_t hi;
+    pack_gram(keys.substr(q, k), lo, hi);
+    const Slot& slot = slots_[slot_of(lo, hi)];
+    if (slot.id != 0) hits.emplace_back(slot.id - 1, static_cast<std::uint32_t>(q));
   }
-  starts_.resize(acc);
-  scan([&](Slot& slot, std::size_t q) { starts_[slot.begin + slot.count++] = static_cast<std::uint32_t>(q); });
+  begin_.assign(grams + 1, 0);
+  for (const auto& h : hits) ++begin_[h.first + 1];
+  for (std::size_t g = 1; g < begin_.size(); ++g) begin_[g] += begin_[g - 1];
+  starts_.resize(hits.size());
+  std::vector<std::uint32_t> fill(begin_.begin(), begin_.end() - 1);
+  for (const auto& h : hits) starts_[fill[h.first]++] = h.second;
 }
 
 ContentGramIndex::ContentGramIndex(std::u32string_view keys, std::size_t k)
@@ -262,7 +257,7 @@ std::size_t ContentGramIndex::slot_of(std::uint64_t lo, std::uint32_t hi) const 
   h ^= h >> 29;
   for (std::size_t s = static_cast<std::size_t>(h) & mask_;; s = (s + 1) & mask_) {
     const Slot& slot = slots_[s];
-    if (!slot.used || (slot.lo == lo && slot.hi == hi)) return s;
+    if (slot.id == 0 || (slot.lo == lo && slot.hi == hi)) return s;
   }
 }
 
@@ -272,8 +267,8 @@ std::span<const std::uint32_t> ContentGramIndex::find(std::u32string_view gram) 
   std::uint32_t hi;
   pack_gram(gram, lo, hi);
   const Slot& s = slots_[slot_of(lo, hi)];
-  if (!s.used || s.count == 0) return {};
-  return {starts_.data() + s.begin, s.count};
+  if (s.id == 0) return {};
+  return {starts_.data() + begin_[s.id - 1], begin_[s.id] - begin_[s.id - 1]};
 }
 
 std::vector<PlaceCandidate> vote_candidates(std::u32string_view ct, const ContentGramIndex& index3,

@@ -51,19 +51,19 @@ class ContentGramIndex {
   std::span<const std::uint32_t> find(std::u32string_view gram) const;
 
  private:
-  // A gram packed exactly: three characters of 21 bits in lo, the fourth in hi.
+  // A gram packed exactly: three characters of 21 bits in lo, the fourth (plus one) in hi; id 0 marks
+  // a free slot, id g > 0 the wanted gram g - 1.
   struct Slot {
     std::uint64_t lo = 0;
     std::uint32_t hi = 0;
-    std::uint32_t begin = 0;
-    std::uint32_t count = 0;
-    bool used = false;
+    std::uint32_t id = 0;
   };
   std::size_t slot_of(std::uint64_t lo, std::uint32_t hi) const;
 
   std::size_t k_;
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
+  std::vector<std::uint32_t> begin_;   // per wanted gram, into starts_; one more at the end
   std::vector<std::uint32_t> starts_;
 };
 
