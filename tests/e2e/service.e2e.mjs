@@ -291,6 +291,9 @@ test('policy dialog: four tabs, the chosen tab is kept', async () => {
 
 test('support mail: the mailto link, and the mailbox in an alert when it cannot be opened', async () => {
   const s = app.session;
+  // The mailbox comes from the build's generated settings module, not from the page's fallback.
+  assert.deepEqual(await s.evalAsync("import('./js/config.js').then((m) => m.KV_CONFIG.supportMail)"),
+    { ok: true, value: 'support@lintora.invalid' });
   await s.execute(`const shell = window.__KV_SHELL__; const real = shell.invoke.bind(shell);
     window.__kvUrls = [];
     shell.invoke = (name, args) => {
