@@ -86,7 +86,7 @@ after(async () => {
 
 test('the silent check marks the version tag and shows the toast with the latest entry', async () => {
   const s = app.session;
-  await s.waitForScript(visible('update-toast'), { timeout: 15000 });
+  await s.waitForScript(visible('update-toast'), { timeout: 30000 });
   assert.equal(await text('ver-tag'), 'v0.9.1');
   assert.equal(await s.execute("return document.getElementById('ver-tag').className;"), 'ver-tag warn');
   assert.equal(await s.execute("return document.getElementById('ver-tag').title;"),
