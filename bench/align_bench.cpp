@@ -247,9 +247,11 @@ int run_one(int which, const char* write_to, const std::string& mode) {
   std::vector<double> ms, cpu_ms;
   Json out;
   for (int r = 0; r < runs; ++r) {
+    // The window and the runner hand over the arguments they parsed; the copy stands for that parse.
+    Json call_args = args;
     const double c0 = thread_cpu_ms();
     auto t0 = std::chrono::steady_clock::now();
-    Result<Json> result = table.call("kv_run_align", args, ctx);
+    Result<Json> result = table.call("kv_run_align", std::move(call_args), ctx);
     auto t1 = std::chrono::steady_clock::now();
     cpu_ms.push_back(thread_cpu_ms() - c0);
     if (!result.ok()) {

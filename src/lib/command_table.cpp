@@ -29,10 +29,10 @@ std::vector<std::string> CommandTable::names() const {
   return out;
 }
 
-Result<Json> CommandTable::call(const std::string& name, const Json& args, AppContext& ctx) const {
+Result<Json> CommandTable::call(const std::string& name, Json args, AppContext& ctx) const {
   auto it = entries_.find(name);
   if (it == entries_.end()) return fail("command " + name + " not found");
-  Json object = args.is_null() ? Json::object() : args;
+  Json object = args.is_null() ? Json::object() : std::move(args);
   if (!object.is_object()) {
     return fail("invalid args for command `" + name + "`: " + invalid_type(object, "a map").message);
   }

@@ -93,8 +93,8 @@ class CommandTable {
   std::vector<std::string> names() const;
 
   // Runs one call. Unknown names, non-object arguments and anything thrown by a body
-  // come back as messages; nothing escapes.
-  Result<Json> call(const std::string& name, const Json& args, AppContext& ctx) const;
+  // come back as messages; nothing escapes. Arguments passed as an rvalue are moved, not copied.
+  Result<Json> call(const std::string& name, Json args, AppContext& ctx) const;
 
  private:
   struct Entry {
