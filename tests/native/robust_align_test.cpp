@@ -227,14 +227,20 @@ TEST(RobustAlign, ResultsStayConsistentOnRandomTexts) {
         EXPECT_EQ(r.index, subs[i].index);
         EXPECT_GE(r.confidence, 0.0);
         EXPECT_LE(r.confidence, 1.0);
-        if (r.matched) EXPECT_GE(r.confidence, 0.45);
-        if (r.source_text.empty()) EXPECT_EQ(r.corrected_text, subs[i].text);
+        if (r.matched) {
+          EXPECT_GE(r.confidence, 0.45);
+        }
+        if (r.source_text.empty()) {
+          EXPECT_EQ(r.corrected_text, subs[i].text);
+        }
         EXPECT_NE(source.find(r.source_text), std::string::npos);
         for (const DiffItem& d : r.diffs) {
           EXPECT_LE(d.pos_sub, subs[i].text.size());
           // (a delete after the run's last character points past the white space that follows it)
           EXPECT_LE(d.pos_src, source.size());
-          if (!flag) EXPECT_TRUE(d.diff_type == "replace" || !is_robust_punct(decode_utf8_at(d.sub_char + d.src_char, 0).code));
+          if (!flag) {
+            EXPECT_TRUE(d.diff_type == "replace" || !is_robust_punct(decode_utf8_at(d.sub_char + d.src_char, 0).code));
+          }
         }
       }
     }

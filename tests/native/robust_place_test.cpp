@@ -152,7 +152,9 @@ TEST(RobustChain, FarLinkCrossesLongStretchesWithoutCandidates) {
   const auto chosen = chain_candidates(cands, lc, 2000);
   for (std::int64_t i = 0; i < 70; ++i) {
     SCOPED_TRACE(i);
-    if (i < 20) EXPECT_EQ(chosen[i], std::optional<std::int64_t>(i * 10));
+    if (i < 20) {
+      EXPECT_EQ(chosen[i], std::optional<std::int64_t>(i * 10));
+    }
     else if (i < 50) EXPECT_FALSE(chosen[i].has_value());
     else EXPECT_EQ(chosen[i], std::optional<std::int64_t>(i * 10 - 300));
   }
@@ -277,7 +279,9 @@ TEST(RobustPlacement, InvariantsOnRepetitiveTexts) {
       if (!sp) continue;
       EXPECT_LT(sp->start, sp->end);
       EXPECT_LE(sp->end, source.size());
-      if (last) EXPECT_GT(sp->start, *last);
+      if (last) {
+        EXPECT_GT(sp->start, *last);
+      }
       last = sp->start;
     }
     const PlacedPartition part = partition_placed(source, spans);

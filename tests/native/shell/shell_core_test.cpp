@@ -67,9 +67,15 @@ TEST(PageAssets, EveryPageFileIsEmbeddedWithItsType) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(asset->data, bytes);
     const std::string ext = entry.path().extension().string();
-    if (ext == ".js") EXPECT_EQ(asset->mime, "text/javascript");
-    if (ext == ".html") EXPECT_EQ(asset->mime, "text/html");
-    if (ext == ".css") EXPECT_EQ(asset->mime, "text/css");
+    if (ext == ".js") {
+      EXPECT_EQ(asset->mime, "text/javascript");
+    }
+    if (ext == ".html") {
+      EXPECT_EQ(asset->mime, "text/html");
+    }
+    if (ext == ".css") {
+      EXPECT_EQ(asset->mime, "text/css");
+    }
     ++files;
   }
   EXPECT_GT(files, 0);
