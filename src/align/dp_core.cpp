@@ -84,12 +84,20 @@ void with_row(CostModel model, const RobustWindow& win, const CharsView& t, size
   }
 }
 
-// Calls fill with the row types of subtitle characters i and i + 1, for the two-row fills below.
+// Calls fill with the plain row types of subtitle characters i and i + 1, for the two-row fills
+// below. Only the plain model fills two rows at once: the robust rows' costs take branches of their
+// own, and side by side they ran slower than one by one.
 template <class Fill>
-void with_rows(CostModel model, const RobustWindow& win, const CharsView& t, size_t i, Fill&& fill) {
-  with_row(model, win, t, i, [&](const auto& r1) {
-    with_row(model, win, t, i + 1, [&](const auto& r2) { fill(r1, r2); });
-  });
+void with_exact_rows(const CharsView& t, size_t i, Fill&& fill) {
+  const auto row = [&](size_t k, auto&& then) {
+    const uint8_t ha = t.homophone[k], sa = t.shape[k];
+    if (ha != 0 || sa != 0) {
+      then(ExactRow<true>{t.ch[k], ha, sa});
+    } else {
+      then(ExactRow<false>{t.ch[k], ha, sa});
+    }
+  };
+  row(i, [&](const auto& r1) { row(i + 1, [&](const auto& r2) { fill(r1, r2); }); });
 }
 
 // The rows below take each cell as the smaller of `first` (the better of the two moves from the row
@@ -317,8 +325,8 @@ const FitRow& DpWorkspace::fit_row(CharsView t, CharsView w) {
   }
   double col0 = 0.0;  // D[i][0]: the first i subtitle characters all dropped
   size_t i = 1;
-  for (; i + 1 <= t.size; i += 2) {
-    with_rows(model_, robust_window_, t, i - 1, [&](const auto& r1, const auto& r2) {
+  for (; model_ == CostModel::kExact && i + 1 <= t.size; i += 2) {
+    with_exact_rows(t, i - 1, [&](const auto& r1, const auto& r2) {
       const double start1 = col0 += r1.del();
       const double start2 = col0 += r2.del();
       fit_fill2(r1, r2, w, start1, start2, prev, prev_start, cur, cur_start);
@@ -356,8 +364,8 @@ const FullRow& DpWorkspace::full_row(CharsView t, CharsView w) {
   for (size_t j = 0; j <= m; ++j) prev_equal[j] = 0;
   double col0 = 0.0;
   size_t i = 1;
-  for (; i + 1 <= t.size; i += 2) {
-    with_rows(model_, robust_window_, t, i - 1, [&](const auto& r1, const auto& r2) {
+  for (; model_ == CostModel::kExact && i + 1 <= t.size; i += 2) {
+    with_exact_rows(t, i - 1, [&](const auto& r1, const auto& r2) {
       const double start1 = col0 += r1.del();
       const double start2 = col0 += r2.del();
       full_fill2(r1, r2, w, start1, start2, prev, prev_equal, cur, cur_equal);
@@ -390,9 +398,9 @@ Alignment DpWorkspace::align(CharsView t, CharsView w) {
   full_first_row(model_, robust_window_, m, prev);
   double col0 = 0.0;
   size_t k = 1;
-  for (; k + 1 <= n; k += 2) {
+  for (; model_ == CostModel::kExact && k + 1 <= n; k += 2) {
     uint8_t* row_moves = moves_.data() + (k - 1) * m;
-    with_rows(model_, robust_window_, t, k - 1, [&](const auto& r1, const auto& r2) {
+    with_exact_rows(t, k - 1, [&](const auto& r1, const auto& r2) {
       const double start1 = col0 += r1.del();
       const double start2 = col0 += r2.del();
       full_fill_moves2(r1, r2, w, start1, start2, prev, cur, row_moves, row_moves + m);
