@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-
 #include "char_classes.h"
 #include "robust_costs.h"
 
@@ -84,22 +83,6 @@ void with_row(CostModel model, const RobustWindow& win, const CharsView& t, size
   }
 }
 
-// Calls fill with the plain row types of subtitle characters i and i + 1, for the two-row fills
-// below. Only the plain model fills two rows at once: the robust rows' costs take branches of their
-// own, and side by side they ran slower than one by one.
-template <class Fill>
-void with_exact_rows(const CharsView& t, size_t i, Fill&& fill) {
-  const auto row = [&](size_t k, auto&& then) {
-    const uint8_t ha = t.homophone[k], sa = t.shape[k];
-    if (ha != 0 || sa != 0) {
-      then(ExactRow<true>{t.ch[k], ha, sa});
-    } else {
-      then(ExactRow<false>{t.ch[k], ha, sa});
-    }
-  };
-  row(i, [&](const auto& r1) { row(i + 1, [&](const auto& r2) { fill(r1, r2); }); });
-}
-
 // The rows below take each cell as the smaller of `first` (the better of the two moves from the row
 // above, ties going the way the traceback prefers) and `left` plus the cost of dropping the window
 // character, keeping `first` on a tie. That is the three-way rule of each traceback, written so that
@@ -175,109 +158,6 @@ void full_fill_moves(const Row& row, const CharsView& w, double row_start, const
   }
 }
 
-// The two-row fills below compute rows i and i + 1 in one pass, column by column, with exactly the
-// sums and comparisons of the one-row fills above: each row's cells hang on the cell to their left,
-// so two rows side by side give the processor two independent chains to overlap. Row i stays in
-// registers (only what row i + 1 reads of it), except for the decisions of the traceback table.
-
-template <class Row1, class Row2>
-void fit_fill2(const Row1& r1, const Row2& r2, const CharsView& w, double start1, double start2, const double* prev,
-               const uint32_t* prev_start, double* cur, uint32_t* cur_start) {
-  double left1 = start1, left2 = start2;
-  uint32_t left1_start = 0, left2_start = 0;
-  cur[0] = left2;
-  cur_start[0] = 0;
-  const double del1 = r1.del(), del2 = r2.del();
-  for (size_t j = 1; j <= w.size; ++j) {
-    // Row i, cell j (left1 is row i's cell j - 1 until it is replaced).
-    const double diag1 = prev[j - 1] + r1.pair(w, j - 1);
-    const double up1 = prev[j] + del1;
-    const bool up_first1 = up1 <= diag1;
-    const double first1 = up_first1 ? up1 : diag1;
-    const uint32_t first_start1 = up_first1 ? prev_start[j] : prev_start[j - 1];
-    const double l1 = left1 + r1.ins(w, j - 1);
-    const bool take_left1 = l1 < first1;
-    const double mid_prev = left1;
-    const uint32_t mid_prev_start = left1_start;
-    left1 = take_left1 ? l1 : first1;
-    left1_start = take_left1 ? left1_start : first_start1;
-    // Row i + 1, cell j.
-    const double diag2 = mid_prev + r2.pair(w, j - 1);
-    const double up2 = left1 + del2;
-    const bool up_first2 = up2 <= diag2;
-    const double first2 = up_first2 ? up2 : diag2;
-    const uint32_t first_start2 = up_first2 ? left1_start : mid_prev_start;
-    const double l2 = left2 + r2.ins(w, j - 1);
-    const bool take_left2 = l2 < first2;
-    left2 = take_left2 ? l2 : first2;
-    left2_start = take_left2 ? left2_start : first_start2;
-    cur[j] = left2;
-    cur_start[j] = left2_start;
-  }
-}
-
-template <class Row1, class Row2>
-void full_fill2(const Row1& r1, const Row2& r2, const CharsView& w, double start1, double start2, const double* prev,
-                const uint32_t* prev_equal, double* cur, uint32_t* cur_equal) {
-  double left1 = start1, left2 = start2;
-  uint32_t left1_equal = 0, left2_equal = 0;
-  cur[0] = left2;
-  cur_equal[0] = 0;
-  const double del1 = r1.del(), del2 = r2.del();
-  for (size_t j = 1; j <= w.size; ++j) {
-    const double diag1 = prev[j - 1] + r1.pair(w, j - 1);
-    const double up1 = prev[j] + del1;
-    const bool pair_first1 = diag1 <= up1;
-    const double first1 = pair_first1 ? diag1 : up1;
-    const uint32_t first_equal1 = pair_first1 ? prev_equal[j - 1] + (w.ch[j - 1] == r1.a) : prev_equal[j];
-    const double l1 = left1 + r1.ins(w, j - 1);
-    const bool take_left1 = l1 < first1;
-    const double mid_prev = left1;
-    const uint32_t mid_prev_equal = left1_equal;
-    left1 = take_left1 ? l1 : first1;
-    left1_equal = take_left1 ? left1_equal : first_equal1;
-    const double diag2 = mid_prev + r2.pair(w, j - 1);
-    const double up2 = left1 + del2;
-    const bool pair_first2 = diag2 <= up2;
-    const double first2 = pair_first2 ? diag2 : up2;
-    const uint32_t first_equal2 = pair_first2 ? mid_prev_equal + (w.ch[j - 1] == r2.a) : left1_equal;
-    const double l2 = left2 + r2.ins(w, j - 1);
-    const bool take_left2 = l2 < first2;
-    left2 = take_left2 ? l2 : first2;
-    left2_equal = take_left2 ? left2_equal : first_equal2;
-    cur[j] = left2;
-    cur_equal[j] = left2_equal;
-  }
-}
-
-template <class Row1, class Row2>
-void full_fill_moves2(const Row1& r1, const Row2& r2, const CharsView& w, double start1, double start2,
-                      const double* prev, double* cur, uint8_t* moves1, uint8_t* moves2) {
-  double left1 = start1, left2 = start2;
-  cur[0] = left2;
-  const double del1 = r1.del(), del2 = r2.del();
-  for (size_t j = 1; j <= w.size; ++j) {
-    const double diag1 = prev[j - 1] + r1.pair(w, j - 1);
-    const double up1 = prev[j] + del1;
-    const bool pair_first1 = diag1 <= up1;
-    const double first1 = pair_first1 ? diag1 : up1;
-    const double l1 = left1 + r1.ins(w, j - 1);
-    const bool take_left1 = l1 < first1;
-    const double mid_prev = left1;
-    left1 = take_left1 ? l1 : first1;
-    moves1[j - 1] = take_left1 ? kInsert : pair_first1 ? kPair : kDelete;
-    const double diag2 = mid_prev + r2.pair(w, j - 1);
-    const double up2 = left1 + del2;
-    const bool pair_first2 = diag2 <= up2;
-    const double first2 = pair_first2 ? diag2 : up2;
-    const double l2 = left2 + r2.ins(w, j - 1);
-    const bool take_left2 = l2 < first2;
-    left2 = take_left2 ? l2 : first2;
-    moves2[j - 1] = take_left2 ? kInsert : pair_first2 ? kPair : kDelete;
-    cur[j] = left2;
-  }
-}
-
 // First row of the full alignment: D[0][j] = D[0][j-1] + the cost of dropping w's character j - 1.
 void full_first_row(CostModel model, const RobustWindow& win, size_t m, double* row) {
   row[0] = 0.0;
@@ -324,17 +204,7 @@ const FitRow& DpWorkspace::fit_row(CharsView t, CharsView w) {
     prev_start[j] = static_cast<uint32_t>(j);
   }
   double col0 = 0.0;  // D[i][0]: the first i subtitle characters all dropped
-  size_t i = 1;
-  for (; model_ == CostModel::kExact && i + 1 <= t.size; i += 2) {
-    with_exact_rows(t, i - 1, [&](const auto& r1, const auto& r2) {
-      const double start1 = col0 += r1.del();
-      const double start2 = col0 += r2.del();
-      fit_fill2(r1, r2, w, start1, start2, prev, prev_start, cur, cur_start);
-    });
-    std::swap(prev, cur);
-    std::swap(prev_start, cur_start);
-  }
-  for (; i <= t.size; ++i) {
+  for (size_t i = 1; i <= t.size; ++i) {
     with_row(model_, robust_window_, t, i - 1, [&](const auto& row) {
       col0 += row.del();
       fit_fill(row, w, col0, prev, prev_start, cur, cur_start);
@@ -363,17 +233,7 @@ const FullRow& DpWorkspace::full_row(CharsView t, CharsView w) {
   full_first_row(model_, robust_window_, m, prev);
   for (size_t j = 0; j <= m; ++j) prev_equal[j] = 0;
   double col0 = 0.0;
-  size_t i = 1;
-  for (; model_ == CostModel::kExact && i + 1 <= t.size; i += 2) {
-    with_exact_rows(t, i - 1, [&](const auto& r1, const auto& r2) {
-      const double start1 = col0 += r1.del();
-      const double start2 = col0 += r2.del();
-      full_fill2(r1, r2, w, start1, start2, prev, prev_equal, cur, cur_equal);
-    });
-    std::swap(prev, cur);
-    std::swap(prev_equal, cur_equal);
-  }
-  for (; i <= t.size; ++i) {
+  for (size_t i = 1; i <= t.size; ++i) {
     with_row(model_, robust_window_, t, i - 1, [&](const auto& row) {
       col0 += row.del();
       full_fill(row, w, col0, prev, prev_equal, cur, cur_equal);
@@ -397,19 +257,9 @@ Alignment DpWorkspace::align(CharsView t, CharsView w) {
   if (model_ == CostModel::kRobust) robust_window_.prepare(w.ch, m);
   full_first_row(model_, robust_window_, m, prev);
   double col0 = 0.0;
-  size_t k = 1;
-  for (; model_ == CostModel::kExact && k + 1 <= n; k += 2) {
-    uint8_t* row_moves = moves_.data() + (k - 1) * m;
-    with_exact_rows(t, k - 1, [&](const auto& r1, const auto& r2) {
-      const double start1 = col0 += r1.del();
-      const double start2 = col0 += r2.del();
-      full_fill_moves2(r1, r2, w, start1, start2, prev, cur, row_moves, row_moves + m);
-    });
-    std::swap(prev, cur);
-  }
-  for (; k <= n; ++k) {
-    uint8_t* row_moves = moves_.data() + (k - 1) * m;
-    with_row(model_, robust_window_, t, k - 1, [&](const auto& row) {
+  for (size_t i = 1; i <= n; ++i) {
+    uint8_t* row_moves = moves_.data() + (i - 1) * m;
+    with_row(model_, robust_window_, t, i - 1, [&](const auto& row) {
       col0 += row.del();
       full_fill_moves(row, w, col0, prev, cur, row_moves);
     });
