@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
+#include "unicode_props.h"
+
 namespace lintora {
 
-// The Unicode White_Space property.
-bool is_white_space(char32_t c);
 // The 54 punctuation characters that punctuation differences are made of.
 bool is_punct(char32_t c);
 // Common full-width and typographic punctuation to ASCII, ASCII capitals to lower case.

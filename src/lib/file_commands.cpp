@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "decode_text.h"
 #include "os_error.h"
 #include "platform.h"
 #include "text_util.h"
@@ -68,7 +69,7 @@ Status dict_export(const std::string& path, const std::string& json) {
 Result<std::string> dict_import(const std::string& path) {
   auto r = read_whole_file(path);
   if (!r.ok()) return fail("导入词库失败：" + r.error());
-  if (!utf8_is_valid(*r)) return fail(std::string("导入词库失败：") + kNotUtf8);
+  if (!is_valid_utf8(*r)) return fail(std::string("导入词库失败：") + kNotUtf8);
   return std::move(r).value();
 }
 
@@ -90,7 +91,7 @@ Result<std::vector<std::string>> scan_folder(const std::string& folder) {
     struct stat st {};
     // An entry whose attributes cannot be read counts as no file; links count as what they point to.
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    paths.push_back(utf8_lossy(path));
+    paths.push_back(decode_utf8_lenient(path));
   }
   // Byte order of UTF-8 is code-point order.
   std::sort(paths.begin(), paths.end());

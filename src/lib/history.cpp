@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "data_folder.h"
+#include "decode_text.h"
 #include "os_error.h"
 #include "text_util.h"
 
@@ -126,7 +127,7 @@ Result<std::string> serialize_history(const std::vector<HistoryRecord>& records)
 
 std::vector<HistoryRecord> load_history_file(const std::string& path) {
   auto text = read_whole_file(path);
-  if (!text.ok() || !utf8_is_valid(*text)) return {};
+  if (!text.ok() || !is_valid_utf8(*text)) return {};
   // The JSON reader would skip a byte-order mark; the file format has none, so such a file is unreadable.
   if (text->compare(0, 3, "\xEF\xBB\xBF") == 0) return {};
   Json parsed = Json::parse(*text, nullptr, false);

@@ -103,7 +103,7 @@ Result<SourceResult> import_docx(std::string_view bytes) {
       case ZipReadError::kRead: return fail("读取 DOCX 失败：" + part.error.message);
     }
   }
-  if (!utf8_is_valid(part.data)) return fail("读取 DOCX 失败：stream did not contain valid UTF-8");
+  if (!is_valid_utf8(part.data)) return fail("读取 DOCX 失败：stream did not contain valid UTF-8");
   SourceResult result;
   result.text = extract_document_text(part.data);
   result.encoding = "DOCX";

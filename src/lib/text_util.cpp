@@ -50,39 +50,6 @@ uint32_t code_point_at(std::string_view s, size_t i, size_t len) {
 
 }  // namespace
 
-bool utf8_is_valid(std::string_view bytes) {
-  size_t i = 0, bad = 0;
-  while (i < bytes.size()) {
-    size_t len = sequence_length(bytes, i, bad);
-    if (len == 0) return false;
-    i += len;
-  }
-  return true;
-}
-
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  size_t i = 0, bad = 0;
-  while (i < bytes.size()) {
-    size_t len = sequence_length(bytes, i, bad);
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      i += bad;
-    } else {
-      out.append(bytes.substr(i, len));
-      i += len;
-    }
-  }
-  return out;
-}
-
-bool is_white_space(uint32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-         cp == 0x3000;
-}
-
 uint64_t count_non_white_space(std::string_view text) {
   uint64_t n = 0;
   size_t i = 0, bad = 0;

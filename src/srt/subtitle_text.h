@@ -7,13 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "unicode_props.h"
+
 namespace lintora::subtitle {
 
 // Splits at line feeds, dropping a carriage return before each; no empty line after a final line feed.
 std::vector<std::string_view> split_lines(std::string_view text);
-
-// The Unicode White_Space property (U+3000 and U+00A0 included, U+FEFF not).
-bool is_white_space(char32_t cp);
 
 // Removes white space at both ends / at the start.
 std::string_view trim(std::string_view s);
