@@ -1,5 +1,6 @@
 // Page entry: waits for the shell, binds every part, shows the version, schedules the silent update check.
 import { KV_shellReady, KV_invoke } from './js/bridge.js';
+import { KV_errorText } from './js/errors.js';
 import { KV_bindWorkflow } from './js/workflow.js';
 import { initReview } from './js/review.js';
 import { initExport } from './js/export.js';
@@ -12,7 +13,7 @@ async function KV_start() {
     await KV_shellReady();
   } catch (err) {
     const empty = document.getElementById('list-empty');
-    if (empty) empty.textContent = `初始化失败：${err?.message ?? err}`;
+    if (empty) empty.textContent = `初始化失败：${KV_errorText(err)}`;
     return;
   }
   KV_bindWorkflow();

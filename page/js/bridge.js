@@ -1,4 +1,5 @@
 // The one module that knows the native side: the shell's script object and its facilities.
+import { KV_toError } from './errors.js';
 
 // The shell's script interface, or null while it is not there.
 export function KV_getShell() {
@@ -22,24 +23,39 @@ function shellOrThrow() {
   return shell;
 }
 
-// Calls a native command; resolves with its JSON result, rejects with its message text.
+// The shell answers a failure with its message text; the page gets a KV_CommandError carrying it.
+function settle(call) {
+  let answer;
+  try {
+    answer = call();
+  } catch (err) {
+    return Promise.reject(KV_toError(err));
+  }
+  return Promise.resolve(answer).catch((err) => { throw KV_toError(err); });
+}
+
+// Calls a native command; resolves with its JSON result, rejects with a KV_CommandError holding its message.
 export function KV_invoke(name, args = {}) {
-  return shellOrThrow().invoke(name, args);
+  const shell = shellOrThrow();
+  return settle(() => shell.invoke(name, args));
 }
 
 // Subscribes to a native event; resolves with the unsubscribe function.
 export function KV_listen(event, handler) {
-  return shellOrThrow().listen(event, handler);
+  const shell = shellOrThrow();
+  return settle(() => shell.listen(event, handler));
 }
 
 // Native open dialog: a path, a list of paths (multiple) or null.
 export function KV_dialogOpen(opts) {
-  return shellOrThrow().dialog.open(opts);
+  const shell = shellOrThrow();
+  return settle(() => shell.dialog.open(opts));
 }
 
 // Native save dialog: a path or null.
 export function KV_dialogSave(opts) {
-  return shellOrThrow().dialog.save(opts);
+  const shell = shellOrThrow();
+  return settle(() => shell.dialog.save(opts));
 }
 
 // Window drag-and-drop events, when the shell offers them; returns whether a handler was registered.

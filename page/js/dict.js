@@ -2,6 +2,7 @@
 import { state } from './state.js';
 import { KV_invoke, KV_dialogOpen, KV_dialogSave } from './bridge.js';
 import { KV_escapeHtml, KV_baseName } from './util.js';
+import { KV_errorText } from './errors.js';
 import {
   KV_WORD_KEY, KV_parseDict, KV_dictText, KV_dictBackupText, KV_dictBackupName, KV_learnPairs,
   KV_mergeLearned, KV_filterRestore,
@@ -10,7 +11,6 @@ import {
 export { KV_WORD_KEY };
 
 const $ = (id) => document.getElementById(id);
-const msgOf = (err) => (typeof err === 'string' ? err : err?.message ?? String(err));
 const FILTERS = [{ name: '词库备份文件', extensions: ['json'] }];
 
 // The stored dictionary, newest first; empty when missing or unreadable.
@@ -109,7 +109,7 @@ export async function dictBackup() {
   try {
     await KV_invoke('kv_dict_export', { path, json: KV_dictBackupText(dict) });
   } catch (err) {
-    alert(`导出词库失败：${msgOf(err)}`);
+    alert(`导出词库失败：${KV_errorText(err)}`);
     return;
   }
   alert(`词库备份成功：${KV_baseName(path)}（共 ${dict.length} 条）`);
@@ -126,11 +126,11 @@ export async function dictRestore() {
     try {
       value = JSON.parse(text);
     } catch (err) {
-      throw new Error(msgOf(err));
+      throw new Error(KV_errorText(err));
     }
     kept = KV_filterRestore(value);
   } catch (err) {
-    alert(`导入词库失败：${msgOf(err)}`);
+    alert(`导入词库失败：${KV_errorText(err)}`);
     return;
   }
   KV_saveDict(kept);

@@ -2,6 +2,7 @@
 import { state } from './state.js';
 import { KV_invoke, KV_dialogSave } from './bridge.js';
 import { KV_baseName } from './util.js';
+import { KV_errorText } from './errors.js';
 import { KV_goStep } from './workflow.js';
 import { KV_subBase, KV_reportBase, KV_itemBase, KV_subtitleSaveOpts, KV_reportSaveOpts, KV_exportExt } from './names.js';
 import { KV_summaryCounts, KV_summaryHtml, KV_docxRecords, KV_supportMailto } from './exportdata.js';
@@ -11,7 +12,6 @@ import { KV_settings } from './settings.js';
 export { KV_exportExt, KV_buildReportHtml };
 
 const $ = (id) => document.getElementById(id);
-const errText = (err) => (typeof err === 'string' ? err : (err && err.message) || String(err));
 
 // Renders the summary of the current run.
 export function KV_renderSummary() {
@@ -42,7 +42,7 @@ export async function KV_exportSubtitle() {
     await KV_invoke('kv_export_subtitle', { subtitles: finalSubs, path, format: state.format });
     KV_showExport(`已导出修正后字幕：${path}`, false);
   } catch (err) {
-    KV_showExport(`导出失败：${errText(err)}`, true);
+    KV_showExport(`导出失败：${KV_errorText(err)}`, true);
   }
 }
 
@@ -77,7 +77,7 @@ export async function KV_exportCsv() {
       { subtitles: state.subs, results: state.results, appliedIndices: [...state.applied], path });
     KV_showExport(`已导出校对报告：${path}`, false);
   } catch (err) {
-    KV_showExport(`导出失败：${errText(err)}`, true);
+    KV_showExport(`导出失败：${KV_errorText(err)}`, true);
   }
 }
 
@@ -92,7 +92,7 @@ export async function KV_exportProReport() {
     await KV_invoke('kv_write_text_file', { path, content });
     KV_showExport(`已导出专业校对报告：${opts.defaultPath}`, false);
   } catch (err) {
-    KV_showExport(`导出失败：${errText(err)}`, true);
+    KV_showExport(`导出失败：${KV_errorText(err)}`, true);
   }
 }
 
@@ -112,7 +112,7 @@ export async function exportDocx() {
       { subtitles, results, appliedIndices: [...state.applied], subName, path });
     KV_showExport(`已导出 Word 校对报告：${opts.defaultPath}`, false);
   } catch (err) {
-    KV_showExport(`导出失败：${errText(err)}`, true);
+    KV_showExport(`导出失败：${KV_errorText(err)}`, true);
   }
 }
 

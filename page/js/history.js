@@ -2,6 +2,7 @@
 import { state } from './state.js';
 import { KV_invoke } from './bridge.js';
 import { KV_nowStr } from './util.js';
+import { KV_errorText } from './errors.js';
 import { KV_goStep } from './workflow.js';
 import * as review from './review.js';
 import { KV_renderSummary } from './export.js';
@@ -9,7 +10,6 @@ import { KV_historyId, KV_buildHistoryRecord, KV_historyRowHtml, KV_historyState
 import { KV_openModal, KV_closeModal } from './modal.js';
 
 const $ = (id) => document.getElementById(id);
-const errText = (err) => (typeof err === 'string' ? err : (err && err.message) || String(err));
 
 // Saves the current run to the history; never awaited by the caller, failures are ignored.
 export function KV_saveHistory() {
@@ -74,7 +74,7 @@ async function loadRecord(id, step) {
   try {
     rec = await KV_invoke('kv_history_load', { id });
   } catch (err) {
-    alert(`加载记录失败：${errText(err)}`);
+    alert(`加载记录失败：${KV_errorText(err)}`);
     return;
   }
   KV_HISTORY.close();
@@ -86,7 +86,7 @@ async function deleteRecord(id) {
   try {
     await KV_invoke('kv_history_delete', { id });
   } catch (err) {
-    alert(`删除失败：${errText(err)}`);
+    alert(`删除失败：${KV_errorText(err)}`);
   }
   await reload();
 }

@@ -2,6 +2,7 @@
 import { state, KV_batchSaveCur } from './state.js';
 import { KV_invoke, KV_listen } from './bridge.js';
 import { KV_escapeHtml, KV_fmtTime } from './util.js';
+import { KV_errorText } from './errors.js';
 import { KV_highlight, KV_byteStarts, KV_byteToIndex } from './highlight.js';
 import { KV_highPass, KV_wordPass } from './passes.js';
 import { KV_chipOf, KV_isDefaultApplied, KV_bulkApply, KV_runQuickOp } from './quickops.js';
@@ -13,8 +14,6 @@ export { KV_highlight, KV_byteStarts, KV_byteToIndex, KV_chipOf };
 
 const $ = (id) => document.getElementById(id);
 const esc = KV_escapeHtml;
-
-const msgOf = (err) => (typeof err === 'string' ? err : err?.message ?? String(err));
 
 // The fixed cells of a row (time, subtitle, source) depend only on texts and differences: keep them per result.
 const cellCache = new WeakMap();
@@ -256,8 +255,8 @@ export async function KV_runAlign() {
       // Saving the history never stops the review.
     }
   } catch (err) {
-    empty.textContent = `校对失败：${msgOf(err)}`;
-    alert(`校对失败：${msgOf(err)}`);
+    empty.textContent = `校对失败：${KV_errorText(err)}`;
+    alert(`校对失败：${KV_errorText(err)}`);
   } finally {
     state.running = false;
     btn.disabled = false;

@@ -1,6 +1,7 @@
 // The maker's web service from the page: feedback, public reviews, the version check, the update
 // toast and dialog with download and launch, and the changelog dialog.
 import { KV_invoke } from './bridge.js';
+import { KV_CommandError, KV_commandText } from './errors.js';
 import { KV_nowStr } from './util.js';
 import { KV_openModal, KV_closeModal } from './modal.js';
 import {
@@ -11,7 +12,6 @@ import {
 export { KV_clHl } from './clhl.js';
 
 const $ = (id) => document.getElementById(id);
-const isText = (err) => typeof err === 'string';
 const FEEDBACK_KEY = 'kv-feedback-history';
 const DISMISS_KEY = 'ut-dismissed';
 const REVIEW_KEY = 'KV_lintora';
@@ -67,7 +67,7 @@ async function sendFeedback() {
     KV_FEEDBACK.close();
     alert('反馈已提交成功，感谢你的宝贵意见！');
   } catch (e) {
-    err.textContent = isText(e) ? e : '提交失败，请重试';
+    err.textContent = KV_commandText(e, '提交失败，请重试');
   } finally {
     btn.disabled = false;
     btn.textContent = '提交反馈';
@@ -114,7 +114,7 @@ export const KV_REVIEWS = {
       sum.innerHTML = KV_reviewSummaryHtml(ans);
       list.innerHTML = KV_reviewListHtml(ans);
     } catch (e) {
-      sum.textContent = `评价加载失败：${isText(e) ? e : '请重试'}`;
+      sum.textContent = `评价加载失败：${KV_commandText(e, '请重试')}`;
       list.innerHTML = '';
     }
   },
@@ -176,7 +176,7 @@ export async function checkUpdate(silent = false) {
     $('up-cl').innerHTML = '';
     $('up-go').hidden = true;
     $('up-title').textContent = '检查更新';
-    $('up-err').textContent = `检查更新失败：${isText(e) ? e : '请检查网络'}`;
+    $('up-err').textContent = `检查更新失败：${KV_commandText(e, '请检查网络')}`;
     KV_openModal('update-modal');
     return;
   }
@@ -225,8 +225,8 @@ export async function doUpdate() {
     downloading = false;
     go.disabled = false;
     go.textContent = '立即更新';
-    if (e === '已取消下载') return;
-    err.textContent = `更新失败：${isText(e) ? e : '请重试'}`;
+    if (e instanceof KV_CommandError && e.message === '已取消下载') return;
+    err.textContent = `更新失败：${KV_commandText(e, '请重试')}`;
   }
 }
 
@@ -242,7 +242,7 @@ export async function showChangelog() {
       lastInfo = info;
     } catch (e) {
       box.innerHTML = '';
-      err.textContent = `更新日志获取失败：${isText(e) ? e : '请检查网络'}`;
+      err.textContent = `更新日志获取失败：${KV_commandText(e, '请检查网络')}`;
       KV_openModal('changelog-modal');
       return;
     }

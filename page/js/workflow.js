@@ -3,6 +3,7 @@
 import { state, KV_batchSaveCur } from './state.js';
 import { KV_invoke, KV_dialogOpen, KV_onWindowDrop } from './bridge.js';
 import { KV_baseName, KV_escapeHtml, KV_dropFilters } from './util.js';
+import { KV_errorText } from './errors.js';
 import * as review from './review.js';
 import * as exporter from './export.js';
 
@@ -204,7 +205,7 @@ export async function KV_loadSource(path) {
   try {
     r = await KV_invoke('kv_parse_source', { path });
   } catch (err) {
-    alert(`导入原文失败：${err?.message ?? err}`);
+    alert(`导入原文失败：${KV_errorText(err)}`);
     return;
   }
   state.source = r.text;
@@ -224,7 +225,7 @@ export async function KV_scanFolder() {
   try {
     paths = await KV_invoke('kv_scan_folder', { folder });
   } catch (err) {
-    alert(`扫描文件夹失败：${err?.message ?? err}`);
+    alert(`扫描文件夹失败：${KV_errorText(err)}`);
     return;
   }
   if (!Array.isArray(paths) || paths.length === 0) {
