@@ -1,14 +1,14 @@
 // Pure parts of the export step: summary figures, the Word report's record shape, the support mail link.
+import { KV_MID_CONFIDENCE, KV_hasDiff } from './results.js';
 
 // Figures of the export summary.
 export function KV_summaryCounts(subs, results, applied) {
-  const hasDiff = (r) => Array.isArray(r.diffs) && r.diffs.length > 0;
   return {
     total: subs.length,
-    diff: results.filter((r) => r && hasDiff(r)).length,
+    diff: results.filter(KV_hasDiff).length,
     applied: applied.size,
     unmatched: results.filter((r) => r && !r.matched).length,
-    low: results.filter((r) => r && r.matched && (Number(r.confidence) || 0) < 0.55 && hasDiff(r)).length,
+    low: results.filter((r) => r && r.matched && (Number(r.confidence) || 0) < KV_MID_CONFIDENCE && KV_hasDiff(r)).length,
   };
 }
 

@@ -1,19 +1,6 @@
-// Pure parts of the history: record building, the default applied set, list rows, loading a record.
+// Pure parts of the history: record building, list rows, loading a record.
 import { KV_escapeHtml } from './util.js';
-
-const hasDiff = (r) => Array.isArray(r.diffs) && r.diffs.length > 0;
-
-// Default applied rule: matched, confidence at least 0.8, at least one difference.
-export function KV_isDefaultApplied(r) {
-  return !!r && !!r.matched && (Number(r.confidence) || 0) >= 0.8 && hasDiff(r);
-}
-
-// The default applied set of a result list (subtitle index numbers).
-export function KV_defaultApplied(results) {
-  const set = new Set();
-  for (const r of results) if (KV_isDefaultApplied(r)) set.add(r.index);
-  return set;
-}
+import { KV_hasDiff, KV_defaultApplied } from './results.js';
 
 // Run id: milliseconds since 1970, "_" and five random base-36 characters.
 export function KV_historyId(ms, rand = Math.random) {
@@ -34,7 +21,7 @@ export function KV_buildHistoryRecord(st, id, time) {
     sub_count: (st.subs || []).length,
     source_name: st.sourceName || '未命名原文',
     source_chars: Number(st.sourceChars) || 0,
-    diff_count: results.filter((r) => r && hasDiff(r)).length,
+    diff_count: results.filter(KV_hasDiff).length,
     applied_count: st.applied ? st.applied.size : 0,
     subs: st.subs || [],
     source: st.source || '',

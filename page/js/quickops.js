@@ -1,28 +1,17 @@
 // Rules of the review list that need no page: default applied set, confidence chips, bulk and quick operations.
 
 import { KV_WS_CLASS, KV_QUICK_PUNCT } from './passes.js';
+import { KV_HIGH_CONFIDENCE, KV_MID_CONFIDENCE, KV_hasDiff, KV_isDefaultApplied } from './results.js';
 
 const QUICK_PUNCT_SET = new Set(KV_QUICK_PUNCT);
 const TRIM_WS_RE = new RegExp('^[' + KV_WS_CLASS + ']+|[' + KV_WS_CLASS + ']+$', 'g');
 
-// Applied after a run: matched, confidence at least 0.8, at least one difference.
-export function KV_isDefaultApplied(r) {
-  return !!r.matched && r.confidence >= 0.8 && Array.isArray(r.diffs) && r.diffs.length > 0;
-}
-
 // The confidence chip of a result: class and label.
 export function KV_chipOf(r) {
   if (!r.matched) return { cls: 'none', text: '未匹配' };
-  if (r.confidence >= 0.8) return { cls: 'hi', text: '高置信' };
-  if (r.confidence >= 0.55) return { cls: 'mid', text: '中置信' };
+  if (r.confidence >= KV_HIGH_CONFIDENCE) return { cls: 'hi', text: '高置信' };
+  if (r.confidence >= KV_MID_CONFIDENCE) return { cls: 'mid', text: '中置信' };
   return { cls: 'low', text: '低置信' };
-}
-
-// A fresh applied set by the default rule.
-export function KV_defaultApplied(results) {
-  const applied = new Set();
-  for (const r of results) if (KV_isDefaultApplied(r)) applied.add(r.index);
-  return applied;
 }
 
 // Bulk actions on the applied set: 'all' (matched with differences), 'high' (default rule, adds), 'none'.
@@ -32,7 +21,7 @@ export function KV_bulkApply(kind, results, applied) {
     return;
   }
   for (const r of results) {
-    if (kind === 'all' ? r.matched && r.diffs && r.diffs.length > 0 : KV_isDefaultApplied(r)) applied.add(r.index);
+    if (kind === 'all' ? r.matched && KV_hasDiff(r) : KV_isDefaultApplied(r)) applied.add(r.index);
   }
 }
 

@@ -1,5 +1,6 @@
 // The self-contained HTML proofreading report (pure: builds a document text, no DOM, no bridge).
 import { KV_fmtTime } from './util.js';
+import { KV_hasDiff } from './results.js';
 
 // Escapes &, <, > and "; the report leaves the apostrophe as it is.
 export function KV_reportEscape(s) {
@@ -26,7 +27,7 @@ export function KV_rate(part, whole) {
 export function KV_reportCounts(subs, results, applied) {
   const total = subs.length;
   const matched = results.filter((r) => r && r.matched).length;
-  const diff = results.filter((r) => r && Array.isArray(r.diffs) && r.diffs.length > 0).length;
+  const diff = results.filter(KV_hasDiff).length;
   const app = applied.size;
   return {
     total, matched, diff, applied: app, unmatched: total - matched,
@@ -73,8 +74,7 @@ export function KV_buildReportHtml({ subs, results, applied, subName, format, da
   results.forEach((r, i) => {
     const s = subs[i];
     if (!s || !r) return;
-    const hasDiff = Array.isArray(r.diffs) && r.diffs.length > 0;
-    const status = r.matched ? (hasDiff ? '有差异' : '一致') : '未匹配';
+    const status = r.matched ? (KV_hasDiff(r) ? '有差异' : '一致') : '未匹配';
     const fixed = r.matched && applied.has(r.index) ? r.corrected_text : '';
     const pct = r.matched ? Math.round((Number(r.confidence) || 0) * 100) : 0;
     const width = Math.max(0, Math.min(100, pct));

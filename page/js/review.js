@@ -5,7 +5,8 @@ import { KV_escapeHtml, KV_fmtTime } from './util.js';
 import { KV_errorText } from './errors.js';
 import { KV_highlight, KV_byteStarts, KV_byteToIndex } from './highlight.js';
 import { KV_highPass, KV_wordPass } from './passes.js';
-import { KV_chipOf, KV_isDefaultApplied, KV_bulkApply, KV_runQuickOp } from './quickops.js';
+import { KV_chipOf, KV_bulkApply, KV_runQuickOp } from './quickops.js';
+import { KV_hasDiff, KV_defaultApplied } from './results.js';
 import { KV_loadDict, KV_dictInit, KV_dictOpen } from './dict.js';
 import * as workflow from './workflow.js';
 import * as dialogs from './dialogs.js';
@@ -25,7 +26,7 @@ function fixedCells(r, sub) {
   if (hit && hit.key === key && hit.sub === sub.text && hit.src === r.source_text && hit.diffs === diffs) {
     return hit.html;
   }
-  const has = diffs.length > 0;
+  const has = KV_hasDiff(r);
   const subHtml = has ? KV_highlight(sub.text, diffs, 'subtitle') : esc(sub.text);
   let srcHtml;
   if (has) srcHtml = KV_highlight(r.source_text, diffs, 'source');
@@ -40,7 +41,7 @@ function fixedCells(r, sub) {
 }
 
 function rowHtml(r, sub, i) {
-  const has = Array.isArray(r.diffs) && r.diffs.length > 0;
+  const has = KV_hasDiff(r);
   const cls = r.matched ? (has ? 'row has-diff' : 'row') : 'row no-match';
   // The parser drops one line feed right after <textarea>: give it one so a leading line break survives.
   const fix = r.matched
@@ -179,7 +180,7 @@ export function KV_updateStats() {
   let diff = 0;
   for (const r of results) {
     if (r.matched) matched++;
-    if (Array.isArray(r.diffs) && r.diffs.length > 0) diff++;
+    if (KV_hasDiff(r)) diff++;
   }
   $('st-total').textContent = String(state.subs.length);
   $('st-matched').textContent = String(matched);
@@ -232,13 +233,9 @@ export async function KV_runAlign() {
     if (!Array.isArray(results)) throw new Error('结果格式不正确');
     if ($('opt-high').checked) KV_highPass(results, state.subs, state.source);
     KV_wordPass(results, state.subs, state.preset, KV_loadDict());
-    const applied = new Set();
-    for (const r of results) {
-      r._orig = r.corrected_text;
-      if (KV_isDefaultApplied(r)) applied.add(r.index);
-    }
+    for (const r of results) r._orig = r.corrected_text;
     state.results = results;
-    state.applied = applied;
+    state.applied = KV_defaultApplied(results);
     const item = state.batch[state.cur];
     if (item) {
       KV_batchSaveCur();

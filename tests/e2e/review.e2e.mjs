@@ -5,7 +5,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { launchApp, tempDir, repoRoot } from './lib/app.mjs';
-import { KV_runQuickOp, KV_isDefaultApplied } from '../../page/js/quickops.js';
+import { KV_runQuickOp } from '../../page/js/quickops.js';
+import { KV_isDefaultApplied } from '../../page/js/results.js';
 import { KV_normText } from '../../page/js/passes.js';
 
 const data = path.join(repoRoot, 'tests', 'data', 'review');

@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KV_defaultApplied, KV_historyId, KV_buildHistoryRecord, KV_historyRowHtml, KV_historyState } from '../../page/js/histdata.js';
+import { KV_historyId, KV_buildHistoryRecord, KV_historyRowHtml, KV_historyState } from '../../page/js/histdata.js';
+import { KV_defaultApplied } from '../../page/js/results.js';
 
 const d = { diff_type: 'replace', sub_char: 'a', src_char: 'b', pos_sub: 0, pos_src: 0, hint: '' };
 

@@ -1,0 +1,24 @@
+// Rules on alignment results shared by the review list, history, summary and reports: differences,
+// confidence bands and the default applied set (pure).
+
+// Confidence from this value up is high: the chip "高置信" and the default applied set.
+export const KV_HIGH_CONFIDENCE = 0.8;
+// Confidence from this value up (and below high) is middle; below it a correction counts as low.
+export const KV_MID_CONFIDENCE = 0.55;
+
+// Whether a result holds at least one difference.
+export function KV_hasDiff(r) {
+  return !!r && Array.isArray(r.diffs) && r.diffs.length > 0;
+}
+
+// Whether a result is applied by default after a run: matched, high confidence, at least one difference.
+export function KV_isDefaultApplied(r) {
+  return !!r && !!r.matched && (Number(r.confidence) || 0) >= KV_HIGH_CONFIDENCE && KV_hasDiff(r);
+}
+
+// The default applied set of a result list (subtitle index numbers).
+export function KV_defaultApplied(results) {
+  const applied = new Set();
+  for (const r of results) if (KV_isDefaultApplied(r)) applied.add(r.index);
+  return applied;
+}
