@@ -1,5 +1,5 @@
 // Step 4: the summary, the exports (subtitles, batch, CSV, Word, HTML report), support mail and the reset.
-import { state } from './state.js';
+import { state, KV_resetState } from './state.js';
 import { KV_invoke, KV_dialogSave } from './bridge.js';
 import { KV_baseName } from './util.js';
 import { KV_errorText } from './errors.js';
@@ -128,16 +128,7 @@ export async function KV_openSupport() {
 
 // Empties the workspace and goes back to step 1; preset, ticks, dictionary and history stay.
 export function KV_resetAll() {
-  state.subs = [];
-  state.results = [];
-  state.batch = [];
-  state.source = '';
-  state.subName = '';
-  state.sourceName = '';
-  state.applied = new Set();
-  state.subPath = null;
-  state.sourceChars = 0;
-  state.cur = 0;
+  KV_resetState();
   const hide = (id) => { const el = $(id); if (el) el.hidden = true; };
   const disable = (id) => { const el = $(id); if (el) el.disabled = true; };
   ['sub-info', 'src-info', 'stats', 'legend', 'btn-apply-high', 'btn-apply-all', 'btn-ignore-all', 'qk-bar',

@@ -1,22 +1,34 @@
-// The page's one state record (the current run) and the write-back of the current batch file.
+// The page's one state record (the current run), its reset and the write-back of the current batch file.
 
-export const state = {
-  step: 1,
-  subs: [],
-  subPath: null,
-  subName: '',
-  format: '',
-  encoding: undefined,
-  source: '',
-  sourceName: '',
-  sourceChars: 0,
-  results: [],
-  applied: new Set(),
-  running: false,
-  batch: [],
-  cur: 0,
-  preset: '通用',
-};
+// The state of a page with no run: every field and its starting value.
+function KV_initialState() {
+  return {
+    step: 1,
+    subs: [],
+    subPath: null,
+    subName: '',
+    format: '',
+    encoding: undefined,
+    source: '',
+    sourceName: '',
+    sourceChars: 0,
+    results: [],
+    applied: new Set(),
+    running: false,
+    batch: [],
+    cur: 0,
+    preset: '通用',
+  };
+}
+
+export const state = KV_initialState();
+
+// Empties the current run: every field back to its starting value except the chosen preset and the
+// running flag (a run under way clears it itself).
+export function KV_resetState() {
+  const { preset, running } = state;
+  Object.assign(state, KV_initialState(), { preset, running });
+}
 
 // Writes the current file's subtitles, results, applied set, format, name and encoding back
 // into its batch item (there is none after a history record was loaded into an empty batch).

@@ -1,7 +1,7 @@
 // The state record and the write-back of the current batch file.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { state, KV_batchSaveCur } from '../../page/js/state.js';
+import { state, KV_batchSaveCur, KV_resetState } from '../../page/js/state.js';
 
 test('the state starts empty on step 1 with the general preset', () => {
   assert.equal(state.step, 1);
@@ -35,4 +35,26 @@ test('KV_batchSaveCur writes the current file back into its batch item, sharing 
   // No current item (a history record loaded into an empty batch): nothing to write.
   state.batch = [];
   assert.doesNotThrow(() => KV_batchSaveCur());
+});
+
+test('KV_resetState gives every field its starting value again, keeping the preset and the running flag', () => {
+  const item = { path: '/a.srt', name: 'a.srt', subs: [{ index: 1 }], results: [], applied: new Set([1]) };
+  Object.assign(state, {
+    step: 4, subs: [{ index: 1 }], subPath: '/a.srt', subName: 'a.srt', format: 'ASS', encoding: 'UTF-8', source: '原文',
+    sourceName: 'b.txt', sourceChars: 2, results: [{ index: 1 }], batch: [item], cur: 0, preset: '法律', running: true,
+  });
+  const oldApplied = state.applied;
+  oldApplied.add(1);
+  KV_resetState();
+  assert.equal(state.preset, '法律');
+  assert.equal(state.running, true);
+  assert.deepEqual({ ...state, applied: [...state.applied] }, {
+    step: 1, subs: [], subPath: null, subName: '', format: '', encoding: undefined, source: '', sourceName: '',
+    sourceChars: 0, results: [], applied: [], running: true, batch: [], cur: 0, preset: '法律',
+  });
+  // Fresh containers: the old run's set and lists are not reused (the batch item keeps its own).
+  assert.notEqual(state.applied, oldApplied);
+  assert.deepEqual([...item.applied], [1]);
+  state.preset = '通用';
+  state.running = false;
 });
