@@ -1,12 +1,13 @@
-// Page entry: waits for the shell, binds every part, shows the version, schedules the silent update check.
+// Page entry: waits for the shell, binds every part and links them, shows the version, schedules the
+// silent update check. The parts do not import each other: what one needs of another is passed here.
 import { KV_shellReady, KV_invoke } from './js/bridge.js';
 import { KV_errorText } from './js/errors.js';
-import { KV_bindWorkflow } from './js/workflow.js';
-import { initReview } from './js/review.js';
-import { initExport } from './js/export.js';
-import * as dialogs from './js/dialogs.js';
-
-const { initDialogs } = dialogs;
+import { KV_bindWorkflow, KV_batchRenderChips } from './js/workflow.js';
+import { initReview, KV_renderResults } from './js/review.js';
+import { initExport, KV_renderSummary, KV_resetAll } from './js/export.js';
+import { initDialogs } from './js/dialogs.js';
+import { KV_saveHistory } from './js/history.js';
+import { checkUpdate, showChangelog } from './js/service.js';
 
 async function KV_start() {
   try {
@@ -16,10 +17,10 @@ async function KV_start() {
     if (empty) empty.textContent = `初始化失败：${KV_errorText(err)}`;
     return;
   }
-  KV_bindWorkflow();
-  initReview();
+  KV_bindWorkflow({ showResults: KV_renderResults, renderSummary: KV_renderSummary, resetAll: KV_resetAll });
+  initReview({ renderBatchChips: KV_batchRenderChips, saveHistory: KV_saveHistory });
   initExport();
-  initDialogs();
+  initDialogs({ showResults: KV_renderResults, renderSummary: KV_renderSummary });
   const tag = document.getElementById('ver-tag');
   try {
     const version = await KV_invoke('kv_app_version', {});
@@ -28,8 +29,8 @@ async function KV_start() {
     // The tag keeps its text.
   }
   tag.title = '点击查看最新版本日志';
-  tag.addEventListener('click', () => dialogs.showChangelog?.());
-  setTimeout(() => { dialogs.checkUpdate?.(true); }, 4000);
+  tag.addEventListener('click', () => { showChangelog(); });
+  setTimeout(() => { checkUpdate(true); }, 4000);
 }
 
 KV_start();

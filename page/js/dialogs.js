@@ -2,11 +2,9 @@
 import { KV_invoke } from './bridge.js';
 import { KV_escapeHtml } from './util.js';
 import { KV_openModal, KV_closeModal, KV_bindMaskClose } from './modal.js';
-import { KV_HISTORY, KV_saveHistory, KV_applyHistory } from './history.js';
-import { KV_bindService, checkUpdate, showChangelog, showUpdate, doUpdate } from './service.js';
+import { KV_HISTORY } from './history.js';
+import { KV_bindService } from './service.js';
 import { KV_settings } from './settings.js';
-
-export { checkUpdate, showChangelog, showUpdate, doUpdate, KV_HISTORY, KV_saveHistory, KV_applyHistory };
 
 const $ = (id) => document.getElementById(id);
 
@@ -69,9 +67,9 @@ export const KV_LEGAL = {
   },
 };
 
-// Binds every dialog of the page except the dictionary's.
-export function initDialogs() {
-  KV_HISTORY.bind();
+// Binds every dialog of the page except the dictionary's; the links are those of KV_HISTORY.bind.
+export function initDialogs(links) {
+  KV_HISTORY.bind(links);
   KV_bindService();
   KV_LEGAL.bind();
   KV_bindMaskClose(['update-modal', 'changelog-modal', 'history-modal', 'feedback-modal', 'review-modal',

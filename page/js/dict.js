@@ -8,8 +8,6 @@ import {
   KV_mergeLearned, KV_filterRestore,
 } from './dictcore.js';
 
-export { KV_WORD_KEY };
-
 const $ = (id) => document.getElementById(id);
 const FILTERS = [{ name: '词库备份文件', extensions: ['json'] }];
 

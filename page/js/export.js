@@ -3,13 +3,11 @@ import { state, KV_resetState } from './state.js';
 import { KV_invoke, KV_dialogSave } from './bridge.js';
 import { KV_baseName } from './util.js';
 import { KV_errorText } from './errors.js';
-import { KV_goStep } from './workflow.js';
-import { KV_subBase, KV_reportBase, KV_itemBase, KV_subtitleSaveOpts, KV_reportSaveOpts, KV_exportExt } from './names.js';
+import { KV_goStep } from './steps.js';
+import { KV_subBase, KV_reportBase, KV_itemBase, KV_subtitleSaveOpts, KV_reportSaveOpts } from './names.js';
 import { KV_summaryCounts, KV_summaryHtml, KV_docxRecords, KV_supportMailto } from './exportdata.js';
 import { KV_buildReportHtml } from './report.js';
 import { KV_settings } from './settings.js';
-
-export { KV_exportExt, KV_buildReportHtml };
 
 const $ = (id) => document.getElementById(id);
 

@@ -3,13 +3,14 @@ import { state } from './state.js';
 import { KV_invoke } from './bridge.js';
 import { KV_nowStr } from './util.js';
 import { KV_errorText } from './errors.js';
-import { KV_goStep } from './workflow.js';
-import * as review from './review.js';
-import { KV_renderSummary } from './export.js';
+import { KV_goStep } from './steps.js';
 import { KV_historyId, KV_buildHistoryRecord, KV_historyRowHtml, KV_historyState } from './histdata.js';
 import { KV_openModal, KV_closeModal } from './modal.js';
 
 const $ = (id) => document.getElementById(id);
+
+// What loading a record needs from the review and export steps, given by KV_HISTORY.bind.
+let links = null;
 
 // Saves the current run to the history; never awaited by the caller, failures are ignored.
 export function KV_saveHistory() {
@@ -63,9 +64,8 @@ export function KV_applyHistory(rec, step) {
   enable('src-next');
   ['stats', 'legend', 'btn-apply-high', 'btn-apply-all', 'btn-ignore-all', 'qk-bar'].forEach((id) => show(id));
   enable('al-next');
-  if (typeof review.KV_renderList === 'function') review.KV_renderList();
-  if (typeof review.KV_updateStats === 'function') review.KV_updateStats();
-  if (step === 4) KV_renderSummary();
+  links.showResults();
+  if (step === 4) links.renderSummary();
   KV_goStep(step);
 }
 
@@ -100,7 +100,9 @@ export const KV_HISTORY = {
   close() {
     KV_closeModal('history-modal');
   },
-  bind() {
+  // showResults renders the review list and statistics, renderSummary the export summary.
+  bind({ showResults, renderSummary }) {
+    links = { showResults, renderSummary };
     const btn = $('btn-history');
     if (btn) btn.addEventListener('click', () => { KV_HISTORY.open(); });
     const close = $('history-close');

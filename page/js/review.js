@@ -3,18 +3,17 @@ import { state, KV_batchSaveCur } from './state.js';
 import { KV_invoke, KV_listen } from './bridge.js';
 import { KV_escapeHtml, KV_fmtTime } from './util.js';
 import { KV_errorText } from './errors.js';
-import { KV_highlight, KV_byteStarts, KV_byteToIndex } from './highlight.js';
+import { KV_highlight } from './highlight.js';
 import { KV_highPass, KV_wordPass } from './passes.js';
 import { KV_chipOf, KV_bulkApply, KV_runQuickOp } from './quickops.js';
 import { KV_hasDiff, KV_defaultApplied } from './results.js';
 import { KV_loadDict, KV_dictInit, KV_dictOpen } from './dict.js';
-import * as workflow from './workflow.js';
-import * as dialogs from './dialogs.js';
-
-export { KV_highlight, KV_byteStarts, KV_byteToIndex, KV_chipOf };
 
 const $ = (id) => document.getElementById(id);
 const esc = KV_escapeHtml;
+
+// What a run needs from the workflow and the history, given by initReview.
+let links = null;
 
 // The fixed cells of a row (time, subtitle, source) depend only on texts and differences: keep them per result.
 const cellCache = new WeakMap();
@@ -189,6 +188,12 @@ export function KV_updateStats() {
   $('stats').hidden = false;
 }
 
+// Renders the list and the statistics of the current results.
+export function KV_renderResults() {
+  KV_renderList();
+  KV_updateStats();
+}
+
 // Shows or hides the controls that only make sense with results: bulk buttons, quick bar, legend.
 export function KV_showReviewTools(show) {
   for (const id of ['btn-apply-high', 'btn-apply-all', 'btn-ignore-all', 'qk-bar', 'legend']) {
@@ -240,17 +245,13 @@ export async function KV_runAlign() {
     if (item) {
       KV_batchSaveCur();
       item.aligned = true;
-      workflow.KV_batchRenderChips();
+      links.renderBatchChips();
     }
-    KV_renderList();
-    KV_updateStats();
+    KV_renderResults();
     KV_showReviewTools(true);
     $('al-next').disabled = false;
-    try {
-      Promise.resolve(dialogs.KV_saveHistory?.()).catch(() => {});
-    } catch {
-      // Saving the history never stops the review.
-    }
+    // Saving the history never stops the review: it settles every failure itself.
+    links.saveHistory();
   } catch (err) {
     empty.textContent = `校对失败：${KV_errorText(err)}`;
     alert(`校对失败：${KV_errorText(err)}`);
@@ -267,15 +268,13 @@ export async function KV_runAlign() {
 // Runs one quick operation ('punct', 'space', 'half', 'reset') on every matched result and reports it.
 export function KV_quickOp(op) {
   const msg = KV_runQuickOp(op, state.results, state.applied);
-  KV_renderList();
-  KV_updateStats();
+  KV_renderResults();
   alert(msg);
 }
 
 function bulk(kind) {
   KV_bulkApply(kind, state.results, state.applied);
-  KV_renderList();
-  KV_updateStats();
+  KV_renderResults();
 }
 
 function onTick(ev) {
@@ -288,8 +287,7 @@ function onTick(ev) {
   }
   if (box.checked) state.applied.add(r.index);
   else state.applied.delete(r.index);
-  KV_renderList();
-  KV_updateStats();
+  KV_renderResults();
 }
 
 // Typing stores the text and ticks the row without rebuilding anything, so the box keeps its focus.
@@ -307,8 +305,10 @@ function onType(ev) {
   }
 }
 
-// Binds the controls of step 3 and the dictionary.
-export function initReview() {
+// Binds the controls of the review step and the dictionary. renderBatchChips redraws the batch's chips
+// (a file was aligned), saveHistory stores the finished run and never fails.
+export function initReview({ renderBatchChips, saveHistory }) {
+  links = { renderBatchChips, saveHistory };
   $('btn-run').addEventListener('click', () => KV_runAlign());
   $('btn-apply-high').addEventListener('click', () => bulk('high'));
   $('btn-apply-all').addEventListener('click', () => bulk('all'));

@@ -9,8 +9,6 @@ import {
   KV_feedbackParse, KV_feedbackPush, KV_feedbackCheck, KV_feedbackHistoryView,
 } from './servicedata.js';
 
-export { KV_clHl } from './clhl.js';
-
 const $ = (id) => document.getElementById(id);
 const FEEDBACK_KEY = 'kv-feedback-history';
 const DISMISS_KEY = 'ut-dismissed';

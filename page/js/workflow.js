@@ -4,31 +4,12 @@ import { state, KV_batchSaveCur } from './state.js';
 import { KV_invoke, KV_dialogOpen, KV_onWindowDrop } from './bridge.js';
 import { KV_baseName, KV_escapeHtml, KV_dropFilters } from './util.js';
 import { KV_errorText } from './errors.js';
-import * as review from './review.js';
-import * as exporter from './export.js';
+import { KV_goStep } from './steps.js';
 
 const $ = (id) => document.getElementById(id);
 
-// Shows step n: one panel, the step markers and the connecting lines; the main area scrolls to its top.
-export function KV_goStep(n) {
-  state.step = n;
-  for (let k = 1; k <= 4; k++) {
-    const panel = $(`panel-${k}`);
-    if (!panel) continue;
-    panel.hidden = k !== n;
-    panel.classList.toggle('active', k === n);
-  }
-  document.querySelectorAll('#steps .step').forEach((el) => {
-    const k = Number(el.dataset.step);
-    el.classList.toggle('active', k === n);
-    el.classList.toggle('done', k < n);
-  });
-  document.querySelectorAll('#steps .step-line').forEach((el) => {
-    el.classList.toggle('done', Number(el.dataset.line) < n);
-  });
-  const main = $('main');
-  if (main) main.scrollTop = 0;
-}
+// What the workflow needs from the review and export steps, given by KV_bindWorkflow.
+let links = null;
 
 function zoneAccept(zone) {
   return (zone.dataset.accept || '').split(',').map((s) => s.trim()).filter(Boolean);
@@ -187,8 +168,7 @@ export function KV_batchSwitch(k) {
   if (state.step !== 3) return;
   const item = state.batch[k];
   if (item.aligned && item.results && item.results.length > 0) {
-    review.KV_renderList?.();
-    review.KV_updateStats?.();
+    links.showResults();
     $('al-next').disabled = false;
   } else {
     $('list').innerHTML = '';
@@ -237,7 +217,10 @@ export async function KV_scanFolder() {
 }
 
 // Binds the workflow's controls: drop zones, window drops, step buttons, chips, folder import, brand.
-export function KV_bindWorkflow() {
+// showResults renders the review list and statistics of the current results, renderSummary the export
+// summary, resetAll empties the workspace.
+export function KV_bindWorkflow({ showResults, renderSummary, resetAll }) {
+  links = { showResults, renderSummary, resetAll };
   KV_registerDrop($('sub-drop'), (paths) => KV_loadSubtitleBatch(paths), true);
   KV_registerDrop($('src-drop'), (paths) => KV_loadSource(paths[0]), false);
   KV_registerWindowDrop();
@@ -246,7 +229,7 @@ export function KV_bindWorkflow() {
   $('src-next').addEventListener('click', () => KV_goStep(3));
   $('al-prev').addEventListener('click', () => KV_goStep(2));
   $('al-next').addEventListener('click', () => {
-    exporter.KV_renderSummary?.();
+    links.renderSummary();
     KV_goStep(4);
   });
   $('ex-prev').addEventListener('click', () => KV_goStep(3));
@@ -256,7 +239,7 @@ export function KV_bindWorkflow() {
   });
   $('btn-scan-folder').addEventListener('click', () => { KV_scanFolder(); });
   $('brand').addEventListener('click', () => {
-    if (confirm('返回工具首页将清空当前数据，确定？')) exporter.KV_resetAll?.();
+    if (confirm('返回工具首页将清空当前数据，确定？')) links.resetAll();
   });
   const preset = $('opt-preset');
   if (preset) preset.value = state.preset;
