@@ -1,0 +1,266 @@
+// The controllers wired by main.js on the real markup: index.html in jsdom, the shell replaced by canned
+// answers, one run driven through import, review and export as a user would click it.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { JSDOM } from 'jsdom';
+
+const html = readFileSync(new URL('../../page/index.html', import.meta.url), 'utf8');
+const dom = new JSDOM(html, { url: 'http://localhost/' });
+const { window } = dom;
+const { document } = window;
+const $ = (id) => document.getElementById(id);
+
+const SUBS = {
+  '/in/a.srt': [
+    { index: 1, start_ms: 0, end_ms: 1500, text: '今天天器很好' },
+    { index: 2, start_ms: 1500, end_ms: 3000, text: '我门去公园' },
+    { index: 3, start_ms: 3000, end_ms: 4200, text: '<b>片尾</b>' },
+  ],
+  '/in/b.srt': [{ index: 1, start_ms: 0, end_ms: 900, text: '第二个文件' }],
+};
+const SOURCE = '今天天气很好。我们去公园。';
+// Differences are placed by UTF-8 byte offsets: "器" and "气" start 9 bytes in, "门" and "们" 3 bytes in.
+const RESULTS = [
+  { index: 1, matched: true, confidence: 0.95, source_text: '今天天气很好', corrected_text: '今天天气很好', note: '',
+    diffs: [{ diff_type: 'replace', sub_char: '器', src_char: '气', hint: '同音', pos_sub: 9, pos_src: 9 }] },
+  { index: 2, matched: true, confidence: 0.6, source_text: '我们去公园', corrected_text: '我们去公园', note: '',
+    diffs: [{ diff_type: 'replace', sub_char: '门', src_char: '们', hint: '', pos_sub: 3, pos_src: 3 }] },
+  { index: 3, matched: false, confidence: 0, source_text: '', corrected_text: '<b>片尾</b>', note: '', diffs: [] },
+];
+
+// The shell's script interface with canned answers; a failure is its message text, as the real shell gives it.
+const shell = {
+  calls: [],
+  fail: new Map(),
+  opens: [],
+  saves: [],
+  listeners: new Map(),
+  answers: {
+    kv_app_version: () => '0.9.1',
+    kv_parse_subtitle: ({ path }) => ({ subtitles: SUBS[path], format: 'SRT', encoding: 'UTF-8', warning: '' }),
+    kv_parse_source: () => ({ text: SOURCE, encoding: 'GBK/GB18030', chars: 12 }),
+    kv_run_align: ({ subtitles }) => {
+      for (const fn of shell.listeners.get('align-progress') || []) fn({ payload: { done: 1, total: subtitles.length } });
+      return subtitles.map((s, i) => structuredClone(RESULTS[i] ?? { ...RESULTS[2], index: s.index }));
+    },
+    kv_history_add: () => null,
+    kv_history_list: () => [{ id: 'h1', time: '2026-01-02 03:04:05', sub_name: '旧.srt', format: 'SRT', sub_count: 3,
+      source_name: '旧.txt', source_chars: 12, diff_count: 2, applied_count: 1 }],
+    kv_history_load: () => ({ id: 'h1', sub_name: '旧.srt', format: 'SRT', source_name: '旧.txt', source_chars: 12,
+      source: SOURCE, subs: SUBS['/in/a.srt'], results: structuredClone(RESULTS) }),
+    kv_apply_corrections: ({ subtitles, results, appliedIndices }) => subtitles.map((s, i) =>
+      (appliedIndices.includes(s.index) ? { ...s, text: results[i].corrected_text } : s)),
+    kv_export_subtitle: () => null,
+  },
+  invoke(name, args) {
+    shell.calls.push({ name, args: structuredClone(args) });
+    if (shell.fail.has(name)) return Promise.reject(shell.fail.get(name));
+    const answer = shell.answers[name];
+    return answer ? Promise.resolve(answer(args)) : Promise.reject(`未知命令：${name}`);
+  },
+  listen(event, fn) {
+    if (!shell.listeners.has(event)) shell.listeners.set(event, new Set());
+    shell.listeners.get(event).add(fn);
+    return Promise.resolve(() => shell.listeners.get(event).delete(fn));
+  },
+  dialog: {
+    open: () => Promise.resolve(shell.opens.shift() ?? null),
+    save: () => Promise.resolve(shell.saves.shift() ?? null),
+  },
+  onDragDropEvent() {},
+  called: (name) => shell.calls.filter((c) => c.name === name),
+};
+
+const alerts = [];
+let confirmAnswer = true;
+const realSetTimeout = globalThis.setTimeout;
+const laterTimers = [];
+
+before(async () => {
+  Object.assign(globalThis, {
+    window, document, localStorage: window.localStorage, sessionStorage: window.sessionStorage,
+    alert: (msg) => { alerts.push(String(msg)); },
+    confirm: () => confirmAnswer,
+    __KV_SHELL__: shell,
+    // The silent update check 4 s after start is kept, not run: the test does not wait for it.
+    setTimeout: (fn, ms, ...rest) => (ms >= 1000 ? laterTimers.push(fn) : realSetTimeout(fn, ms, ...rest)),
+  });
+  await import('../../page/main.js');
+  await until(() => $('ver-tag').title === '点击查看最新版本日志');
+});
+
+after(() => {
+  globalThis.setTimeout = realSetTimeout;
+  window.close();
+});
+
+async function until(cond, what = String(cond)) {
+  for (let i = 0; i < 200; i++) {
+    if (cond()) return;
+    await new Promise((r) => realSetTimeout(r, 5));
+  }
+  assert.fail(`timed out waiting for ${what}`);
+}
+
+const shown = (id) => !$(id).hidden;
+const rows = () => [...document.querySelectorAll('#list .row')];
+const fire = (el, type) => el.dispatchEvent(new window.Event(type, { bubbles: true }));
+
+test('start: the version tag, and the silent update check scheduled', () => {
+  assert.equal($('ver-tag').textContent, 'v0.9.1');
+  assert.equal(laterTimers.length, 1);
+  assert.ok(shown('panel-1'));
+});
+
+test('import: subtitles and source through the pickers, forward buttons follow', async () => {
+  assert.equal($('sub-next').disabled, true);
+  shell.opens.push(['/in/a.srt']);
+  $('sub-drop').click();
+  await until(() => shown('sub-info'));
+  assert.deepEqual(shell.called('kv_parse_subtitle').map((c) => c.args.path), ['/in/a.srt']);
+  assert.deepEqual([$('sub-format').textContent, $('sub-encoding').textContent, $('sub-count').textContent],
+    ['SRT', 'UTF-8', '3 条']);
+  assert.equal($('sub-next').disabled, false);
+  $('sub-next').click();
+  assert.ok(shown('panel-2') && !shown('panel-1'));
+
+  shell.opens.push('/in/src.txt');
+  $('src-drop').click();
+  await until(() => shown('src-info'));
+  assert.deepEqual([$('src-encoding').textContent, $('src-count').textContent], ['GBK/GB18030', '12 字符']);
+  $('src-next').click();
+  assert.ok(shown('panel-3'));
+});
+
+test('check: the run fills the list, ticks the confident correction and saves the history', async () => {
+  $('btn-run').click();
+  await until(() => shown('stats'));
+  const [run] = shell.called('kv_run_align');
+  assert.equal(run.args.source, SOURCE);
+  assert.deepEqual(run.args.subtitles, SUBS['/in/a.srt']);
+  assert.deepEqual(run.args.opts, { flag_punct: true, mode: 'robust' });
+
+  assert.equal(rows().length, 3);
+  assert.deepEqual(rows().map((r) => r.querySelector('.conf-chip').textContent), ['高置信', '中置信', '未匹配']);
+  assert.deepEqual(rows().map((r) => r.querySelector('input.ap').checked), [true, false, false]);
+  assert.equal(rows()[2].querySelector('input.ap').disabled, true);
+  // The difference is marked in the subtitle and the source; file text is shown as text, never as markup.
+  assert.equal(rows()[0].querySelector('.c-sub .diff-r').textContent, '器');
+  assert.equal(rows()[0].querySelector('.c-src .diff-r').textContent, '气');
+  assert.equal(rows()[2].querySelector('.c-fix').textContent.includes('<b>片尾</b>'), true);
+  assert.equal(document.querySelector('#list b'), null);
+  assert.deepEqual(['st-total', 'st-matched', 'st-diff', 'st-applied'].map((id) => $(id).textContent), ['3', '2', '2', '1']);
+  assert.ok(shown('btn-apply-high') && shown('qk-bar'));
+  assert.equal($('al-next').disabled, false);
+  assert.equal($('btn-run').disabled, false);
+
+  await until(() => shell.called('kv_history_add').length === 1);
+  const { record } = shell.called('kv_history_add')[0].args;
+  assert.deepEqual([record.sub_name, record.source_name, record.sub_count, record.diff_count, record.applied_count],
+    ['a.srt', 'src.txt', 3, 2, 1]);
+});
+
+test('review: a tick and an edit change the applied set and the figures', () => {
+  const tick = rows()[1].querySelector('input.ap');
+  tick.checked = true;
+  fire(tick, 'change');
+  assert.equal($('st-applied').textContent, '2');
+  assert.equal(rows()[1].querySelector('input.ap').checked, true);
+
+  const box = rows()[0].querySelector('textarea.fix');
+  box.value = '今天天气真好';
+  fire(box, 'input');
+  assert.equal($('st-applied').textContent, '2');
+});
+
+test('export step: the summary, the corrected subtitles written, and a native failure shown with its message', async () => {
+  $('al-next').click();
+  assert.ok(shown('panel-4') && !shown('panel-3'));
+  const summary = $('summary').textContent;
+  assert.match(summary, /共 3 条字幕，含差异 2 条，已应用修正 2 条。/);
+  assert.match(summary, /注意：1 条字幕未在原文中找到对应位置/);
+
+  shell.saves.push('/out/a_已校对.srt');
+  $('btn-export-sub').click();
+  await until(() => shown('export-result'));
+  assert.equal($('export-result').textContent, '已导出修正后字幕：/out/a_已校对.srt');
+  assert.equal($('export-result').classList.contains('err'), false);
+  assert.deepEqual(shell.called('kv_apply_corrections')[0].args.appliedIndices, [1, 2]);
+  const written = shell.called('kv_export_subtitle')[0].args;
+  assert.deepEqual([written.path, written.format], ['/out/a_已校对.srt', 'SRT']);
+  assert.deepEqual(written.subtitles.map((s) => s.text), ['今天天气真好', '我们去公园', '<b>片尾</b>']);
+
+  shell.fail.set('kv_export_subtitle', '写入失败：磁盘已满 (os error 28)');
+  shell.saves.push('/out/b.srt');
+  $('btn-export-sub').click();
+  await until(() => $('export-result').classList.contains('err'));
+  assert.equal($('export-result').textContent, '导出失败：写入失败：磁盘已满 (os error 28)');
+  shell.fail.delete('kv_export_subtitle');
+});
+
+test('history: a stored run re-exported lands on the export step with its summary', async () => {
+  $('btn-history').click();
+  await until(() => document.querySelector('#history-list .hist-row'));
+  document.querySelector('#history-list [data-act="reexport"]').click();
+  await until(() => shell.called('kv_history_load').length === 1 && shown('history-modal') === false);
+  assert.ok(shown('panel-4'));
+  assert.match($('summary').textContent, /共 3 条字幕，含差异 2 条，已应用修正 1 条。/);
+  assert.deepEqual([$('sub-encoding').textContent, $('st-applied').textContent], ['历史记录', '1']);
+  assert.equal(rows().length, 3);
+});
+
+test('restart: the workspace empties and step 1 shows', () => {
+  confirmAnswer = false;
+  $('btn-restart').click();
+  assert.ok(shown('panel-4'));
+  confirmAnswer = true;
+  $('btn-restart').click();
+  assert.ok(shown('panel-1') && !shown('panel-4'));
+  assert.equal(rows().length, 0);
+  assert.deepEqual([$('list-empty').textContent, shown('list-empty'), shown('sub-info'), $('sub-next').disabled],
+    ['尚未开始校对', true, false, true]);
+});
+
+test('batch: switching files shows each file\'s own review state', async () => {
+  shell.opens.push(['/in/a.srt', '/in/b.srt']);
+  $('sub-drop').click();
+  await until(() => shown('batch-bar'));
+  assert.equal(document.querySelectorAll('#batch-bar .chip').length, 2);
+  $('sub-next').click();
+  shell.opens.push('/in/src.txt');
+  $('src-drop').click();
+  await until(() => $('src-next').disabled === false);
+  $('src-next').click();
+  $('btn-run').click();
+  await until(() => document.querySelector('#batch-bar .chip.done'));
+  assert.equal(rows().length, 3);
+
+  document.querySelector('#batch-bar [data-k="1"]').click();
+  assert.equal(rows().length, 0);
+  assert.deepEqual([$('list-empty').textContent, $('al-next').disabled], ['该文件尚未校对，点击「开始校对」', true]);
+  document.querySelector('#batch-bar [data-k="0"]').click();
+  assert.equal(rows().length, 3);
+  assert.equal($('st-total').textContent, '3');
+  assert.equal($('al-next').disabled, false);
+});
+
+test('a failing run shows the native message in the list and an alert', async () => {
+  shell.fail.set('kv_run_align', '原文为空');
+  alerts.length = 0;
+  $('btn-run').click();
+  await until(() => alerts.length === 1);
+  assert.deepEqual([alerts[0], $('list-empty').textContent], ['校对失败：原文为空', '校对失败：原文为空']);
+  shell.fail.delete('kv_run_align');
+});
+
+test('the brand empties the workspace too, after its own confirmation', () => {
+  assert.ok(shown('panel-3') && shown('batch-bar'));
+  confirmAnswer = false;
+  $('brand').click();
+  assert.ok(shown('panel-3'));
+  confirmAnswer = true;
+  $('brand').click();
+  assert.ok(shown('panel-1') && !shown('panel-3'));
+  assert.deepEqual([rows().length, shown('batch-bar'), shown('stats'), $('al-next').disabled], [0, false, false, true]);
+});
