@@ -2,7 +2,7 @@
 import { KV_escapeHtml } from './util.js';
 
 // Passes in order; each works on the output of the one before.
-const KV_CL_PATTERNS = [
+const KV_CHANGELOG_MARKS = [
   [/全程不联网、不上传/g, 't-safe'],
   [/全程本地处理/g, 't-safe'],
   [/不上传、不联网/g, 't-safe'],
@@ -14,9 +14,9 @@ const KV_CL_PATTERNS = [
 ];
 
 // Escaped item text with the emphasis spans added.
-export function KV_clHl(text) {
+export function KV_markChangelogItem(text) {
   let out = KV_escapeHtml(text == null ? '' : String(text));
-  for (const [re, cls] of KV_CL_PATTERNS) {
+  for (const [re, cls] of KV_CHANGELOG_MARKS) {
     out = out.replace(re, (m) => `<span class="${cls}">${m}</span>`);
   }
   return out;

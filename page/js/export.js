@@ -1,4 +1,4 @@
-// Step 4: the summary, the exports (subtitles, batch, CSV, Word, HTML report), support mail and the reset.
+// The export step: the summary, the exports (subtitles, batch, CSV, Word, HTML report), support mail and the reset.
 import { state, KV_resetState } from './state.js';
 import { KV_invoke, KV_dialogSave } from './bridge.js';
 import { KV_baseName } from './util.js';
@@ -80,7 +80,7 @@ export async function KV_exportCsv() {
 }
 
 // Writes the self-contained HTML report built by the page.
-export async function KV_exportProReport() {
+export async function KV_exportHtmlReport() {
   const opts = KV_reportSaveOpts('html', KV_reportBase(state.subName, state.subPath));
   const path = await KV_dialogSave(opts);
   if (!path) return;
@@ -124,7 +124,7 @@ export async function KV_openSupport() {
   }
 }
 
-// Empties the workspace and goes back to step 1; preset, ticks, dictionary and history stay.
+// Empties the workspace and goes back to the subtitle import; preset, ticks, dictionary and history stay.
 export function KV_resetAll() {
   KV_resetState();
   const hide = (id) => { const el = $(id); if (el) el.hidden = true; };
@@ -142,13 +142,13 @@ export function KV_resetAll() {
   KV_goStep(1);
 }
 
-// Binds the buttons of step 4.
+// Binds the buttons of the export step.
 export function initExport() {
   const on = (id, fn) => { const el = $(id); if (el) el.addEventListener('click', () => { fn(); }); };
   on('btn-export-sub', KV_exportSubtitle);
   on('btn-export-all', KV_exportAll);
   on('btn-export-csv', KV_exportCsv);
-  on('btn-export-pro', KV_exportProReport);
+  on('btn-export-pro', KV_exportHtmlReport);
   on('btn-export-docx', exportDocx);
   on('btn-support', KV_openSupport);
   on('btn-restart', () => {

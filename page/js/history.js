@@ -46,7 +46,8 @@ async function reload() {
   renderList(list);
 }
 
-// Puts a stored run into the page and shows step 3 (re-check) or step 4 (re-export).
+// Puts a stored run into the page and shows the review step (step 3, re-check) or the
+// export step (step 4, re-export).
 export function KV_applyHistory(rec, step) {
   Object.assign(state, KV_historyState(rec || {}));
   const set = (id, text) => { const el = $(id); if (el) el.textContent = text; };

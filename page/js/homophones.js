@@ -1,6 +1,6 @@
 // The page's copy of the engine's homophone table: 94 groups, first character of a group is its representative.
 
-export const KV_HOMOPHONE_GROUPS2 = Object.freeze([
+export const KV_HOMOPHONE_GROUPS = Object.freeze([
   '在再', '的地得', '做作', '像象', '那哪', '他她它', '跟更', '因应',
   '已以', '又有', '是使事时', '你您', '到道倒', '对队', '和河合', '买卖',
   '起其气', '让酿', '了乐落', '人仁任', '什甚', '现线先', '里理力', '个各',
@@ -16,9 +16,9 @@ export const KV_HOMOPHONE_GROUPS2 = Object.freeze([
 ]);
 
 // Character to group number (1-based); a character in two groups keeps the later one.
-export const KV_HOMO_MAP2 = (() => {
+export const KV_HOMOPHONE_GROUP_OF = (() => {
   const map = new Map();
-  KV_HOMOPHONE_GROUPS2.forEach((group, i) => {
+  KV_HOMOPHONE_GROUPS.forEach((group, i) => {
     for (const ch of group) map.set(ch, i + 1);
   });
   return map;
@@ -26,6 +26,6 @@ export const KV_HOMO_MAP2 = (() => {
 
 // The representative a character folds to, or the character itself when it is in no group.
 export function KV_homoFold(ch) {
-  const g = KV_HOMO_MAP2.get(ch);
-  return g === undefined ? ch : KV_HOMOPHONE_GROUPS2[g - 1][0];
+  const g = KV_HOMOPHONE_GROUP_OF.get(ch);
+  return g === undefined ? ch : KV_HOMOPHONE_GROUPS[g - 1][0];
 }

@@ -9,10 +9,12 @@ export const KV_WS_CLASS = '\\u0009-\\u000D\\u0020\\u0085\\u00A0\\u1680\\u2000-\
 export const KV_QUICK_PUNCT = '，。！？；：、（）【】《》〈〉“”‘’…—·～,.;:!?()[]{}<>"\'';
 
 // One character of white space or of the quick-operation punctuation.
-export const KV_HP_PUNCT_RE = new RegExp(
+export const KV_SPACE_OR_PUNCT_RE = new RegExp(
   '^[' + KV_WS_CLASS + KV_QUICK_PUNCT.replace(/[\\\]\[^-]/g, '\\$&') + ']$', 'u');
 
-export const KV_HIGH_NOTE = '高精度模式补充匹配（同音 / 格式归一化后命中原文）';
+// Note and confidence of a line the high-precision pass found.
+export const KV_HIGH_PRECISION_NOTE = '高精度模式补充匹配（同音 / 格式归一化后命中原文）';
+export const KV_HIGH_PRECISION_CONFIDENCE = 0.75;
 
 // Rule presets of the word pass: wrong word → right word, in table order.
 export const KV_PRESETS = Object.freeze({
@@ -30,7 +32,7 @@ export function KV_normText(text) {
   let out = '';
   for (const ch of String(text ?? '')) {
     const folded = KV_homoFold(ch);
-    if (!KV_HP_PUNCT_RE.test(folded)) out += folded;
+    if (!KV_SPACE_OR_PUNCT_RE.test(folded)) out += folded;
   }
   return out;
 }
@@ -51,7 +53,7 @@ export function KV_byteOffsetOf(text, pos) {
 }
 
 // Re-search unmatched subtitles in the normalised source; changes results in place, returns how many matched.
-export function KV_highPass(results, subs, source) {
+export function KV_highPrecisionPass(results, subs, source) {
   if (!source) return 0;
   const normSrc = KV_normText(source);
   if (!normSrc) return 0;
@@ -62,11 +64,11 @@ export function KV_highPass(results, subs, source) {
     const normSub = KV_normText(sub.text);
     if (!normSub || normSrc.indexOf(normSub) < 0) return;
     r.matched = true;
-    r.confidence = 0.75;
+    r.confidence = KV_HIGH_PRECISION_CONFIDENCE;
     r.source_text = normSub;
     r.corrected_text = normSub;
     r.diffs = [];
-    r.note = KV_HIGH_NOTE;
+    r.note = KV_HIGH_PRECISION_NOTE;
     changed++;
   });
   return changed;

@@ -1,10 +1,10 @@
-// Step 3: runs the alignment, renders the review list and handles ticks, edits, bulk and quick operations.
+// The review step: runs the alignment, renders the review list and handles ticks, edits, bulk and quick operations.
 import { state, KV_batchSaveCur } from './state.js';
 import { KV_invoke, KV_listen } from './bridge.js';
 import { KV_escapeHtml, KV_fmtTime } from './util.js';
 import { KV_errorText } from './errors.js';
 import { KV_highlight } from './highlight.js';
-import { KV_highPass, KV_wordPass } from './passes.js';
+import { KV_highPrecisionPass, KV_wordPass } from './passes.js';
 import { KV_chipOf, KV_bulkApply, KV_runQuickOp } from './quickops.js';
 import { KV_hasDiff, KV_defaultApplied } from './results.js';
 import { KV_loadDict, KV_dictInit, KV_dictOpen } from './dict.js';
@@ -236,7 +236,7 @@ export async function KV_runAlign() {
     };
     const results = await KV_invoke('kv_run_align', { subtitles: state.subs, source: state.source, opts });
     if (!Array.isArray(results)) throw new Error('结果格式不正确');
-    if ($('opt-high').checked) KV_highPass(results, state.subs, state.source);
+    if ($('opt-high').checked) KV_highPrecisionPass(results, state.subs, state.source);
     KV_wordPass(results, state.subs, state.preset, KV_loadDict());
     for (const r of results) r._orig = r.corrected_text;
     state.results = results;

@@ -1,6 +1,6 @@
 // Pure parts of the service dialogs: version tag, toast and changelog markup, reviews, feedback history.
 import { KV_escapeHtml } from './util.js';
-import { KV_clHl } from './clhl.js';
+import { KV_markChangelogItem } from './changelogmarks.js';
 import { KV_starRow, KV_avgView } from './stars.js';
 
 const e = KV_escapeHtml;
@@ -29,7 +29,7 @@ export function KV_toastView(info) {
   if (entry) {
     cl = `<div class="ut-ver">v${e(entry.version)}${entry.title ? ` · ${e(entry.title)}` : ''}</div>`;
     const items = Array.isArray(entry.items) ? entry.items.slice(0, 3) : [];
-    cl += items.map((it) => `<div class="ut-item">· ${KV_clHl(it)}</div>`).join('');
+    cl += items.map((it) => `<div class="ut-item">· ${KV_markChangelogItem(it)}</div>`).join('');
   }
   return {
     title: `发现新版本 v${text(info.latest_version)}`,
@@ -44,7 +44,7 @@ export function KV_changelogHtml(entry) {
   let html = `<div class="cl-ver">v${e(entry.version)}${entry.date ? ` · ${e(entry.date)}` : ''}</div>`;
   if (entry.title) html += `<div class="cl-title">${e(entry.title)}</div>`;
   const items = Array.isArray(entry.items) ? entry.items : [];
-  if (items.length) html += `<ul class="cl-items">${items.map((it) => `<li>${KV_clHl(it)}</li>`).join('')}</ul>`;
+  if (items.length) html += `<ul class="cl-items">${items.map((it) => `<li>${KV_markChangelogItem(it)}</li>`).join('')}</ul>`;
   return html;
 }
 

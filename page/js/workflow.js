@@ -1,4 +1,4 @@
-// The four-step workflow: step navigation, drop zones, subtitle batch import and switching,
+// The workflow around the steps: step buttons, drop zones, subtitle batch import and switching,
 // folder import, source import and the enabled states of the forward buttons.
 import { state, KV_batchSaveCur } from './state.js';
 import { KV_invoke, KV_dialogOpen, KV_onWindowDrop } from './bridge.js';

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KV_clHl } from '../../page/js/clhl.js';
+import { KV_markChangelogItem } from '../../page/js/changelogmarks.js';
 
 const span = (cls, t) => `<span class="${cls}">${t}</span>`;
 
@@ -25,5 +25,5 @@ test('changelog highlighting', () => {
       expected: `${span('t-num', '检出率' + '😀'.repeat(16))}😀` },
     { name: 'null is empty', input: null, expected: '' },
   ];
-  for (const c of cases) assert.equal(KV_clHl(c.input), c.expected, c.name);
+  for (const c of cases) assert.equal(KV_markChangelogItem(c.input), c.expected, c.name);
 });

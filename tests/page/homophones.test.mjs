@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { KV_HOMOPHONE_GROUPS2, KV_HOMO_MAP2, KV_homoFold } from '../../page/js/homophones.js';
+import { KV_HOMOPHONE_GROUPS, KV_HOMOPHONE_GROUP_OF, KV_homoFold } from '../../page/js/homophones.js';
 
 const nativeFile = fileURLToPath(new URL('../../src/align/char_groups.cpp', import.meta.url));
 
@@ -29,12 +29,12 @@ function nativeHomophoneGroups(source) {
 test('the page table is the native table: same 94 groups, same order', () => {
   const native = nativeHomophoneGroups(readFileSync(nativeFile, 'utf8'));
   assert.equal(native.length, 94);
-  assert.deepEqual([...KV_HOMOPHONE_GROUPS2], native);
+  assert.deepEqual([...KV_HOMOPHONE_GROUPS], native);
 });
 
 test('characters in two groups belong to the later one', () => {
   const cases = [['做', 94], ['作', 94], ['像', 70], ['其', 50], ['任', 54], ['力', 42], ['子', 89], ['象', 4], ['紫', 88]];
-  for (const [ch, group] of cases) assert.equal(KV_HOMO_MAP2.get(ch), group, ch);
+  for (const [ch, group] of cases) assert.equal(KV_HOMOPHONE_GROUP_OF.get(ch), group, ch);
   assert.equal(KV_homoFold('像'), '向');
   assert.equal(KV_homoFold('象'), '像');
   assert.equal(KV_homoFold('猫'), '猫');

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KV_normText, KV_highPass, KV_wordPass, KV_byteOffsetOf, KV_PRESETS } from '../../page/js/passes.js';
+import { KV_normText, KV_highPrecisionPass, KV_wordPass, KV_byteOffsetOf, KV_PRESETS } from '../../page/js/passes.js';
 
 const sub = (text, index = 1) => ({ index, start_ms: 0, end_ms: 1000, text });
 const res = (o) => ({ index: 1, matched: true, confidence: 0.9, source_text: '', corrected_text: '', diffs: [], note: '', ...o });
@@ -28,7 +28,7 @@ test('byte offset of a UTF-16 position', () => {
 
 test('high-precision pass matches an unmatched line after homophone folding', () => {
   const results = [res({ matched: false, confidence: 0, note: 'x' }), res({ index: 2, corrected_text: 'keep' })];
-  const n = KV_highPass(results, [sub('她再家。'), sub('别的', 2)], '昨天他在家里。');
+  const n = KV_highPrecisionPass(results, [sub('她再家。'), sub('别的', 2)], '昨天他在家里。');
   assert.equal(n, 1);
   assert.deepEqual(results[0], {
     index: 1, matched: true, confidence: 0.75, source_text: '他在家', corrected_text: '他在家', diffs: [],
@@ -47,7 +47,7 @@ test('high-precision pass leaves lines alone when nothing can be found', () => {
   ];
   for (const c of cases) {
     const results = [res({ matched: false, confidence: 0.1 })];
-    assert.equal(KV_highPass(results, c.subs.map((t) => sub(t)), c.source), 0, c.name);
+    assert.equal(KV_highPrecisionPass(results, c.subs.map((t) => sub(t)), c.source), 0, c.name);
     assert.equal(results[0].matched, false, c.name);
   }
 });
