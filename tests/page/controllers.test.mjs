@@ -264,3 +264,69 @@ test('the brand empties the workspace too, after its own confirmation', () => {
   assert.ok(shown('panel-1') && !shown('panel-3'));
   assert.deepEqual([rows().length, shown('batch-bar'), shown('stats'), $('al-next').disabled], [0, false, false, true]);
 });
+
+const INFO = { name: '砚川·校对字幕', current_version: '0.9.1', latest_version: '0.9.2', has_update: true, build_no: '7',
+  stage: 'beta', changelog: [{ version: '0.9.2', date: '2026-12-01', title: '更快', items: ['批量导出'] }] };
+
+test('update: the silent check shows nothing on failure; a cancelled download stays quiet, a failed one says why', async () => {
+  shell.fail.set('kv_check_update', '网络异常：timeout');
+  laterTimers[0]();
+  await until(() => shell.called('kv_check_update').length === 1);
+  await new Promise((r) => realSetTimeout(r, 20));
+  assert.deepEqual([shown('update-modal'), $('up-err').textContent], [false, '']);
+
+  $('btn-check-update').click();
+  await until(() => shown('update-modal'));
+  assert.equal($('up-err').textContent, '检查更新失败：网络异常：timeout');
+  shell.fail.delete('kv_check_update');
+
+  shell.answers.kv_check_update = () => structuredClone(INFO);
+  $('btn-check-update').click();
+  await until(() => $('up-title').textContent === '发现新版本');
+  assert.equal($('up-info').textContent, '当前 v0.9.1 → 最新 v0.9.2');
+  assert.equal($('up-err').textContent, '');
+  assert.equal($('ver-tag').textContent, 'v0.9.1');
+  assert.ok(shown('update-toast'));
+
+  shell.fail.set('kv_download_update', '已取消下载');
+  $('up-go').click();
+  await until(() => shell.called('kv_download_update').length === 1 && !$('up-go').disabled);
+  assert.deepEqual([$('up-err').textContent, $('up-go').textContent], ['', '立即更新']);
+  shell.fail.set('kv_download_update', '下载失败：HTTP 404 Not Found');
+  $('up-go').click();
+  await until(() => $('up-err').textContent !== '');
+  assert.equal($('up-err').textContent, '更新失败：下载失败：HTTP 404 Not Found');
+  assert.deepEqual(shell.called('kv_download_update').at(-1).args, { latestVersion: '0.9.2' });
+  assert.equal(shell.called('kv_launch_installer').length, 0);
+  shell.fail.delete('kv_download_update');
+  $('up-later').click();
+  assert.equal(shown('update-modal'), false);
+});
+
+test('feedback: a native failure is shown as its message, a success is kept in the local list', async () => {
+  $('btn-feedback').click();
+  assert.ok(shown('feedback-modal'));
+  $('fb-content').value = '希望支持更多格式';
+  shell.fail.set('kv_feedback', '网络异常：connection refused');
+  $('fb-submit').click();
+  await until(() => $('fb-err').textContent !== '');
+  assert.equal($('fb-err').textContent, '网络异常：connection refused');
+  shell.fail.delete('kv_feedback');
+  shell.answers.kv_feedback = () => ({ ok: true });
+  alerts.length = 0;
+  $('fb-submit').click();
+  await until(() => alerts.length === 1);
+  assert.equal(shown('feedback-modal'), false);
+  assert.equal(JSON.parse(localStorage.getItem('kv-feedback-history'))[0].content, '希望支持更多格式');
+});
+
+test('dictionary: a pair added in the dialog is stored under its key and listed as text', () => {
+  $('btn-dict').click();
+  assert.ok(shown('dict-modal'));
+  $('dict-w-input').value = '<i>云计蒜</i>';
+  $('dict-r-input').value = '云计算';
+  $('dict-add').click();
+  assert.deepEqual(JSON.parse(localStorage.getItem('kv-word-dict')), [['<i>云计蒜</i>', '云计算']]);
+  assert.equal(document.querySelector('#dict-list .dict-w').textContent, '<i>云计蒜</i>');
+  assert.equal(document.querySelector('#dict-list i'), null);
+});
