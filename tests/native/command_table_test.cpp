@@ -1,8 +1,9 @@
 // Dispatch: argument decoding messages, unknown names, record round trips.
 #include <gtest/gtest.h>
 
-#include "command_table.h"
-#include "records.h"
+#include "app/all_commands.h"
+#include "core/command_table.h"
+#include "core/records.h"
 
 namespace lintora {
 namespace {

@@ -4,10 +4,11 @@
 
 #include <filesystem>
 
-#include "command_table.h"
-#include "csv_report.h"
-#include "os_error.h"
-#include "report_format.h"
+#include "app/all_commands.h"
+#include "app/csv_report.h"
+#include "core/command_table.h"
+#include "core/os_error.h"
+#include "core/report_format.h"
 
 namespace lintora {
 namespace {

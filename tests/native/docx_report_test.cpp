@@ -6,11 +6,13 @@
 #include <cstring>
 #include <filesystem>
 
-#include "command_table.h"
-#include "docx_report.h"
-#include "os_error.h"
-#include "source_import.h"
-#include "zip_archive.h"
+#include "app/all_commands.h"
+#include "app/source_import.h"
+#include "core/command_table.h"
+#include "core/os_error.h"
+#include "docx/docx_report.h"
+#include "docx/docx_text.h"
+#include "docx/zip_archive.h"
 
 namespace lintora {
 namespace {

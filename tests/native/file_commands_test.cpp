@@ -7,9 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "command_table.h"
-#include "file_commands.h"
-#include "os_error.h"
+#include "app/all_commands.h"
+#include "app/file_commands.h"
+#include "core/command_table.h"
+#include "core/os_error.h"
 
 namespace lintora {
 namespace {

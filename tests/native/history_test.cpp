@@ -9,9 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "command_table.h"
-#include "history.h"
-#include "os_error.h"
+#include "app/all_commands.h"
+#include "app/history.h"
+#include "core/command_table.h"
+#include "core/os_error.h"
 
 namespace lintora {
 namespace {

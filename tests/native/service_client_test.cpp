@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "builtin_roots.h"
-#include "service_client.h"
+#include "network/builtin_roots.h"
+#include "network/service_client.h"
 #include "service_test_support.h"
 
 namespace lintora {

@@ -5,10 +5,12 @@
 #include <chrono>
 #include <filesystem>
 
-#include "command_table.h"
-#include "service_client.h"
-#include "service_commands.h"
+#include "app/all_commands.h"
+#include "core/command_table.h"
+#include "network/service_client.h"
+#include "network/service_commands.h"
 #include "service_test_support.h"
+#include "update/update_commands.h"
 
 namespace lintora {
 namespace {
@@ -48,7 +50,8 @@ class ServiceCommands : public ::testing::Test {
     files_ = nullptr;
   }
   void SetUp() override {
-    add_service_commands(table_, [this](const std::string& path) {
+    register_service_commands(table_);
+    add_update_commands(table_, [this](const std::string& path) {
       spawned_.push_back(path);
       return spawn_result_;
     });

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "os_error.h"
+#include "core/os_error.h"
 
 namespace lintora::testing {
 

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "command_table.h"
-#include "os_error.h"
-#include "source_import.h"
-#include "zip_archive.h"
+#include "app/all_commands.h"
+#include "app/source_import.h"
+#include "core/command_table.h"
+#include "core/os_error.h"
+#include "docx/docx_text.h"
+#include "docx/zip_archive.h"
 
 namespace lintora {
 namespace {
