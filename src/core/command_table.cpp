@@ -1,6 +1,8 @@
 // Dispatch of page commands: the one exception fence of the native side.
 #include "core/command_table.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace lintora {
@@ -12,7 +14,12 @@ Error Args::invalid(const char* key, const std::string& text) const {
 }
 
 void CommandTable::add(std::string name, CommandKind kind, Handler handler) {
-  entries_[std::move(name)] = Entry{kind, std::move(handler)};
+  auto [it, added] = entries_.try_emplace(std::move(name), Entry{kind, std::move(handler)});
+  if (!added) {
+    // Registration runs once at start-up, so this stops every build that has the mistake.
+    std::fprintf(stderr, "command %s is registered twice\n", it->first.c_str());
+    std::abort();
+  }
 }
 
 bool CommandTable::contains(const std::string& name) const { return entries_.count(name) != 0; }

@@ -86,6 +86,9 @@ enum class CommandKind { kSync, kAsync };
 
 class CommandTable {
  public:
+  // Registers a command. A name registered twice is a programming error: the program stops at
+  // once with "command {} is registered twice" rather than letting one body silently replace
+  // the other.
   void add(std::string name, CommandKind kind, Handler handler);
 
   bool contains(const std::string& name) const;
