@@ -13,6 +13,7 @@
 #include "docx/docx_report.h"
 #include "docx/docx_text.h"
 #include "docx/zip_archive.h"
+#include "temp_dir.h"
 
 namespace lintora {
 namespace {
@@ -153,8 +154,8 @@ TEST(DocxReport, PackageBytes) {
 }
 
 TEST(DocxReport, CommandWritesAFileOtherReadersAccept) {
-  std::string tmpl = (fs::temp_directory_path() / "lintora-docx-XXXXXX").string();
-  const std::string dir = ::mkdtemp(tmpl.data());
+  const testing::TempDir temp("lintora-docx");
+  const std::string& dir = temp.path();
   const std::string path = dir + "/报告.docx";
   const CommandTable table = build_command_table();
   AppContext ctx;
@@ -182,7 +183,6 @@ TEST(DocxReport, CommandWritesAFileOtherReadersAccept) {
   args.erase("subName");
   EXPECT_EQ(table.call("kv_export_docx_report", args, ctx).error(),
             "command kv_export_docx_report missing required key subName");
-  fs::remove_all(dir);
 }
 
 }  // namespace
