@@ -6,6 +6,7 @@
 #include "app/file_commands.h"
 #include "app/history.h"
 #include "app/source_import.h"
+#include "core/version.h"
 #include "docx/docx_report.h"
 #include "platform/data_folder.h"
 

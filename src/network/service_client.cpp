@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/version.h"
 #include "network/builtin_roots.h"
 #include "network/service_config.h"
 #include "platform/data_folder.h"

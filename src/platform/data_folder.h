@@ -8,7 +8,6 @@
 namespace lintora {
 
 inline constexpr const char* kAppIdentifier = "com.koravex.lintora";
-inline constexpr const char* kAppVersion = "0.9.1";
 
 // Resolves and creates the data folder afresh. Messages: "无法获取数据目录：{}",
 // "无法创建数据目录：{}".

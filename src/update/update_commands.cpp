@@ -1,10 +1,10 @@
 // The update commands: version check, installer download and verified start.
 #include "update/update_commands.h"
 
+#include "core/version.h"
 #include "network/service_api.h"
 #include "network/service_commands.h"
 #include "network/service_config.h"
-#include "platform/data_folder.h"
 #include "platform/platform.h"
 
 namespace lintora {

@@ -81,7 +81,7 @@ TEST(CommandTable, NamesAreCaseSensitive) {
   EXPECT_FALSE(r.ok());
   auto v = t.call("kv_app_version", Json::object(), ctx);
   ASSERT_TRUE(v.ok());
-  EXPECT_EQ(dump_json(*v), "\"0.9.1\"");
+  EXPECT_EQ(*v, Json(LINTORA_VERSION));
 }
 
 TEST(CommandTableDeathTest, RefusesANameRegisteredTwice) {

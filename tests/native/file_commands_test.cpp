@@ -151,7 +151,7 @@ TEST(OpenUrl, RefusesAddressesThatAreNotLinksOrMail) {
 TEST(AppVersion, AnswersTheVersion) {
   auto r = call("kv_app_version", Json::object());
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(dump_json(*r), "\"0.9.1\"");
+  EXPECT_EQ(*r, Json(LINTORA_VERSION));
 }
 
 TEST(FileCommands, ArgumentsAreCheckedBeforeAnythingIsWritten) {
