@@ -1,4 +1,4 @@
-// Stage 2R: gram votes, the reading-order chain, verification of anchors, gap placement; and the partition.
+// Robust placement: gram votes, the reading-order chain, verification of anchors, gap placement; and the partition.
 #include "align/robust_place.h"
 
 #include <algorithm>
