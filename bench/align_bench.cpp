@@ -28,11 +28,12 @@
 #include <string>
 #include <vector>
 
-#include "char_groups.h"
-#include "command_table.h"
-#include "dp_core.h"
-#include "json.h"
-#include "utf8.h"
+#include "align/char_groups.h"
+#include "align/dp_core.h"
+#include "align/utf8.h"
+#include "app/all_commands.h"
+#include "core/command_table.h"
+#include "core/json.h"
 
 namespace lintora {
 namespace {

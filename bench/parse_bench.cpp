@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "decode_text.h"
-#include "subtitle_parser.h"
-#include "subtitle_writer.h"
+#include "encoding/decode_text.h"
+#include "srt/subtitle_parser.h"
+#include "srt/subtitle_writer.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "records.h"
-#include "robust_chars.h"
-#include "utf8.h"
+#include "align/robust_chars.h"
+#include "align/utf8.h"
+#include "core/records.h"
 
 namespace lintora::bench {
 

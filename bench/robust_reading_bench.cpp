@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "align_engine.h"
+#include "align/align_engine.h"
+#include "align/robust_align.h"
+#include "align/robust_chars.h"
+#include "align/utf8.h"
 #include "reading_gen.h"
-#include "robust_align.h"
-#include "robust_chars.h"
-#include "utf8.h"
 
 namespace lintora::bench {
 namespace {

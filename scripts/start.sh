@@ -11,5 +11,5 @@ if [ -x "$BUILD_DIR/src/shell/lintora" ]; then
   fi
   exec "$BUILD_DIR/src/shell/lintora"
 fi
-echo "The window is not built yet; the command runner is at $BUILD_DIR/src/lib/lintora-cmd"
-exec "$BUILD_DIR/src/lib/lintora-cmd" kv_app_version </dev/null
+echo "The window is not built yet; the command runner is at $BUILD_DIR/src/app/lintora-cmd"
+exec "$BUILD_DIR/src/app/lintora-cmd" kv_app_version </dev/null

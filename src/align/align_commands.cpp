@@ -1,9 +1,8 @@
 // kv_run_align: subtitles and source in, one SubtitleResult per subtitle out, then the progress events.
-#include "align_commands.h"
+#include "align/align_commands.h"
 
-#include "align_engine.h"
-#include "commands.h"
-#include "robust_align.h"
+#include "align/align_engine.h"
+#include "align/robust_align.h"
 
 namespace lintora {
 

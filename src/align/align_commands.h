@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "command_table.h"
+#include "core/command_table.h"
 
 namespace lintora {
 
@@ -14,5 +14,8 @@ void emit_align_progress(AppContext& ctx, size_t total);
 
 // kv_run_align: arguments `subtitles`, `source`, optional `opts`; a JSON array of SubtitleResult.
 Result<Json> run_align_command(const Args& args, AppContext& ctx);
+
+// Adds kv_run_align.
+void register_align_commands(CommandTable& table);
 
 }  // namespace lintora

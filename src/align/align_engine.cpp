@@ -1,13 +1,13 @@
 // The five stages of an alignment run. Positions count folded characters throughout.
-#include "align_engine.h"
+#include "align/align_engine.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "char_classes.h"
-#include "diffs.h"
-#include "robust_chars.h"
-#include "utf8.h"
+#include "align/char_classes.h"
+#include "align/diffs.h"
+#include "align/robust_chars.h"
+#include "align/utf8.h"
 
 namespace lintora {
 

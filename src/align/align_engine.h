@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "dp_core.h"
-#include "gram_index.h"
-#include "normalize.h"
-#include "records.h"
+#include "align/dp_core.h"
+#include "align/gram_index.h"
+#include "align/normalize.h"
+#include "core/records.h"
 
 namespace lintora {
 

@@ -1,8 +1,8 @@
 // char_cost, fit_search, align_chars and equal_count on plain folded characters.
-#include "char_align.h"
+#include "align/char_align.h"
 
-#include "char_classes.h"
-#include "dp_core.h"
+#include "align/char_classes.h"
+#include "align/dp_core.h"
 
 namespace lintora {
 

@@ -1,12 +1,12 @@
 // Character classes: the white-space and punctuation sets, the fold table and the two group maps.
-#include "char_classes.h"
+#include "align/char_classes.h"
 
 #include <array>
 #include <span>
 #include <string_view>
 
-#include "char_groups.h"
-#include "utf8.h"
+#include "align/char_groups.h"
+#include "align/utf8.h"
 
 namespace lintora {
 

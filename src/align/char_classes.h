@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "unicode_props.h"
+#include "encoding/unicode_props.h"
 
 namespace lintora {
 

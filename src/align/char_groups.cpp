@@ -1,6 +1,6 @@
 // The homophone and similar-shape character groups: one group per line, in table order.
 // A character listed in two groups of one table belongs to the later group.
-#include "char_groups.h"
+#include "align/char_groups.h"
 
 namespace lintora {
 

@@ -1,8 +1,8 @@
 // build_diffs: replace / delete / insert / punct items with hints and byte offsets.
-#include "diffs.h"
+#include "align/diffs.h"
 
-#include "char_classes.h"
-#include "robust_costs.h"
+#include "align/char_classes.h"
+#include "align/robust_costs.h"
 
 namespace lintora {
 

@@ -5,10 +5,10 @@
 #include <span>
 #include <vector>
 
-#include "char_align.h"
-#include "dp_core.h"
-#include "normalize.h"
-#include "records.h"
+#include "align/char_align.h"
+#include "align/dp_core.h"
+#include "align/normalize.h"
+#include "core/records.h"
 
 namespace lintora {
 

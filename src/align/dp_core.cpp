@@ -1,12 +1,12 @@
 // Table fills and tracebacks. Every sum is a table entry plus one step cost, formed the same way in
 // the fill and in the traceback, and every traceback decision is taken from the same three sums at
 // fill time, so keeping decisions (or what a traceback collects) instead of the table changes nothing.
-#include "dp_core.h"
+#include "align/dp_core.h"
 
 #include <algorithm>
 
-#include "char_classes.h"
-#include "robust_costs.h"
+#include "align/char_classes.h"
+#include "align/robust_costs.h"
 
 namespace lintora {
 

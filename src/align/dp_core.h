@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "char_align.h"
-#include "robust_costs.h"
+#include "align/char_align.h"
+#include "align/robust_costs.h"
 
 namespace lintora {
 

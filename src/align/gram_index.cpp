@@ -1,5 +1,5 @@
 // Gram search by scanning the stretch, with a one-word filter on each position's first character.
-#include "gram_index.h"
+#include "align/gram_index.h"
 
 #include <algorithm>
 

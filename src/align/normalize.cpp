@@ -1,8 +1,8 @@
 // normalize_text and byte offsets.
-#include "normalize.h"
+#include "align/normalize.h"
 
-#include "char_classes.h"
-#include "utf8.h"
+#include "align/char_classes.h"
+#include "align/utf8.h"
 
 namespace lintora {
 

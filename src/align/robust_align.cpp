@@ -1,12 +1,12 @@
 // Robust run: prepare, place every subtitle globally, partition by the placed ones, then refine and match
 // them exactly as the plain engine does, with the robust step costs.
-#include "robust_align.h"
+#include "align/robust_align.h"
 
 #include <algorithm>
 
-#include "align_engine.h"
-#include "dp_core.h"
-#include "robust_place.h"
+#include "align/align_engine.h"
+#include "align/dp_core.h"
+#include "align/robust_place.h"
 
 namespace lintora {
 

@@ -1,12 +1,12 @@
 // Robust punctuation, width fold and the pinyin reading map built once per process.
-#include "robust_chars.h"
+#include "align/robust_chars.h"
 
 #include <algorithm>
 #include <array>
 #include <unordered_map>
 #include <vector>
 
-#include "pinyin_table.h"
+#include "align/pinyin_table.h"
 
 namespace lintora {
 

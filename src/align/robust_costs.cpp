@@ -1,7 +1,7 @@
 // The robust cost model and the packed reading table behind its table rows.
-#include "robust_costs.h"
+#include "align/robust_costs.h"
 
-#include "char_classes.h"
+#include "align/char_classes.h"
 
 namespace lintora {
 

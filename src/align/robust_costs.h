@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "robust_chars.h"
+#include "align/robust_chars.h"
 
 namespace lintora {
 

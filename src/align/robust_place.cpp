@@ -1,12 +1,12 @@
-// Stage 2R: gram votes, the reading-order chain, verification of anchors, gap placement; and the partition.
-#include "robust_place.h"
+// Robust placement: gram votes, the reading-order chain, verification of anchors, gap placement; and the partition.
+#include "align/robust_place.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 
-#include "robust_chars.h"
+#include "align/robust_chars.h"
 
 namespace lintora {
 

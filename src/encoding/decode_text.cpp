@@ -1,5 +1,5 @@
 // Encoding detection: byte-order marks, then strict UTF-8, else gb18030.
-#include "decode_text.h"
+#include "encoding/decode_text.h"
 
 namespace lintora {
 

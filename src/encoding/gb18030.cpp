@@ -1,9 +1,9 @@
 // The gb18030 decoder of the WHATWG Encoding Standard (replacement mode).
 #include <algorithm>
 
-#include "decode_text.h"
-#include "gb18030_tables.h"
-#include "utf8_append.h"
+#include "encoding/decode_text.h"
+#include "encoding/gb18030_tables.h"
+#include "encoding/utf8_append.h"
 
 namespace lintora {
 

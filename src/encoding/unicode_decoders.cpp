@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "decode_text.h"
-#include "utf8_append.h"
+#include "encoding/decode_text.h"
+#include "encoding/utf8_append.h"
 
 namespace lintora {
 

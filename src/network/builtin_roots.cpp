@@ -1,5 +1,5 @@
 // Joins the embedded public roots and the (normally empty) extra roots into one PEM text.
-#include "builtin_roots.h"
+#include "network/builtin_roots.h"
 
 #include <cstddef>
 

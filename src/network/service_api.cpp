@@ -1,5 +1,5 @@
 // Pure rules of the service protocol.
-#include "service_api.h"
+#include "network/service_api.h"
 
 #include <cstring>
 

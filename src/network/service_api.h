@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "json.h"
-#include "result.h"
+#include "core/json.h"
+#include "core/result.h"
 
 namespace lintora {
 

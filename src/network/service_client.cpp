@@ -1,6 +1,6 @@
 // libcurl + OpenSSL behind the ServiceClient: a share for DNS and TLS sessions, and a pool of
 // easy handles so that finished requests leave their connections for the next one.
-#include "service_client.h"
+#include "network/service_client.h"
 
 #include <curl/curl.h>
 #include <openssl/bio.h>
@@ -12,9 +12,10 @@
 #include <mutex>
 #include <vector>
 
-#include "builtin_roots.h"
-#include "data_folder.h"
-#include "service_config.h"
+#include "core/version.h"
+#include "network/builtin_roots.h"
+#include "network/service_config.h"
+#include "platform/data_folder.h"
 
 namespace lintora {
 namespace {

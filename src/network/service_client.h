@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "result.h"
-#include "service_api.h"
+#include "core/result.h"
+#include "network/service_api.h"
 
 namespace lintora {
 

@@ -1,32 +1,14 @@
-// The online-service commands: version check, installer download and start, feedback, reviews.
-#include "service_commands.h"
+// The online-service commands: feedback and reviews, and the shared client.
+#include "network/service_commands.h"
 
 #include <cstdint>
 #include <mutex>
 
-#include "commands.h"
-#include "data_folder.h"
-#include "platform.h"
-#include "service_api.h"
-#include "service_client.h"
-#include "service_config.h"
+#include "network/service_api.h"
+#include "network/service_config.h"
 
 namespace lintora {
 namespace {
-
-// The shared client: the one the set-up step stored in the context, else (the command-line
-// runner) one default client built on first use.
-Result<std::shared_ptr<ServiceClient>> client_for(AppContext& ctx) {
-  if (auto shared = ctx.service(kHttpServiceName)) return std::static_pointer_cast<ServiceClient>(shared);
-  static std::mutex mu;
-  static std::shared_ptr<ServiceClient> fallback;
-  std::lock_guard<std::mutex> lock(mu);
-  if (!fallback) {
-    LINTORA_TRY(made, make_default_service_client());
-    fallback = std::move(made);
-  }
-  return fallback;
-}
 
 // The signed 32-bit `priority` argument, with the decoder's texts ("expected i32").
 Result<int32_t> get_i32(const Args& args, const char* key) {
@@ -43,27 +25,13 @@ Result<int32_t> get_i32(const Args& args, const char* key) {
   return fail(std::string("invalid args `") + key + "` for command `" + args.command() + "`: " + problem);
 }
 
-Result<Json> check_update(const Args&, AppContext& ctx) {
-  LINTORA_TRY(client, client_for(ctx));
-  std::string url = client->api_url() + "?" + form_encode({{"action", "tool_detail"}, {"key", kToolKey}});
-  LINTORA_TRY(response, read_api_response(client->get(url), "获取版本信息失败"));
-  return update_info(response, kAppVersion, client->download_url());
-}
-
-Result<Json> download_update(const Args& args, AppContext& ctx) {
-  LINTORA_TRY(version, args.get<std::string>("latestVersion"));
-  LINTORA_TRY(client, client_for(ctx));
-  LINTORA_TRY(path, download_installer(*client, ctx, version));
-  return Json(path);
-}
-
 Result<Json> feedback(const Args& args, AppContext& ctx) {
   LINTORA_TRY(category, args.get<std::string>("category"));
   LINTORA_TRY(content, args.get<std::string>("content"));
   LINTORA_TRY(contact, args.get<std::string>("contact"));
   LINTORA_TRY(title, args.get<std::string>("title"));
   LINTORA_TRY(priority, get_i32(args, "priority"));
-  LINTORA_TRY(client, client_for(ctx));
+  LINTORA_TRY(client, service_client_for(ctx));
   std::string body = form_encode({{"action", "feedback"},
                                   {"category", category},
                                   {"title", title},
@@ -75,29 +43,28 @@ Result<Json> feedback(const Args& args, AppContext& ctx) {
 
 Result<Json> reviews(const Args& args, AppContext& ctx) {
   LINTORA_TRY(key, args.get<std::string>("key"));
-  LINTORA_TRY(client, client_for(ctx));
+  LINTORA_TRY(client, service_client_for(ctx));
   std::string url = client->api_url() + "?" + form_encode({{"action", "reviews"}, {"key", key}});
   return read_api_response(client->get(url), "获取评价失败");
 }
 
 }  // namespace
 
-void add_service_commands(CommandTable& table, SpawnFn spawn) {
-  table.add("kv_check_update", CommandKind::kAsync, check_update);
-  table.add("kv_download_update", CommandKind::kAsync, download_update);
-  table.add("kv_launch_installer", CommandKind::kAsync,
-            [spawn = std::move(spawn)](const Args& args, AppContext& ctx) -> Result<Json> {
-              LINTORA_TRY(path, args.get<std::string>("path"));
-              LINTORA_TRY(client, client_for(ctx));
-              LINTORA_TRY(started, launch_installer(path, client->roots_pem(), spawn));
-              (void)started;
-              ctx.request_exit(0);
-              return Json(nullptr);
-            });
+Result<std::shared_ptr<ServiceClient>> service_client_for(AppContext& ctx) {
+  if (auto shared = ctx.service(kHttpServiceName)) return std::static_pointer_cast<ServiceClient>(shared);
+  static std::mutex mu;
+  static std::shared_ptr<ServiceClient> fallback;
+  std::lock_guard<std::mutex> lock(mu);
+  if (!fallback) {
+    LINTORA_TRY(made, make_default_service_client());
+    fallback = std::move(made);
+  }
+  return fallback;
+}
+
+void register_service_commands(CommandTable& table) {
   table.add("kv_feedback", CommandKind::kAsync, feedback);
   table.add("kv_reviews", CommandKind::kAsync, reviews);
 }
-
-void register_service_commands(CommandTable& table) { add_service_commands(table, platform::spawn_detached); }
 
 }  // namespace lintora

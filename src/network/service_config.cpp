@@ -1,5 +1,5 @@
 // The service address, in a file of its own so that changing it rebuilds only this file.
-#include "service_config.h"
+#include "network/service_config.h"
 
 #ifndef LINTORA_SERVICE_BASE
 #error "LINTORA_SERVICE_BASE must be defined by the build"

@@ -1,12 +1,12 @@
 // Window, web context, page scheme, navigation policy and automation hook-up.
-#include "app_window.h"
+#include "shell/app_window.h"
 
 #include <libsoup/soup.h>
 
-#include "bridge_script.h"
-#include "data_folder.h"
-#include "page_assets.h"
-#include "shell_config.h"
+#include "platform/data_folder.h"
+#include "shell/bridge_script.h"
+#include "shell/page_assets.h"
+#include "shell/shell_config.h"
 
 namespace lintora::shell {
 

@@ -1,15 +1,15 @@
 // Bridge: one page message {id, cmd, args} becomes a command call or a dialog; the answer goes
 // back by evaluating __KV_SHELL__.__reply in the page. Synchronous commands run right here on
 // the main thread, one at a time; asynchronous ones on the worker pool, answered on the main thread.
-#include "bridge.h"
+#include "shell/bridge.h"
 
 #include <future>
 
-#include "bridge_script.h"
-#include "dialog_options.h"
-#include "file_dialogs.h"
-#include "json.h"
-#include "main_thread.h"
+#include "core/json.h"
+#include "shell/bridge_script.h"
+#include "shell/dialog_options.h"
+#include "shell/file_dialogs.h"
+#include "shell/main_thread.h"
 
 namespace lintora::shell {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "command_table.h"
-#include "worker_pool.h"
+#include "core/command_table.h"
+#include "shell/worker_pool.h"
 
 namespace lintora::shell {
 

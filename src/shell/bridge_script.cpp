@@ -1,5 +1,5 @@
 // The page side of the bridge: pending calls by id, event listeners, window drag-and-drop handlers.
-#include "bridge_script.h"
+#include "shell/bridge_script.h"
 
 namespace lintora::shell {
 

@@ -1,5 +1,5 @@
 // Decoding of the page's dialog options and encoding of the answers.
-#include "dialog_options.h"
+#include "shell/dialog_options.h"
 
 #include <algorithm>
 #include <cctype>

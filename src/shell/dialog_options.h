@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "command_table.h"
-#include "json.h"
+#include "core/command_table.h"
+#include "core/json.h"
 
 namespace lintora::shell {
 

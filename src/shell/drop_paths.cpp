@@ -1,5 +1,5 @@
 // URI list to local paths (GLib's file-URI rules).
-#include "drop_paths.h"
+#include "shell/drop_paths.h"
 
 #include <glib.h>
 

@@ -1,5 +1,5 @@
 // GTK file choosers for the page's open, folder and save dialogs.
-#include "file_dialogs.h"
+#include "shell/file_dialogs.h"
 
 namespace lintora::shell {
 

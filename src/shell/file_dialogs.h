@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "command_table.h"
-#include "dialog_options.h"
+#include "core/command_table.h"
+#include "shell/dialog_options.h"
 
 namespace lintora::shell {
 

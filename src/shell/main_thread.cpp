@@ -1,5 +1,5 @@
 // run_on_main: a heap-allocated std::function handed to the default main context.
-#include "main_thread.h"
+#include "shell/main_thread.h"
 
 #include <glib.h>
 

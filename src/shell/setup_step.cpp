@@ -1,14 +1,14 @@
 // The set-up step: creates the data folder and builds the HTTP client before the page is served.
-#include "setup_step.h"
+#include "shell/setup_step.h"
 
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 
-#include "data_folder.h"
-#include "os_error.h"
-#include "platform.h"
-#include "service_client.h"
+#include "core/os_error.h"
+#include "network/service_client.h"
+#include "platform/data_folder.h"
+#include "platform/platform.h"
 
 namespace lintora::shell {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "result.h"
+#include "core/result.h"
 
 namespace lintora::shell {
 

@@ -25,8 +25,10 @@ add_library(lintora_shell_core STATIC
   worker_pool.cpp
   ${LINTORA_PAGE_ASSETS}
 )
-target_include_directories(lintora_shell_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(lintora_shell_core PUBLIC lintora::core lintora::platform lintora::network Threads::Threads)
+target_include_directories(lintora_shell_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(lintora_shell_core
+  PUBLIC lintora::core Threads::Threads
+  PRIVATE lintora::platform lintora::network PkgConfig::GIO)
 
 add_executable(lintora
   app_window.cpp
@@ -37,8 +39,8 @@ add_executable(lintora
   shell_main.cpp
   window_drop.cpp
 )
-target_include_directories(lintora PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(lintora PRIVATE lintora_shell_core lintora::app PkgConfig::GTK3 PkgConfig::WEBKIT)
+target_link_libraries(lintora PRIVATE lintora_shell_core lintora::app lintora::core lintora::platform lintora::network
+                                      PkgConfig::GTK3 PkgConfig::WEBKIT)
 
 # Test helper for the end-to-end tests: drags files onto the window through X (XTest) the way a
 # file manager does, so the window's own drag-and-drop path is exercised.

@@ -1,5 +1,5 @@
 // Address checks of the app's own pages.
-#include "shell_config.h"
+#include "shell/shell_config.h"
 
 namespace lintora::shell {
 

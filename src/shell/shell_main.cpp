@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app_window.h"
-#include "bridge.h"
-#include "command_table.h"
-#include "setup_step.h"
-#include "shell_config.h"
-#include "window_drop.h"
+#include "app/all_commands.h"
+#include "core/command_table.h"
+#include "shell/app_window.h"
+#include "shell/bridge.h"
+#include "shell/setup_step.h"
+#include "shell/shell_config.h"
+#include "shell/window_drop.h"
 
 namespace {
 

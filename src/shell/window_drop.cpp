@@ -1,7 +1,7 @@
 // GTK drag-and-drop signals on the web view, handled ahead of the view's own handlers.
-#include "window_drop.h"
+#include "shell/window_drop.h"
 
-#include "drop_paths.h"
+#include "shell/drop_paths.h"
 
 namespace lintora::shell {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge.h"
+#include "shell/bridge.h"
 
 namespace lintora::shell {
 

@@ -1,5 +1,5 @@
 // The worker pool: a queue and a condition variable.
-#include "worker_pool.h"
+#include "shell/worker_pool.h"
 
 namespace lintora::shell {
 

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "subtitle_readers.h"
-#include "subtitle_text.h"
+#include "srt/subtitle_readers.h"
+#include "srt/subtitle_text.h"
 
 namespace lintora::subtitle {
 

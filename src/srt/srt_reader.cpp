@@ -1,8 +1,8 @@
 // SubRip reader: optional index line, timing line, text lines up to a blank or the next timing line.
 #include <cstdint>
 
-#include "subtitle_readers.h"
-#include "subtitle_text.h"
+#include "srt/subtitle_readers.h"
+#include "srt/subtitle_text.h"
 
 namespace lintora::subtitle {
 

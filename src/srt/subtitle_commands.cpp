@@ -1,9 +1,10 @@
 // kv_parse_subtitle and kv_export_subtitle.
-#include "commands.h"
-#include "os_error.h"
-#include "records.h"
-#include "subtitle_parser.h"
-#include "subtitle_writer.h"
+#include "srt/subtitle_commands.h"
+
+#include "core/os_error.h"
+#include "core/records.h"
+#include "srt/subtitle_parser.h"
+#include "srt/subtitle_writer.h"
 
 namespace lintora {
 

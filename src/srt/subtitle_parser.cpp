@@ -1,9 +1,9 @@
 // Format detection and dispatch to the readers.
-#include "subtitle_parser.h"
+#include "srt/subtitle_parser.h"
 
-#include "decode_text.h"
-#include "subtitle_readers.h"
-#include "subtitle_text.h"
+#include "encoding/decode_text.h"
+#include "srt/subtitle_readers.h"
+#include "srt/subtitle_text.h"
 
 namespace lintora {
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "records.h"
+#include "core/records.h"
 
 namespace lintora {
 

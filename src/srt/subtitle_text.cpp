@@ -1,5 +1,5 @@
 // Lines, white space, numbers, time stamps and timing lines shared by the subtitle readers.
-#include "subtitle_text.h"
+#include "srt/subtitle_text.h"
 
 namespace lintora::subtitle {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "unicode_props.h"
+#include "encoding/unicode_props.h"
 
 namespace lintora::subtitle {
 

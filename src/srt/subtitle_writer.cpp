@@ -1,5 +1,5 @@
 // Subtitle writers. They read the list and build the whole file in memory.
-#include "subtitle_writer.h"
+#include "srt/subtitle_writer.h"
 
 #include <cstdint>
 #include <cstdio>

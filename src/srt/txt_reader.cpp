@@ -1,6 +1,6 @@
 // Text reader: entries from timing lines when there are any, else one entry per non-empty line.
-#include "subtitle_readers.h"
-#include "subtitle_text.h"
+#include "srt/subtitle_readers.h"
+#include "srt/subtitle_text.h"
 
 namespace lintora::subtitle {
 

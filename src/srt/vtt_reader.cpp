@@ -1,6 +1,6 @@
 // WebVTT reader: header, NOTE/STYLE/REGION blocks, then cues up to a blank line.
-#include "subtitle_readers.h"
-#include "subtitle_text.h"
+#include "srt/subtitle_readers.h"
+#include "srt/subtitle_text.h"
 
 namespace lintora::subtitle {
 

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "source_import.h"
+#include "app/source_import.h"
+#include "docx/docx_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "char_align.h"
-#include "char_classes.h"
-#include "char_groups.h"
-#include "diffs.h"
-#include "dp_core.h"
-#include "normalize.h"
+#include "align/char_align.h"
+#include "align/char_classes.h"
+#include "align/char_groups.h"
+#include "align/diffs.h"
+#include "align/dp_core.h"
+#include "align/normalize.h"
 
 namespace lintora {
 

@@ -5,8 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "command_table.h"
-#include "json.h"
+#include "app/all_commands.h"
+#include "core/command_table.h"
+#include "core/json.h"
 
 namespace lintora {
 namespace {

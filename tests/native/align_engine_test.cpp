@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "align_engine.h"
-#include "char_align.h"
-#include "char_classes.h"
-#include "normalize.h"
+#include "align/align_engine.h"
+#include "align/char_align.h"
+#include "align/char_classes.h"
+#include "align/normalize.h"
 
 namespace lintora {
 

@@ -1,8 +1,11 @@
 // Dispatch: argument decoding messages, unknown names, record round trips.
 #include <gtest/gtest.h>
 
-#include "command_table.h"
-#include "records.h"
+#include <algorithm>
+
+#include "app/all_commands.h"
+#include "core/command_table.h"
+#include "core/records.h"
 
 namespace lintora {
 namespace {
@@ -78,7 +81,26 @@ TEST(CommandTable, NamesAreCaseSensitive) {
   EXPECT_FALSE(r.ok());
   auto v = t.call("kv_app_version", Json::object(), ctx);
   ASSERT_TRUE(v.ok());
-  EXPECT_EQ(dump_json(*v), "\"0.9.1\"");
+  EXPECT_EQ(*v, Json(LINTORA_VERSION));
+}
+
+TEST(CommandTableDeathTest, RefusesANameRegisteredTwice) {
+  auto register_twice = [] {
+    CommandTable t;
+    t.add("kv_twice", CommandKind::kSync, [](const Args&, AppContext&) -> Result<Json> { return Json(1); });
+    t.add("kv_twice", CommandKind::kAsync, [](const Args&, AppContext&) -> Result<Json> { return Json(2); });
+  };
+  EXPECT_DEATH(register_twice(), "command kv_twice is registered twice");
+}
+
+TEST(CommandTable, TheProgramTableRegistersEveryNameOnce) {
+  // build_command_table would stop on a duplicate; the names also come back sorted and unique.
+  CommandTable t = build_command_table();
+  std::vector<std::string> names = t.names();
+  EXPECT_TRUE(std::adjacent_find(names.begin(), names.end()) == names.end());
+  EXPECT_TRUE(t.contains("kv_run_align"));
+  EXPECT_TRUE(t.contains("kv_check_update"));
+  EXPECT_TRUE(t.contains("kv_feedback"));
 }
 
 TEST(Records, SubtitleResultKeepsFieldOrderAndDoubles) {

@@ -1,8 +1,9 @@
 // Applying corrections: position pairing, membership by subtitle number, matched results only.
 #include <gtest/gtest.h>
 
-#include "command_table.h"
-#include "corrections.h"
+#include "app/all_commands.h"
+#include "app/corrections.h"
+#include "core/command_table.h"
 
 namespace lintora {
 namespace {

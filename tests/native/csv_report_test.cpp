@@ -4,10 +4,12 @@
 
 #include <filesystem>
 
-#include "command_table.h"
-#include "csv_report.h"
-#include "os_error.h"
-#include "report_format.h"
+#include "app/all_commands.h"
+#include "app/csv_report.h"
+#include "core/command_table.h"
+#include "core/os_error.h"
+#include "core/report_format.h"
+#include "temp_dir.h"
 
 namespace lintora {
 namespace {
@@ -70,8 +72,8 @@ TEST(ReportFormat, FixedRoundsTheExactValueTiesToEven) {
 }
 
 TEST(CsvReport, CommandWritesAndAnswersThePath) {
-  std::string tmpl = (fs::temp_directory_path() / "lintora-csv-XXXXXX").string();
-  const std::string dir = ::mkdtemp(tmpl.data());
+  const testing::TempDir temp("lintora-csv");
+  const std::string& dir = temp.path();
   const CommandTable table = build_command_table();
   AppContext ctx;
   const std::string path = dir + "/报告.csv";
@@ -87,7 +89,6 @@ TEST(CsvReport, CommandWritesAndAnswersThePath) {
   args.erase("appliedIndices");
   EXPECT_EQ(table.call("kv_export_report", args, ctx).error(),
             "command kv_export_report missing required key appliedIndices");
-  fs::remove_all(dir);
 }
 
 }  // namespace

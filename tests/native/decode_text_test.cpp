@@ -12,8 +12,8 @@
 
 #include <unistd.h>
 
-#include "decode_text.h"
-#include "json.h"
+#include "core/json.h"
+#include "encoding/decode_text.h"
 
 namespace lintora {
 namespace {

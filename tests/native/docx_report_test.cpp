@@ -6,11 +6,14 @@
 #include <cstring>
 #include <filesystem>
 
-#include "command_table.h"
-#include "docx_report.h"
-#include "os_error.h"
-#include "source_import.h"
-#include "zip_archive.h"
+#include "app/all_commands.h"
+#include "app/source_import.h"
+#include "core/command_table.h"
+#include "core/os_error.h"
+#include "docx/docx_report.h"
+#include "docx/docx_text.h"
+#include "docx/zip_archive.h"
+#include "temp_dir.h"
 
 namespace lintora {
 namespace {
@@ -151,8 +154,8 @@ TEST(DocxReport, PackageBytes) {
 }
 
 TEST(DocxReport, CommandWritesAFileOtherReadersAccept) {
-  std::string tmpl = (fs::temp_directory_path() / "lintora-docx-XXXXXX").string();
-  const std::string dir = ::mkdtemp(tmpl.data());
+  const testing::TempDir temp("lintora-docx");
+  const std::string& dir = temp.path();
   const std::string path = dir + "/报告.docx";
   const CommandTable table = build_command_table();
   AppContext ctx;
@@ -180,7 +183,6 @@ TEST(DocxReport, CommandWritesAFileOtherReadersAccept) {
   args.erase("subName");
   EXPECT_EQ(table.call("kv_export_docx_report", args, ctx).error(),
             "command kv_export_docx_report missing required key subName");
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -7,30 +7,20 @@
 #include <filesystem>
 #include <fstream>
 
-#include "command_table.h"
-#include "file_commands.h"
-#include "os_error.h"
+#include "app/all_commands.h"
+#include "app/file_commands.h"
+#include "core/command_table.h"
+#include "core/os_error.h"
+#include "temp_dir.h"
 
 namespace lintora {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "lintora-files-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+// Named for the folders these tests make.
+struct TempDir : testing::TempDir {
+  TempDir() : testing::TempDir("lintora-files") {}
 };
 
 void touch(const std::string& path, const std::string& content = "") {
@@ -161,7 +151,7 @@ TEST(OpenUrl, RefusesAddressesThatAreNotLinksOrMail) {
 TEST(AppVersion, AnswersTheVersion) {
   auto r = call("kv_app_version", Json::object());
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(dump_json(*r), "\"0.9.1\"");
+  EXPECT_EQ(*r, Json(LINTORA_VERSION));
 }
 
 TEST(FileCommands, ArgumentsAreCheckedBeforeAnythingIsWritten) {

@@ -8,10 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
-#include "command_table.h"
-#include "history.h"
-#include "os_error.h"
+#include "app/all_commands.h"
+#include "app/history.h"
+#include "core/command_table.h"
+#include "core/os_error.h"
+#include "temp_dir.h"
 
 namespace lintora {
 namespace {
@@ -45,16 +48,15 @@ std::string numbered(int i) {
 class HistoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "lintora-history-XXXXXX").string();
-    base_ = ::mkdtemp(tmpl.data());
+    temp_ = std::make_unique<testing::TempDir>("lintora-history");
+    base_ = temp_->path();
     ::setenv("XDG_DATA_HOME", base_.c_str(), 1);
     folder_ = base_ + "/com.koravex.lintora";
     file_ = folder_ + "/history.json";
   }
   void TearDown() override {
-    ::chmod(folder_.c_str(), 0755);
-    std::error_code ec;
-    fs::remove_all(base_, ec);
+    ::chmod(folder_.c_str(), 0755);  // so the folder can be removed
+    temp_.reset();
   }
 
   std::string file_text() const { return read_whole_file(file_).value(); }
@@ -78,6 +80,7 @@ class HistoryTest : public ::testing::Test {
     return table.call(name, args, ctx);
   }
 
+  std::unique_ptr<testing::TempDir> temp_;
   std::string base_, folder_, file_;
 };
 

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "align_engine.h"
-#include "command_table.h"
-#include "commands.h"
-#include "dp_core.h"
-#include "records.h"
-#include "robust_align.h"
-#include "robust_chars.h"
-#include "utf8.h"
+#include "align/align_engine.h"
+#include "align/dp_core.h"
+#include "align/robust_align.h"
+#include "align/robust_chars.h"
+#include "align/utf8.h"
+#include "app/all_commands.h"
+#include "core/command_table.h"
+#include "core/records.h"
 
 namespace lintora {
 namespace {

@@ -6,9 +6,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "pinyin_table.h"
-#include "robust_chars.h"
-#include "robust_costs.h"
+#include "align/pinyin_table.h"
+#include "align/robust_chars.h"
+#include "align/robust_costs.h"
 
 namespace lintora {
 namespace {

@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "char_classes.h"
-#include "robust_costs.h"
+#include "align/char_classes.h"
+#include "align/robust_costs.h"
 
 namespace lintora {
 namespace {

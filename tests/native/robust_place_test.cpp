@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "robust_chars.h"
-#include "robust_place.h"
+#include "align/robust_chars.h"
+#include "align/robust_place.h"
 
 namespace lintora {
 namespace {

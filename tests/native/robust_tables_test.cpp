@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "char_align.h"
-#include "char_classes.h"
-#include "dp_core.h"
-#include "robust_costs.h"
+#include "align/char_align.h"
+#include "align/char_classes.h"
+#include "align/dp_core.h"
+#include "align/robust_costs.h"
 
 namespace lintora {
 namespace {

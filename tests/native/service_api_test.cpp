@@ -1,7 +1,7 @@
 // Service protocol rules without a network: form encoding, version order, envelope, UpdateInfo.
 #include <gtest/gtest.h>
 
-#include "service_api.h"
+#include "network/service_api.h"
 
 namespace lintora {
 namespace {

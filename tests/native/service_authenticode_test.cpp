@@ -1,8 +1,8 @@
 // Authenticode check over tiny PE files signed at test time with osslsigncode and the test PKI.
 #include <gtest/gtest.h>
 
-#include "authenticode.h"
 #include "service_test_support.h"
+#include "update/authenticode.h"
 
 namespace lintora {
 namespace {

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "builtin_roots.h"
-#include "service_client.h"
+#include "network/builtin_roots.h"
+#include "network/service_client.h"
 #include "service_test_support.h"
 
 namespace lintora {
@@ -42,7 +42,7 @@ TEST_F(ServiceClientTest, SendsUserAgentAcceptAndFormBody) {
   Json got = body_of(c->get(c->api_url() + "?action=reviews&key=KV_lintora"));
   EXPECT_EQ(got["request"]["method"], "GET");
   EXPECT_EQ(got["request"]["query"], "action=reviews&key=KV_lintora");
-  EXPECT_EQ(got["request"]["user_agent"], "KORAVEX-Lintora/0.9.1");
+  EXPECT_EQ(got["request"]["user_agent"], std::string("KORAVEX-Lintora/") + LINTORA_VERSION);
   EXPECT_EQ(got["request"]["accept"], "*/*");
 
   Json posted = body_of(c->post_form(c->api_url(), "action=feedback&title=a+b"));
@@ -50,7 +50,7 @@ TEST_F(ServiceClientTest, SendsUserAgentAcceptAndFormBody) {
   EXPECT_EQ(posted["request"]["query"], "");
   EXPECT_EQ(posted["request"]["body"], "action=feedback&title=a+b");
   EXPECT_EQ(posted["request"]["content_type"], "application/x-www-form-urlencoded");
-  EXPECT_EQ(posted["request"]["user_agent"], "KORAVEX-Lintora/0.9.1");
+  EXPECT_EQ(posted["request"]["user_agent"], std::string("KORAVEX-Lintora/") + LINTORA_VERSION);
 }
 
 TEST_F(ServiceClientTest, ConcurrentRequestsOnOneClient) {

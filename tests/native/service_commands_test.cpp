@@ -5,10 +5,12 @@
 #include <chrono>
 #include <filesystem>
 
-#include "command_table.h"
-#include "service_client.h"
-#include "service_commands.h"
+#include "app/all_commands.h"
+#include "core/command_table.h"
+#include "network/service_client.h"
+#include "network/service_commands.h"
 #include "service_test_support.h"
+#include "update/update_commands.h"
 
 namespace lintora {
 namespace {
@@ -48,7 +50,8 @@ class ServiceCommands : public ::testing::Test {
     files_ = nullptr;
   }
   void SetUp() override {
-    add_service_commands(table_, [this](const std::string& path) {
+    register_service_commands(table_);
+    add_update_commands(table_, [this](const std::string& path) {
       spawned_.push_back(path);
       return spawn_result_;
     });
@@ -108,12 +111,12 @@ TEST_F(ServiceCommands, CheckUpdate) {
   };
   const Case cases[] = {
       {"ok",
-       R"({"name":"砚川·校对字幕","current_version":"0.9.1","latest_version":"1.0.0","build_no":"1024","stage":"stable",)"
+       R"({"name":"砚川·校对字幕","current_version":")" + std::string(LINTORA_VERSION) + R"(","latest_version":"1.0.0","build_no":"1024","stage":"stable",)"
        R"("has_update":true,"changelog":[{"version":"1.0.0","date":"2026-12-01","title":"正式版","items":["更快的对齐",)"
        R"("修复导出"]},{"version":"0.9.1","date":null,"title":null,"items":null}],"url":")" + ok_url + R"("})",
        true},
       {"no-tool",
-       R"({"name":"KORAVEX 工具","current_version":"0.9.1","latest_version":"0.0.0","build_no":"","stage":"",)"
+       R"({"name":"KORAVEX 工具","current_version":")" + std::string(LINTORA_VERSION) + R"(","latest_version":"0.0.0","build_no":"","stage":"",)"
        R"("has_update":false,"changelog":[],"url":")" + service_->base("no-tool") + R"(/download/KV_lintora/lintora.exe"})",
        true},
       {"fail-msg", "服务维护中，请稍后再试", false},

@@ -15,32 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "os_error.h"
+#include "core/os_error.h"
+#include "temp_dir.h"
 
 namespace lintora::testing {
 
 inline std::string source_path(const std::string& rel) { return std::string(LINTORA_SOURCE_DIR) + "/" + rel; }
-
-// A fresh folder under the system's temp folder, removed with the object.
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "lintora-net-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = templ;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // Runs a command line through the shell; throws when it fails.
 inline void run_or_throw(const std::string& command) {

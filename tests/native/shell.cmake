@@ -1,7 +1,7 @@
 # Tests of the desktop program's parts that need no display (built with the program only).
 if(TARGET lintora_shell_core)
   add_executable(shell_core_test ${CMAKE_CURRENT_LIST_DIR}/shell/shell_core_test.cpp)
-  target_link_libraries(shell_core_test PRIVATE lintora_shell_core lintora::app GTest::gtest_main GTest::gmock)
+  target_link_libraries(shell_core_test PRIVATE lintora_shell_core ${LINTORA_ALL_LIBS} GTest::gtest_main GTest::gmock)
   target_compile_definitions(shell_core_test PRIVATE LINTORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(shell_core_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endif()

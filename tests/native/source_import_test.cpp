@@ -7,10 +7,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "command_table.h"
-#include "os_error.h"
-#include "source_import.h"
-#include "zip_archive.h"
+#include "app/all_commands.h"
+#include "app/source_import.h"
+#include "core/command_table.h"
+#include "core/os_error.h"
+#include "docx/docx_text.h"
+#include "docx/zip_archive.h"
+#include "temp_dir.h"
 
 namespace lintora {
 namespace {
@@ -19,20 +22,8 @@ namespace fs = std::filesystem;
 
 const std::string kData = std::string(LINTORA_TEST_DATA) + "/source/";
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "lintora-source-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+struct TempDir : testing::TempDir {
+  TempDir() : testing::TempDir("lintora-source") {}
 };
 
 void write_file(const std::string& path, const std::string& bytes) {

@@ -8,8 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "command_table.h"
-#include "json.h"
+#include "app/all_commands.h"
+#include "core/command_table.h"
+#include "core/json.h"
 
 namespace lintora {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "subtitle_parser.h"
-#include "subtitle_text.h"
+#include "srt/subtitle_parser.h"
+#include "srt/subtitle_text.h"
 
 namespace lintora {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "subtitle_parser.h"
-#include "subtitle_writer.h"
+#include "srt/subtitle_parser.h"
+#include "srt/subtitle_writer.h"
 
 namespace lintora {
 namespace {

@@ -11,12 +11,12 @@
 #include <set>
 #include <string>
 
-#include "dialog_options.h"
-#include "drop_paths.h"
-#include "page_assets.h"
-#include "setup_step.h"
-#include "shell_config.h"
-#include "worker_pool.h"
+#include "shell/dialog_options.h"
+#include "shell/drop_paths.h"
+#include "shell/page_assets.h"
+#include "shell/setup_step.h"
+#include "shell/shell_config.h"
+#include "shell/worker_pool.h"
 
 namespace lintora::shell {
 namespace {

@@ -1,0 +1,11 @@
+// The program's whole command table, assembled from every subsystem's registrations.
+#pragma once
+
+#include "core/command_table.h"
+
+namespace lintora {
+
+// The full table of every command of the program.
+CommandTable build_command_table();
+
+}  // namespace lintora

@@ -1,0 +1,123 @@
+// The application's own commands: file utilities, source import, corrections, reports, history.
+#include "app/app_commands.h"
+
+#include "app/corrections.h"
+#include "app/csv_report.h"
+#include "app/file_commands.h"
+#include "app/history.h"
+#include "app/source_import.h"
+#include "core/version.h"
+#include "docx/docx_report.h"
+#include "platform/data_folder.h"
+
+namespace lintora {
+
+namespace {
+
+Result<Json> null_or_error(const Status& s) {
+  if (!s.ok()) return fail(s.error());
+  return Json(nullptr);
+}
+
+// The arguments shared by the report commands.
+struct ReportArgs {
+  std::vector<Subtitle> subtitles;
+  std::vector<SubtitleResult> results;
+  std::vector<uint32_t> applied;
+};
+
+Result<ReportArgs> report_args(const Args& a) {
+  LINTORA_TRY(subtitles, a.get<std::vector<Subtitle>>("subtitles"));
+  LINTORA_TRY(results, a.get<std::vector<SubtitleResult>>("results"));
+  LINTORA_TRY(applied, a.get<std::vector<uint32_t>>("appliedIndices"));
+  return ReportArgs{std::move(subtitles), std::move(results), std::move(applied)};
+}
+
+}  // namespace
+
+void register_app_commands(CommandTable& table) {
+  constexpr auto kSync = CommandKind::kSync;
+
+  table.add("kv_app_version", kSync, [](const Args&, AppContext&) -> Result<Json> { return Json(kAppVersion); });
+
+  table.add("kv_write_text_file", kSync, [](const Args& a, AppContext&) -> Result<Json> {
+    LINTORA_TRY(path, a.get<std::string>("path"));
+    LINTORA_TRY(content, a.get<std::string>("content"));
+    return null_or_error(write_text_file(path, content));
+  });
+
+  table.add("kv_scan_folder", kSync, [](const Args& a, AppContext&) -> Result<Json> {
+    LINTORA_TRY(folder, a.get<std::string>("folder"));
+    LINTORA_TRY(paths, scan_folder(folder));
+    return Json(paths);
+  });
+
+  table.add("kv_dict_export", kSync, [](const Args& a, AppContext&) -> Result<Json> {
+    LINTORA_TRY(path, a.get<std::string>("path"));
+    LINTORA_TRY(json, a.get<std::string>("json"));
+    return null_or_error(dict_export(path, json));
+  });
+
+  table.add("kv_dict_import", kSync, [](const Args& a, AppContext&) -> Result<Json> {
+    LINTORA_TRY(path, a.get<std::string>("path"));
+    LINTORA_TRY(text, dict_import(path));
+    return Json(text);
+  });
+
+  table.add("kv_open_url", kSync, [](const Args& a, AppContext&) -> Result<Json> {
+    LINTORA_TRY(url, a.get<std::string>("url"));
+    return null_or_error(open_url(url));
+  });
+
+  table.add("kv_parse_source", kSync, [](const Args& a, AppContext&) -> Result<Json> {
+    LINTORA_TRY(path, a.get<std::string>("path"));
+    LINTORA_TRY(source, parse_source(path));
+    return to_json(source);
+  });
+
+  table.add("kv_apply_corrections", kSync, [](const Args& a, AppContext&) -> Result<Json> {
+    LINTORA_TRY(r, report_args(a));
+    return to_json(apply_corrections(r.subtitles, r.results, r.applied));
+  });
+
+  table.add("kv_export_report", kSync, [](const Args& a, AppContext&) -> Result<Json> {
+    LINTORA_TRY(r, report_args(a));
+    LINTORA_TRY(path, a.get<std::string>("path"));
+    auto s = export_csv_report(r.subtitles, r.results, r.applied, path);
+    if (!s.ok()) return fail(s.error());
+    return Json(path);
+  });
+
+  table.add("kv_export_docx_report", kSync, [](const Args& a, AppContext&) -> Result<Json> {
+    LINTORA_TRY(r, report_args(a));
+    LINTORA_TRY(sub_name, a.get<std::string>("subName"));
+    LINTORA_TRY(path, a.get<std::string>("path"));
+    auto s = export_docx_report(r.subtitles, r.results, r.applied, sub_name, path);
+    if (!s.ok()) return fail(s.error());
+    return Json(path);
+  });
+
+  table.add("kv_history_add", kSync, [](const Args& a, AppContext&) -> Result<Json> {
+    LINTORA_TRY(record, a.get<HistoryRecord>("record"));
+    return null_or_error(history_add(record));
+  });
+
+  table.add("kv_history_list", kSync, [](const Args&, AppContext&) -> Result<Json> {
+    Json out = Json::array();
+    for (const auto& r : history_list()) out.push_back(history_meta_json(r));
+    return out;
+  });
+
+  table.add("kv_history_load", kSync, [](const Args& a, AppContext&) -> Result<Json> {
+    LINTORA_TRY(id, a.get<std::string>("id"));
+    LINTORA_TRY(record, history_load(id));
+    return to_json(record);
+  });
+
+  table.add("kv_history_delete", kSync, [](const Args& a, AppContext&) -> Result<Json> {
+    LINTORA_TRY(id, a.get<std::string>("id"));
+    return null_or_error(history_delete(id));
+  });
+}
+
+}  // namespace lintora

@@ -1,0 +1,11 @@
+// The application's own commands: file utilities, source import, corrections, reports, history.
+#pragma once
+
+#include "core/command_table.h"
+
+namespace lintora {
+
+// Adds the file, source, correction, report and history commands.
+void register_app_commands(CommandTable& table);
+
+}  // namespace lintora

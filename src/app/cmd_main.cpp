@@ -1,0 +1,81 @@
+// lintora-cmd: calls one command of the table headlessly.
+//   lintora-cmd [--save-path P] <command>   (JSON arguments on standard input; empty means {})
+// Prints the JSON result and exits 0, or the failure message on standard error and exits 1.
+// Events are written to standard error as "event <name> <json>" lines.
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <string>
+
+#include "app/all_commands.h"
+#include "core/command_table.h"
+#include "core/json.h"
+
+namespace {
+
+class CliContext : public lintora::AppContext {
+ public:
+  explicit CliContext(std::optional<std::string> save_path) : save_path_(std::move(save_path)) {}
+
+  void emit(const std::string& event, const lintora::Json& payload) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    std::cerr << "event " << event << " " << lintora::dump_json(payload) << "\n";
+  }
+  // The runner has no window: a save dialog answers the path given on the command line.
+  std::optional<std::string> save_dialog(const lintora::SaveDialogOptions&) override { return save_path_; }
+  void request_exit(int code) override { exit_code_ = code; }
+
+  std::optional<int> exit_code_;
+
+ private:
+  std::mutex mu_;
+  std::optional<std::string> save_path_;
+};
+
+int usage() {
+  std::cerr << "usage: lintora-cmd [--save-path PATH] <command>  (JSON arguments on standard input)\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::optional<std::string> save_path;
+  std::string command;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--save-path") == 0 && i + 1 < argc) {
+      save_path = argv[++i];
+    } else if (std::strcmp(argv[i], "--list") == 0) {
+      for (const auto& name : lintora::build_command_table().names()) std::cout << name << "\n";
+      return 0;
+    } else if (command.empty() && argv[i][0] != '-') {
+      command = argv[i];
+    } else {
+      return usage();
+    }
+  }
+  if (command.empty()) return usage();
+
+  std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+  lintora::Json args = lintora::Json::object();
+  if (input.find_first_not_of(" \t\r\n") != std::string::npos) {
+    args = lintora::Json::parse(input, nullptr, false);
+    if (args.is_discarded()) {
+      std::cerr << "arguments on standard input are not valid JSON\n";
+      return 2;
+    }
+  }
+
+  const lintora::CommandTable table = lintora::build_command_table();
+  CliContext ctx(save_path);
+  auto result = table.call(command, args, ctx);
+  if (!result.ok()) {
+    std::cerr << result.error() << "\n";
+    return 1;
+  }
+  std::cout << lintora::dump_json(*result) << "\n";
+  std::cout.flush();
+  return ctx.exit_code_.value_or(0);
+}

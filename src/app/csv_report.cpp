@@ -1,0 +1,62 @@
+// The CSV proofreading report.
+#include "app/csv_report.h"
+
+#include <unordered_set>
+
+#include "core/os_error.h"
+#include "core/report_format.h"
+
+namespace lintora {
+
+namespace {
+
+void append_quoted(std::string& out, const std::string& value) {
+  out += '"';
+  for (char c : value) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+}  // namespace
+
+std::string build_csv_report(const std::vector<Subtitle>& subtitles, const std::vector<SubtitleResult>& results,
+                             const std::vector<uint32_t>& applied_indices) {
+  const std::unordered_set<uint32_t> applied(applied_indices.begin(), applied_indices.end());
+  std::string out = "\xEF\xBB\xBF序号,开始时间,结束时间,字幕原文,对应原文,修正后文本,差异数,是否应用,置信度,备注\r\n";
+  for (size_t i = 0; i < subtitles.size(); ++i) {
+    const Subtitle& s = subtitles[i];
+    const SubtitleResult* r = i < results.size() ? &results[i] : nullptr;
+    out += std::to_string(s.index);
+    out += ',';
+    append_quoted(out, format_time_stamp(s.start_ms));
+    out += ',';
+    append_quoted(out, format_time_stamp(s.end_ms));
+    out += ',';
+    append_quoted(out, s.text);
+    out += ',';
+    append_quoted(out, r ? r->source_text : std::string());
+    out += ',';
+    append_quoted(out, r ? r->corrected_text : s.text);
+    out += ',';
+    out += std::to_string(r ? r->diffs.size() : 0);
+    out += ',';
+    out += r && applied.count(s.index) != 0 ? "true" : "false";
+    out += ',';
+    out += format_fixed(r ? r->confidence : 0.0, 2);
+    out += ',';
+    append_quoted(out, r ? r->note : std::string());
+    out += "\r\n";
+  }
+  return out;
+}
+
+Status export_csv_report(const std::vector<Subtitle>& subtitles, const std::vector<SubtitleResult>& results,
+                         const std::vector<uint32_t>& applied_indices, const std::string& path) {
+  auto written = write_whole_file(path, build_csv_report(subtitles, results, applied_indices));
+  if (!written.ok()) return fail("写入失败：" + written.error());
+  return ok_status();
+}
+
+}  // namespace lintora

@@ -1,0 +1,55 @@
+// Dispatch of page commands: the one exception fence of the native side.
+#include "core/command_table.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace lintora {
+
+Error Args::missing(const char* key) const { return fail("command " + command_ + " missing required key " + key); }
+
+Error Args::invalid(const char* key, const std::string& text) const {
+  return fail(std::string("invalid args `") + key + "` for command `" + command_ + "`: " + text);
+}
+
+void CommandTable::add(std::string name, CommandKind kind, Handler handler) {
+  auto [it, added] = entries_.try_emplace(std::move(name), Entry{kind, std::move(handler)});
+  if (!added) {
+    // Registration runs once at start-up, so this stops every build that has the mistake.
+    std::fprintf(stderr, "command %s is registered twice\n", it->first.c_str());
+    std::abort();
+  }
+}
+
+bool CommandTable::contains(const std::string& name) const { return entries_.count(name) != 0; }
+
+std::optional<CommandKind> CommandTable::kind(const std::string& name) const {
+  auto it = entries_.find(name);
+  if (it == entries_.end()) return std::nullopt;
+  return it->second.kind;
+}
+
+std::vector<std::string> CommandTable::names() const {
+  std::vector<std::string> out;
+  for (const auto& [name, entry] : entries_) out.push_back(name);
+  return out;
+}
+
+Result<Json> CommandTable::call(const std::string& name, Json args, AppContext& ctx) const {
+  auto it = entries_.find(name);
+  if (it == entries_.end()) return fail("command " + name + " not found");
+  Json object = args.is_null() ? Json::object() : std::move(args);
+  if (!object.is_object()) {
+    return fail("invalid args for command `" + name + "`: " + invalid_type(object, "a map").message);
+  }
+  try {
+    return it->second.handler(Args(name, std::move(object)), ctx);
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  } catch (...) {
+    return fail("command " + name + " failed");
+  }
+}
+
+}  // namespace lintora

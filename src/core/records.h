@@ -1,0 +1,99 @@
+// The records that cross between the page and the native side, with their JSON forms.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/decode.h"
+#include "core/json.h"
+
+namespace lintora {
+
+// One subtitle entry; several lines joined by "\n".
+struct Subtitle {
+  uint32_t index = 0;
+  uint64_t start_ms = 0;
+  uint64_t end_ms = 0;
+  std::string text;
+  bool operator==(const Subtitle&) const = default;
+};
+
+// Result of reading a subtitle file.
+struct ParseResult {
+  std::vector<Subtitle> subtitles;
+  std::string format;
+  std::string encoding;
+  std::optional<std::string> warning;
+};
+
+// Result of reading a source document.
+struct SourceResult {
+  std::string text;
+  std::string encoding;
+  uint64_t chars = 0;
+  std::optional<std::string> warning;
+};
+
+// One character difference; positions are UTF-8 byte offsets.
+struct DiffItem {
+  std::string diff_type;
+  std::string sub_char;
+  std::string src_char;
+  uint64_t pos_sub = 0;
+  uint64_t pos_src = 0;
+  std::string hint;
+  bool operator==(const DiffItem&) const = default;
+};
+
+// Alignment result for one subtitle.
+struct SubtitleResult {
+  uint32_t index = 0;
+  bool matched = false;
+  double confidence = 0;
+  std::string source_text;
+  std::string corrected_text;
+  std::vector<DiffItem> diffs;
+  std::string note;
+  bool operator==(const SubtitleResult&) const = default;
+};
+
+// Options of the alignment command.
+struct AlignOptions {
+  bool flag_punct = true;
+  // "robust" selects the global locating mode; absent or "exact" the plain engine.
+  std::optional<std::string> mode;
+};
+
+Json to_json(const Subtitle& s);
+Json to_json(const ParseResult& r);
+Json to_json(const SourceResult& r);
+Json to_json(const DiffItem& d);
+Json to_json(const SubtitleResult& r);
+
+template <class T>
+Json to_json(const std::vector<T>& items) {
+  Json arr = Json::array();
+  for (const auto& item : items) arr.push_back(to_json(item));
+  return arr;
+}
+
+template <>
+struct Decode<Subtitle> {
+  static Result<Subtitle> from(const Json& v);
+};
+template <>
+struct Decode<DiffItem> {
+  static Result<DiffItem> from(const Json& v);
+};
+template <>
+struct Decode<SubtitleResult> {
+  static Result<SubtitleResult> from(const Json& v);
+};
+template <>
+struct Decode<AlignOptions> {
+  static Result<AlignOptions> from(const Json& v);
+};
+
+}  // namespace lintora

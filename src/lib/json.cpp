@@ -1,8 +1,0 @@
-// Compact JSON output.
-#include "json.h"
-
-namespace lintora {
-
-std::string dump_json(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
-}  // namespace lintora

@@ -1,0 +1,3 @@
+// A folder that needs beta.
+#pragma once
+#include "beta/b.h"

@@ -1,0 +1,3 @@
+// beta needs gamma.
+#pragma once
+#include "gamma/c.h"

@@ -1,0 +1,2 @@
+// gamma closes the circle back to alpha.
+#include "alpha/a.h"
