@@ -42,16 +42,27 @@ bool is_blank_or_punct(char32_t c) {
          c == 0x00B7 || c == 0x00AB || c == 0x00BB;
 }
 
-std::string trim_blank(const std::string& s) {
-  size_t begin = 0, end = s.size();
-  while (begin < end) {
+bool is_blank(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x3000 || c == 0xFEFF ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029;
+}
+
+// A passage as shown: without the blank and punctuation it starts with (the end of the previous
+// sentence) and without trailing blanks.
+std::string trim_passage(const std::string& s) {
+  size_t begin = 0;
+  while (begin < s.size()) {
     size_t len = 0;
-    const char32_t c = decode_at(s, begin, len);
-    if (!((c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x3000 || c == 0xA0)) break;
+    if (!is_blank_or_punct(decode_at(s, begin, len))) break;
     begin += len;
   }
-  while (end > begin && (s[end - 1] == ' ' || s[end - 1] == '\n' || s[end - 1] == '\r' || s[end - 1] == '\t')) --end;
-  if (end >= begin + 3 && s.compare(end - 3, 3, "\xE3\x80\x80") == 0) end -= 3;  // a trailing U+3000
+  size_t end = begin;
+  for (size_t at = begin; at < s.size();) {
+    size_t len = 0;
+    const char32_t c = decode_at(s, at, len);
+    at += len;
+    if (!is_blank(c)) end = at;
+  }
   return s.substr(begin, end - begin);
 }
 
@@ -82,18 +93,21 @@ std::string format_time(uint64_t ms) {
 
 std::vector<std::string> uncovered_passages(const std::string& script, const Json& results) {
   std::vector<bool> covered(script.size(), false);
-  size_t cursor = 0;
+  size_t prev_begin = 0, prev_end = 0;
   if (results.is_array()) {
     for (const Json& r : results) {
       auto m = r.find("matched");
       if (m == r.end() || !m->is_boolean() || !m->get<bool>()) continue;
       const std::string src = text_of(r, "source_text");
       if (src.empty()) continue;
-      size_t at = script.find(src, cursor);
+      // Lines follow the script: look after the previous line first, then where it began, then anywhere.
+      size_t at = script.find(src, prev_end);
+      if (at == std::string::npos) at = script.find(src, prev_begin);
       if (at == std::string::npos) at = script.find(src);
       if (at == std::string::npos) continue;  // a text the page's passes made up: it covers nothing
       for (size_t k = at; k < at + src.size(); ++k) covered[k] = true;
-      cursor = at;
+      prev_begin = at;
+      prev_end = at + src.size();
     }
   }
   std::vector<std::string> out;
@@ -111,7 +125,7 @@ std::vector<std::string> uncovered_passages(const std::string& script, const Jso
       if (!is_blank_or_punct(c)) ++counted;
       at += len;
     }
-    if (counted >= kUncoveredMinChars) out.push_back(trim_blank(script.substr(begin, at - begin)));
+    if (counted >= kUncoveredMinChars) out.push_back(trim_passage(script.substr(begin, at - begin)));
   }
   return out;
 }

@@ -27,8 +27,8 @@ struct ReviewRow {
 // are neither white space nor punctuation.
 inline constexpr size_t kUncoveredMinChars = 10;
 
-// Script passages no result's source text covers: each result's source text is found in the script
-// searching forward from the previous one's start (from the beginning when not found there).
+// Script passages no matched result's source text covers, without their leading punctuation: each
+// source text is looked for after the previous one's end, then from its start, then anywhere.
 std::vector<std::string> uncovered_passages(const std::string& script, const Json& results);
 
 // Every result not applied that has differences, every unmatched subtitle (both in subtitle order),
