@@ -142,7 +142,7 @@ std::vector<FileJob> pair_folder(const std::string& dir, std::string& error) {
       FileJob job;
       job.subtitle_path = files.at(script_ext);
       job.setup_error = fs::path(job.subtitle_path).filename().string() + "：找不到同名的字幕文件（" + base +
-                        ".srt 等），请补上字幕或移走这个原文\n  " + fs::path(job.subtitle_path).filename().string() +
+                        ".srt 等），请补上字幕或移走这个原文\n" + fs::path(job.subtitle_path).filename().string() +
                         ": no subtitle file of the same name (" + base +
                         ".srt or similar); add it or move the script away";
       jobs.push_back(std::move(job));
@@ -153,7 +153,7 @@ std::vector<FileJob> pair_folder(const std::string& dir, std::string& error) {
       job.subtitle_path = sub;
       if (script_ext.empty()) {
         const std::string n = fs::path(sub).filename().string();
-        job.setup_error = n + "：找不到同名的原文（" + base + ".docx、.md 或 .txt），请把原文放在同一文件夹\n  " + n +
+        job.setup_error = n + "：找不到同名的原文（" + base + ".docx、.md 或 .txt），请把原文放在同一文件夹\n" + n +
                           ": no script of the same name (" + base + ".docx, .md or .txt); put it in the same folder";
       } else {
         job.script_path = files.at(script_ext);
@@ -418,7 +418,10 @@ int main(int argc, char** argv) {
   if (!cli.pairs.empty()) {
     std::string error;
     file_jobs = pair_folder(cli.pairs, error);
-    if (!error.empty()) return usage_error(error, "see above");
+    if (!error.empty()) {
+      const size_t nl = error.find('\n');
+      return usage_error(error.substr(0, nl), error.substr(nl + 1));
+    }
     if (file_jobs.empty())
       return usage_error(cli.pairs + " 里没有成对的字幕与原文", "no subtitle and script pairs in " + cli.pairs);
   } else {
@@ -445,7 +448,7 @@ int main(int argc, char** argv) {
     auto [it, fresh] = taken.emplace(key, job.subtitle_path);
     if (!fresh) {
       const std::string n = fs::path(job.subtitle_path).filename().string();
-      job.setup_error = n + "：输出文件名与 " + it->second + " 相同，请改名或分开运行\n  " + n +
+      job.setup_error = n + "：输出文件名与 " + it->second + " 相同，请改名或分开运行\n" + n +
                         ": its outputs would have the same names as those of " + it->second +
                         "; rename one or run them separately";
     }
@@ -488,7 +491,10 @@ int main(int argc, char** argv) {
   for (const FileOutcome& o : outcomes) {
     if (!o.ok) {
       ++failed;
-      std::cerr << "lintora-check：" << o.error << "\n";
+      // The Chinese line, then the English one, each under the program's name.
+      const size_t nl = o.error.find('\n');
+      std::cerr << "lintora-check：" << o.error.substr(0, nl) << "\n";
+      if (nl != std::string::npos) std::cerr << "lintora-check: " << o.error.substr(nl + 1) << "\n";
     } else {
       review += o.needs_review > 0;
       lines += o.lines;

@@ -39,7 +39,7 @@ std::string file_name(const std::string& path) { return fs::path(path).filename(
 }  // namespace
 
 std::string bilingual(const std::string& file, const std::string& zh, const std::string& en) {
-  return file + "：" + zh + "\n  " + file + ": " + en;
+  return file + "：" + zh + "\n" + file + ": " + en;
 }
 
 std::string strip_ext(const std::string& name) {

@@ -30,7 +30,7 @@ std::string q(const std::string& s) {
   return out + "'";
 }
 
-struct Run {
+struct Outcome {
   int code;
   std::string out, err;
 };
@@ -47,7 +47,7 @@ class CheckCli : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the program with a fixed report time, from the temporary folder.
-  Run run(const std::string& args, const std::string& cwd = "") {
+  Outcome run(const std::string& args, const std::string& cwd = "") {
     const std::string out = (dir_ / "stdout").string(), err = (dir_ / "stderr").string();
     const std::string cmd = "cd " + q(cwd.empty() ? dir_.string() : cwd) + " && SOURCE_DATE_EPOCH=1786000000 " +
                             q(kBin) + " " + args + " >" + q(out) + " 2>" + q(err);
@@ -73,7 +73,7 @@ std::vector<std::string> csv_lines(const std::string& text) {
 TEST_F(CheckCli, OnePairWritesTheCorrectedFileEveryReportAndTheReviewList) {
   const std::string sub = kData + "/pair/ep01.srt";
   const std::string before = read_file(sub);
-  Run r = run(q(sub) + " --script " + q(kData + "/pair/ep01.txt") + " --out out --report csv,html,docx,json");
+  Outcome r = run(q(sub) + " --script " + q(kData + "/pair/ep01.txt") + " --out out --report csv,html,docx,json");
   EXPECT_EQ(r.code, 1) << r.err;  // one ad-lib line and one skipped passage need a human
   const fs::path out = dir_ / "out";
   for (const char* name : {"ep01.srt", "ep01_校对报告.csv", "ep01_专业校对报告.html", "ep01_校对报告.docx",
@@ -92,7 +92,7 @@ TEST_F(CheckCli, OnePairWritesTheCorrectedFileEveryReportAndTheReviewList) {
 }
 
 TEST_F(CheckCli, ReviewListHoldsUnmatchedLinesUnappliedDifferencesAndUncoveredScript) {
-  Run r = run(q(kData + "/pair/ep01.srt") + " --script " + q(kData + "/pair/ep01.txt") + " --out out --report none");
+  Outcome r = run(q(kData + "/pair/ep01.srt") + " --script " + q(kData + "/pair/ep01.txt") + " --out out --report none");
   ASSERT_EQ(r.code, 1) << r.err;
   const std::string text = read_file(dir_ / "out/ep01.review.csv");
   ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
@@ -114,7 +114,7 @@ TEST_F(CheckCli, ReviewListHoldsUnmatchedLinesUnappliedDifferencesAndUncoveredSc
   EXPECT_TRUE(passage) << text;
 
   // With nothing applied every line with differences is left to a human.
-  Run none = run(q(kData + "/pair/ep01.srt") + " --script " + q(kData + "/pair/ep01.txt") +
+  Outcome none = run(q(kData + "/pair/ep01.srt") + " --script " + q(kData + "/pair/ep01.txt") +
                  " --out none --report none --apply none");
   ASSERT_EQ(none.code, 1);
   const std::string all_rows = read_file(dir_ / "none/ep01.review.csv");
@@ -127,7 +127,7 @@ TEST_F(CheckCli, FolderOfPairsGoesOnPastABrokenFile) {
   fs::copy(kData + "/series", dir_ / "in");
   std::ofstream(dir_ / "in/ep03.srt") << "1\n00:00:01,000 --> 00:00:02,000\n这一集的原文坏了\n";
   std::ofstream(dir_ / "in/ep03.docx") << "this is not a zip archive\n";
-  Run r = run("--pairs in --out out --json --jobs 2");
+  Outcome r = run("--pairs in --out out --json --jobs 2");
   EXPECT_EQ(r.code, 2);
   EXPECT_TRUE(fs::exists(dir_ / "out/ep01.srt"));
   EXPECT_TRUE(fs::exists(dir_ / "out/ep02.srt"));
@@ -150,7 +150,7 @@ TEST_F(CheckCli, FolderOfPairsGoesOnPastABrokenFile) {
 TEST_F(CheckCli, InPlaceKeepsABackupOfTheOriginal) {
   fs::copy(kData + "/pair", dir_ / "work");
   const std::string original = read_file(dir_ / "work/ep01.srt");
-  Run r = run("work/ep01.srt --script work/ep01.txt --in-place --report csv");
+  Outcome r = run("work/ep01.srt --script work/ep01.txt --in-place --report csv");
   EXPECT_EQ(r.code, 1) << r.err;
   EXPECT_EQ(read_file(dir_ / "work/ep01.srt.bak"), original);
   const std::string fixed = read_file(dir_ / "work/ep01.srt");
@@ -164,7 +164,7 @@ TEST_F(CheckCli, InPlaceKeepsABackupOfTheOriginal) {
 TEST_F(CheckCli, OutputOverTheInputIsRefused) {
   fs::copy(kData + "/pair", dir_ / "work");
   const std::string original = read_file(dir_ / "work/ep01.srt");
-  Run r = run("work/ep01.srt --script work/ep01.txt --out work");
+  Outcome r = run("work/ep01.srt --script work/ep01.txt --out work");
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("--in-place"), std::string::npos) << r.err;
   EXPECT_EQ(read_file(dir_ / "work/ep01.srt"), original);
@@ -175,8 +175,8 @@ TEST_F(CheckCli, OneJobAndTwoJobsWriteTheSameFiles) {
   std::ofstream(dir_ / "in/ep03.srt") << "1\n00:00:01,000 --> 00:00:02,000\n没有原文的一集\n";
   fs::copy(kData + "/pair/ep01.srt", dir_ / "in/ep04.srt");
   fs::copy(kData + "/pair/ep01.txt", dir_ / "in/ep04.txt");
-  Run one = run("--pairs in --out one --jobs 1 --report csv,html,docx,json --quiet");
-  Run two = run("--pairs in --out two --jobs 2 --report csv,html,docx,json --quiet");
+  Outcome one = run("--pairs in --out one --jobs 1 --report csv,html,docx,json --quiet");
+  Outcome two = run("--pairs in --out two --jobs 2 --report csv,html,docx,json --quiet");
   EXPECT_EQ(one.code, two.code);
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir_ / "one")) names.push_back(e.path().filename().string());
@@ -216,7 +216,7 @@ TEST_F(CheckCli, ExitCodes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Run r = run(c.args);
+    Outcome r = run(c.args);
     EXPECT_EQ(r.code, c.code) << r.err;
     if (c.code == 2) {
       // Both languages, naming what to do.
@@ -229,7 +229,7 @@ TEST_F(CheckCli, ExitCodes) {
 }
 
 TEST_F(CheckCli, JsonSummaryAndDictionary) {
-  Run r = run(q(kData + "/pair/ep01.srt") + " --script " + q(kData + "/pair/ep01.txt") + " --dict " +
+  Outcome r = run(q(kData + "/pair/ep01.srt") + " --script " + q(kData + "/pair/ep01.txt") + " --dict " +
               q(kData + "/dict.csv") + " --out out --report json --json");
   ASSERT_EQ(r.code, 1) << r.err;
   // The malformed dictionary line is named in both languages.

@@ -66,7 +66,9 @@ TEST(CheckSharedCases, DictCsvReading) {
     ASSERT_TRUE(got.ok()) << got.error();
     Json pairs = Json::array();
     for (const auto& [w, r] : got->pairs) pairs.push_back(Json::array({w, r}));
-    if (c.contains("pairs")) EXPECT_EQ(pairs, c["pairs"]);
+    if (c.contains("pairs")) {
+      EXPECT_EQ(pairs, c["pairs"]);
+    }
     if (c.contains("pairs_count")) {
       EXPECT_EQ(pairs.size(), c["pairs_count"].get<size_t>());
       EXPECT_EQ(pairs.front(), c["first_pair"]);
