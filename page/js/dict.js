@@ -7,9 +7,11 @@ import {
   KV_WORD_KEY, KV_parseDict, KV_dictText, KV_dictBackupText, KV_dictBackupName, KV_learnPairs,
   KV_mergeLearned, KV_filterRestore,
 } from './dictcore.js';
+import { KV_parseDictCsv, KV_formatDictCsv, KV_dictSkippedMessage } from './dictcsv.js';
 
 const $ = (id) => document.getElementById(id);
 const FILTERS = [{ name: '词库备份文件', extensions: ['json'] }];
+const CSV_FILTERS = [{ name: 'CSV 表格', extensions: ['csv'] }];
 
 // The stored dictionary, newest first; empty when missing or unreadable.
 export function KV_loadDict() {
@@ -20,12 +22,14 @@ export function KV_loadDict() {
   }
 }
 
-// Stores the first 500 entries; a storage error loses the change silently.
+// Stores the first 500 entries; false (after telling the user) when storage refuses the change.
 export function KV_saveDict(list) {
   try {
     localStorage.setItem(KV_WORD_KEY, KV_dictText(list));
-  } catch {
-    // Storage full or refused.
+    return true;
+  } catch (err) {
+    alert(`易错词库保存失败：${msgOf(err)}（本次修改未保存）`);
+    return false;
   }
 }
 
@@ -90,9 +94,9 @@ export function KV_dictLearn() {
     alert('本次没有可学习的修正差异');
     return;
   }
-  KV_saveDict(KV_mergeLearned(KV_loadDict(), pairs));
+  const saved = KV_saveDict(KV_mergeLearned(KV_loadDict(), pairs));
   KV_dictRender();
-  alert(`已学习 ${pairs.length} 条常用修正，已加入易错词库`);
+  if (saved) alert(`已学习 ${pairs.length} 条常用修正，已加入易错词库`);
 }
 
 // Writes the dictionary to a JSON file the user picks.
@@ -131,9 +135,50 @@ export async function dictRestore() {
     alert(`导入词库失败：${KV_errorText(err)}`);
     return;
   }
-  KV_saveDict(kept);
+  const saved = KV_saveDict(kept);
   KV_dictRender();
-  alert(`词库恢复成功：共 ${kept.length} 条（来源：${KV_baseName(path)}）`);
+  if (saved) alert(`词库恢复成功：共 ${kept.length} 条（来源：${KV_baseName(path)}）`);
+}
+
+// Replaces the dictionary with the pairs of a CSV file (header 错误写法,正确写法) the user picks.
+export async function KV_dictImportCsv() {
+  const path = await KV_dialogOpen({ multiple: false, directory: false, filters: CSV_FILTERS });
+  if (!path || Array.isArray(path)) return;
+  let parsed;
+  try {
+    parsed = KV_parseDictCsv(await KV_invoke('kv_dict_import', { path }));
+  } catch (err) {
+    alert(`导入词库失败：${msgOf(err)}`);
+    return;
+  }
+  if (parsed.error) {
+    alert(`导入词库失败：${parsed.error}`);
+    return;
+  }
+  const saved = KV_saveDict(parsed.pairs);
+  KV_dictRender();
+  if (!saved) return;
+  const skipped = KV_dictSkippedMessage(parsed.skipped);
+  alert(`词库导入成功：共 ${parsed.pairs.length} 条（来源：${KV_baseName(path)}）` + (skipped ? `\n${skipped}` : ''));
+}
+
+// Writes the dictionary as a CSV file the user picks.
+export async function KV_dictExportCsv() {
+  const dict = KV_loadDict();
+  if (dict.length === 0) {
+    alert('当前易错词库为空，请先添加词条再导出');
+    return;
+  }
+  const date = new Date().toISOString().slice(0, 10);
+  const path = await KV_dialogSave({ defaultPath: `易错词库_${date}.csv`, filters: CSV_FILTERS });
+  if (!path) return;
+  try {
+    await KV_invoke('kv_dict_export', { path, json: KV_formatDictCsv(dict) });
+  } catch (err) {
+    alert(`导出词库失败：${msgOf(err)}`);
+    return;
+  }
+  alert(`词库导出成功：${KV_baseName(path)}（共 ${dict.length} 条）`);
 }
 
 // "词库备份": confirming backs up, cancelling restores.
@@ -148,6 +193,8 @@ export function KV_dictInit() {
   $('dict-add').addEventListener('click', () => KV_dictAdd());
   $('dict-learn').addEventListener('click', () => KV_dictLearn());
   $('dict-close').addEventListener('click', dictClose);
+  $('dict-import-csv')?.addEventListener('click', () => KV_dictImportCsv());
+  $('dict-export-csv')?.addEventListener('click', () => KV_dictExportCsv());
   $('dict-modal').addEventListener('click', (ev) => {
     if (ev.target === ev.currentTarget) dictClose();
   });

@@ -358,3 +358,35 @@ test('dictionary backup writes the file and restore keeps only well-formed pairs
   await takeAlert({ accept: true });
   assert.equal(await takeAlert(), '当前易错词库为空，请先添加词条再备份');
 });
+
+test('dictionary CSV: export writes the file lintora-check reads, import names skipped lines, storage failures show', async () => {
+  const dict = [['云计蒜', '云计算'], ['a,b', 'say "hi"']];
+  await s().execute("localStorage.setItem('kv-word-dict', arguments[0]); return true;", [JSON.stringify(dict)]);
+  const out = path.join(files, 'words.csv');
+  await app.stubDialogs({ save: [out], open: [path.join(repoRoot, 'tests', 'data', 'check', 'dict.csv')] });
+  await s().execute("document.getElementById('btn-dict').click(); return true;");
+  await clickLater('#dict-export-csv');
+  assert.equal(await takeAlert(), '词库导出成功：words.csv（共 2 条）');
+  assert.equal(fs.readFileSync(out, 'utf8'), '\uFEFF错误写法,正确写法\r\n云计蒜,云计算\r\n"a,b","say ""hi"""\r\n');
+  const saveCall = (await s().execute('return window.__KV_TEST__.saveCalls;')).at(-1);
+  assert.match(saveCall.defaultPath, /^易错词库_\d{4}-\d{2}-\d{2}\.csv$/);
+  assert.deepEqual(saveCall.filters, [{ name: 'CSV 表格', extensions: ['csv'] }]);
+
+  // Import replaces the dictionary and names the line it skipped.
+  await clickLater('#dict-import-csv');
+  assert.equal(await takeAlert(), '词库导入成功：共 2 条（来源：dict.csv）\n已跳过 1 行：第 3 行（列数不是 2）');
+  const imported = [['大数剧', '大数据'], ['象人', '像人']];
+  assert.deepEqual(JSON.parse(await s().execute("return localStorage.getItem('kv-word-dict');")), imported);
+  assert.equal(await s().execute("return document.querySelectorAll('#dict-list .dict-row').length;"), 2);
+
+  // Storage refusing a change is shown, and the stored dictionary stays as it was.
+  await s().execute(`window.__kvSetItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function () { throw new Error('存储空间已满'); }; return true;`);
+  await s().type('#dict-w-input', '甲');
+  await s().type('#dict-r-input', '乙');
+  await clickLater('#dict-add');
+  assert.equal(await takeAlert(), '易错词库保存失败：存储空间已满（本次修改未保存）');
+  await s().execute('Storage.prototype.setItem = window.__kvSetItem; return true;');
+  assert.deepEqual(JSON.parse(await s().execute("return localStorage.getItem('kv-word-dict');")), imported);
+  await s().click('#dict-close');
+});

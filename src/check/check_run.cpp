@@ -1,0 +1,229 @@
+// Orchestration of one file: each step is a command of the table, called by name with JSON arguments.
+#include "check/check_run.h"
+
+#include <chrono>
+#include <filesystem>
+
+#include "check/check_html.h"
+
+namespace lintora::check {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Collects the align-progress events of one call.
+class CheckContext : public AppContext {
+ public:
+  explicit CheckContext(const LinesCallback& on_lines) : on_lines_(on_lines) {}
+  void emit(const std::string& event, const Json& payload) override {
+    if (event != "align-progress" || !on_lines_) return;
+    auto done = payload.find("done");
+    if (done != payload.end() && done->is_number_unsigned()) on_lines_(done->get<uint64_t>());
+  }
+
+ private:
+  const LinesCallback& on_lines_;
+};
+
+constexpr const char* kOriginalChanged = "原文件已变化：";
+
+Json applied_json(const std::vector<uint32_t>& applied) {
+  Json out = Json::array();
+  for (uint32_t i : applied) out.push_back(i);
+  return out;
+}
+
+std::string file_name(const std::string& path) { return fs::path(path).filename().string(); }
+
+}  // namespace
+
+std::string bilingual(const std::string& file, const std::string& zh, const std::string& en) {
+  return file + "：" + zh + "\n" + file + ": " + en;
+}
+
+std::string strip_ext(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? (dot == 0 ? std::string() : name) : name.substr(0, dot);
+}
+
+std::string export_ext(const std::string& format) {
+  if (format == "ASS") return "ass";
+  if (format == "SSA") return "ssa";
+  if (format == "VTT") return "vtt";
+  return "srt";
+}
+
+std::string output_base(const std::string& subtitle_path) {
+  std::string base = strip_ext(file_name(subtitle_path));
+  return base.empty() ? "字幕" : base;
+}
+
+FileOutcome check_file(const CommandTable& table, const FileJob& job, const CheckOptions& options,
+                       const LinesCallback& on_lines) {
+  const auto t0 = std::chrono::steady_clock::now();
+  FileOutcome out;
+  out.subtitle_path = job.subtitle_path;
+  out.script_path = job.script_path;
+  CheckContext ctx(on_lines);
+  const std::string name = file_name(job.subtitle_path);
+  auto finish = [&](FileOutcome& o) -> FileOutcome {
+    o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return std::move(o);
+  };
+  auto failed = [&](const std::string& zh, const std::string& en) {
+    out.ok = false;
+    out.error = bilingual(name.empty() ? job.subtitle_path : name, zh, en);
+    return finish(out);
+  };
+  auto call = [&](const char* command, Json args) { return table.call(command, std::move(args), ctx); };
+
+  if (!job.setup_error.empty()) {
+    out.error = job.setup_error;
+    return finish(out);
+  }
+
+  // Read the subtitles and the script.
+  auto parsed = call("kv_parse_subtitle", Json{{"path", job.subtitle_path}});
+  if (!parsed.ok())
+    return failed(parsed.error() + "，请检查文件是否存在、可读且是字幕文件",
+                  "cannot read the subtitle file; check that it exists, is readable and is a subtitle file");
+  Json subtitles = std::move((*parsed)["subtitles"]);
+  out.format = (*parsed)["format"].get<std::string>();
+  if (subtitles.empty())
+    return failed("文件里没有读到任何字幕，请检查文件内容与格式",
+                  "no subtitle could be read from the file; check its content and format");
+  out.lines = subtitles.size();
+
+  Json source;
+  if (job.source) {
+    source = *job.source;
+  } else {
+    auto src = call("kv_parse_source", Json{{"path", job.script_path}});
+    if (!src.ok())
+      return failed("原文 " + file_name(job.script_path) + "：" + src.error() + "，请检查原文文件",
+                    "cannot read the script " + file_name(job.script_path) + "; check the script file");
+    source = std::move(src).value();
+  }
+  const std::string script = source["text"].get<std::string>();
+  if (source["chars"].get<uint64_t>() == 0)
+    return failed("原文 " + file_name(job.script_path) + " 是空的，请换一个原文文件",
+                  "the script " + file_name(job.script_path) + " is empty; use another script file");
+
+  // Align, then the page's own passes and the default selection.
+  Json align_args = Json::object();
+  align_args["subtitles"] = subtitles;
+  align_args["source"] = script;
+  align_args["opts"] = Json{{"flag_punct", true}, {"mode", options.mode}};
+  auto aligned = call("kv_run_align", std::move(align_args));
+  if (!aligned.ok()) return failed("校对失败：" + aligned.error(), "alignment failed: " + aligned.error());
+  Json results = std::move(aligned).value();
+  word_pass(results, subtitles, options.preset, options.dict);
+  const std::vector<uint32_t> applied = select_applied(results, options.apply);
+
+  // Where the outputs go.
+  const std::string base = output_base(job.subtitle_path);
+  const fs::path dir = options.in_place ? fs::path(job.subtitle_path).parent_path() : fs::path(options.out_dir);
+  const std::string target =
+      options.in_place ? job.subtitle_path : (dir / (base + "." + export_ext(out.format))).string();
+  std::error_code ec;
+  if (!options.in_place && fs::exists(target, ec) && fs::equivalent(target, job.subtitle_path, ec))
+    return failed("输出会覆盖输入文件，请换一个 --out 文件夹或使用 --in-place",
+                  "the output would overwrite the input; choose another --out folder or use --in-place");
+
+  Json report_args = Json::object();
+  report_args["subtitles"] = subtitles;
+  report_args["results"] = results;
+  report_args["appliedIndices"] = applied_json(applied);
+  auto final_subs = call("kv_apply_corrections", report_args);
+  if (!final_subs.ok()) return failed("导出失败：" + final_subs.error(), "export failed: " + final_subs.error());
+
+  std::string original = job.subtitle_path;
+  if (options.in_place) {
+    const std::string backup = job.subtitle_path + ".bak";
+    fs::copy_file(job.subtitle_path, backup, fs::copy_options::overwrite_existing, ec);
+    if (ec)
+      return failed("无法写备份 " + file_name(backup) + "：" + ec.message() + "，原文件未改动，请检查文件夹权限",
+                    "cannot write the backup " + file_name(backup) + " (" + ec.message() +
+                        "); the file was left unchanged; check the folder's permissions");
+    original = backup;
+  }
+  Json export_args = Json::object();
+  export_args["subtitles"] = std::move(final_subs).value();
+  export_args["path"] = target;
+  export_args["format"] = out.format;
+  export_args["original_path"] = original;  // lossless export keeps the file's own bytes where it can
+  auto exported = call("kv_export_subtitle", export_args);
+  if (!exported.ok() && exported.error().rfind(kOriginalChanged, 0) == 0) {
+    export_args.erase("original_path");
+    exported = call("kv_export_subtitle", export_args);
+  }
+  if (!exported.ok())
+    return failed("导出失败：" + exported.error() + "，请检查输出文件夹是否可写",
+                  "cannot write " + target + "; check that the output folder is writable");
+  out.output = target;
+
+  const std::vector<ReviewRow> review = build_review(subtitles, results, applied, script, options.apply);
+  // The command's message when the write failed, else empty.
+  auto write_text = [&](const std::string& path, const std::string& content) -> std::string {
+    auto w = call("kv_write_text_file", Json{{"path", path}, {"content", content}});
+    if (!w.ok()) return w.error();
+    out.report_files.push_back(path);
+    return "";
+  };
+  auto report_failed = [&](const std::string& path, const std::string& error) {
+    return failed("导出失败：" + error + "，请检查输出文件夹是否可写",
+                  "cannot write " + path + "; check that the output folder is writable");
+  };
+  if (options.reports.count("csv")) {
+    const std::string path = (dir / (base + "_校对报告.csv")).string();
+    Json args = report_args;
+    args["path"] = path;
+    auto r = call("kv_export_report", std::move(args));
+    if (!r.ok()) return report_failed(path, r.error());
+    out.report_files.push_back(path);
+  }
+  if (options.reports.count("html")) {
+    const std::string path = (dir / (base + "_专业校对报告.html")).string();
+    const std::string html = build_report_html(subtitles, results, applied, name, out.format, options.now);
+    if (auto e = write_text(path, html); !e.empty()) return report_failed(path, e);
+  }
+  if (options.reports.count("docx")) {
+    const std::string path = (dir / (base + "_校对报告.docx")).string();
+    Json args = report_args;
+    args["subName"] = name;
+    args["path"] = path;
+    auto r = call("kv_export_docx_report", std::move(args));
+    if (!r.ok()) return report_failed(path, r.error());
+    out.report_files.push_back(path);
+  }
+  out.review = review_json(review);
+  if (options.reports.count("json")) {
+    const std::string path = (dir / (base + "_校对报告.json")).string();
+    Json doc = Json::object();
+    doc["subtitle"] = name;
+    doc["format"] = out.format;
+    doc["encoding"] = (*parsed)["encoding"];
+    doc["subtitles"] = subtitles;
+    doc["results"] = results;
+    doc["appliedIndices"] = applied_json(applied);
+    doc["review"] = out.review;
+    if (auto e = write_text(path, dump_json(doc) + "\n"); !e.empty()) return report_failed(path, e);
+  }
+  const std::string review_path = (dir / (base + ".review.csv")).string();
+  if (auto e = write_text(review_path, review_csv(review)); !e.empty()) return report_failed(review_path, e);
+
+  for (const Json& r : results) {
+    if (r.value("matched", false))
+      ++out.matched;
+    else
+      ++out.unmatched;
+  }
+  out.applied = applied.size();
+  out.needs_review = review.size();
+  for (const ReviewRow& r : review) out.uncovered += r.kind == ReviewKind::kUncovered;
+  out.ok = true;
+  return finish(out);
+}
+
+}  // namespace lintora::check

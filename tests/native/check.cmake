@@ -1,0 +1,10 @@
+# lintora-check: its rule and review tests link the check library; the program tests run the built program.
+foreach(name check_rules_test check_review_test check_run_test)
+  if(TARGET ${name})
+    target_link_libraries(${name} PRIVATE lintora::check)
+  endif()
+endforeach()
+if(TARGET check_cli_test AND TARGET lintora-check)
+  add_dependencies(check_cli_test lintora-check)
+  target_compile_definitions(check_cli_test PRIVATE LINTORA_CHECK_BIN="$<TARGET_FILE:lintora-check>")
+endif()

@@ -1,0 +1,79 @@
+// The "needs a human" list of lintora-check: which rows it holds, and the script passages no line covers.
+#include <gtest/gtest.h>
+
+#include "check/check_review.h"
+
+namespace lintora::check {
+namespace {
+
+Json sub(uint32_t index, const std::string& text, uint64_t start = 1000) {
+  return Json{{"index", index}, {"start_ms", start}, {"end_ms", start + 500}, {"text", text}};
+}
+
+Json res(uint32_t index, bool matched, double confidence, const std::string& source, int diffs,
+         const std::string& corrected = "") {
+  Json d = Json::array();
+  for (int k = 0; k < diffs; ++k) d.push_back(Json{{"diff_type", "replace"}});
+  return Json{{"index", index}, {"matched", matched}, {"confidence", confidence}, {"source_text", source},
+              {"corrected_text", corrected.empty() ? source : corrected}, {"diffs", d}, {"note", ""}};
+}
+
+TEST(CheckReview, RowsForUnappliedDifferencesAndUnmatchedLinesOnly) {
+  const std::string script = "今天天气很好。我们去公园散步。";
+  const Json subs = Json::array({sub(1, "今天天汽很好"), sub(2, "我们去公园散布"), sub(3, "广告时间"), sub(4, "今天天气很好")});
+  const Json results = Json::array({res(1, true, 0.9, "今天天气很好", 1), res(2, true, 0.6, "我们去公园散步", 1),
+                                    res(3, false, 0.1, "", 0, "广告时间"), res(4, true, 1.0, "今天天气很好", 0)});
+  const auto rows = build_review(subs, results, {1}, script, ApplyMode::kHigh);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].kind, ReviewKind::kNotApplied);
+  EXPECT_EQ(rows[0].index, 2u);
+  EXPECT_EQ(rows[0].proposal, "我们去公园散步");
+  EXPECT_EQ(rows[0].subtitle_text, "我们去公园散布");
+  EXPECT_EQ(rows[0].confidence, 0.6);
+  EXPECT_EQ(rows[1].kind, ReviewKind::kUnmatched);
+  EXPECT_EQ(rows[1].index, 3u);
+  EXPECT_EQ(rows[1].script_text, "");
+
+  // With nothing applied, the confident line needs a human too, and the reason says why.
+  const auto none = build_review(subs, results, {}, script, ApplyMode::kNone);
+  ASSERT_EQ(none.size(), 3u);
+  EXPECT_EQ(none[0].index, 1u);
+  EXPECT_NE(none[0].reason.find("--apply none"), std::string::npos);
+}
+
+TEST(CheckReview, UncoveredPassages) {
+  struct Case {
+    const char* name;
+    std::string script;
+    std::vector<std::string> covered;  // source texts of matched results, in order
+    std::vector<std::string> want;
+  } cases[] = {
+      {"a skipped sentence of ten characters is listed, trimmed",
+       "第一句读了。\n这一句完全没有被读出来\n最后一句也读了。", {"第一句读了", "最后一句也读了"},
+       {"这一句完全没有被读出来"}},
+      {"nine characters plus punctuation are not enough", "读了。一二三四五六七八九，！读了", {"读了", "读了"}, {}},
+      {"everything covered", "甲乙丙丁戊己庚辛壬癸", {"甲乙丙丁戊", "己庚辛壬癸"}, {}},
+      {"nothing matched: the whole script", "甲乙丙丁戊己庚辛壬癸子", {}, {"甲乙丙丁戊己庚辛壬癸子"}},
+      {"a repeated stretch is found after the previous line, not before it",
+       "重复的话甲乙丙丁戊己庚辛壬癸重复的话", {"重复的话", "重复的话"}, {"甲乙丙丁戊己庚辛壬癸"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json results = Json::array();
+    uint32_t k = 1;
+    for (const std::string& s : c.covered) results.push_back(res(k++, true, 0.9, s, 0));
+    EXPECT_EQ(uncovered_passages(c.script, results), c.want);
+  }
+}
+
+TEST(CheckReview, CsvQuotesTextsAndLeavesMissingValuesEmpty) {
+  ReviewRow a{ReviewKind::kNotApplied, 12u, 3723004u, 3724000u, "他说\"好\",\n走", "x", "y", 0.675, "r"};
+  ReviewRow b{ReviewKind::kUncovered, std::nullopt, std::nullopt, std::nullopt, "", "漏掉的一段", "", std::nullopt, "r2"};
+  EXPECT_EQ(review_csv({a, b}),
+            "\xEF\xBB\xBF序号,开始时间,结束时间,字幕原文,对应原文,修正建议,置信度,原因\r\n"
+            "12,\"01:02:03,004\",\"01:02:04,000\",\"他说\"\"好\"\",\n走\",\"x\",\"y\",0.68,\"r\"\r\n"
+            ",\"\",\"\",\"\",\"漏掉的一段\",\"\",,\"r2\"\r\n");
+}
+
+}  // namespace
+}  // namespace lintora::check
