@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pinyin_table.h"
+#include "t2s_table.h"
 
 namespace lintora {
 
@@ -53,7 +54,29 @@ const PinyinMap& pinyin_map() {
   return map;
 }
 
+// The simplified forms of the BMP's hanzi area, indexed from kT2sFirst; 0 for none.
+constexpr char32_t kT2sFirst = 0x3400;
+constexpr char32_t kT2sLast = 0xFFFF;
+
+const std::vector<char32_t>& t2s_map() {
+  static const std::vector<char32_t> map = [] {
+    std::vector<char32_t> m(kT2sLast - kT2sFirst + 1, 0);
+    for (std::size_t k = 0; k < kT2sPairCount; ++k) {
+      const T2sPair& p = kT2sPairs[k];
+      if (p.from >= kT2sFirst && p.from <= kT2sLast) m[p.from - kT2sFirst] = p.to;
+    }
+    return m;
+  }();
+  return map;
+}
+
 }  // namespace
+
+char32_t simplified_form(char32_t c) {
+  if (c < kT2sFirst || c > kT2sLast) return c;
+  const char32_t s = t2s_map()[c - kT2sFirst];
+  return s == 0 ? c : s;
+}
 
 bool is_robust_punct_slow(char32_t c) {
   for (const CodeRange& r : kRobustPunctRanges)
@@ -72,7 +95,11 @@ double robust_confidence(double cost, std::u32string_view t) {
 std::span<const std::uint16_t> pinyin_readings(char32_t c) {
   const PinyinMap& m = pinyin_map();
   auto it = m.by_char.find(c);
-  if (it == m.by_char.end()) return {};
+  if (it == m.by_char.end()) {
+    const char32_t s = simplified_form(c);
+    if (s != c) it = m.by_char.find(s);
+    if (it == m.by_char.end()) return {};
+  }
   return {it->second.ids.data(), it->second.count};
 }
 

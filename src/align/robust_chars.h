@@ -42,13 +42,27 @@ inline char32_t width_fold(char32_t c) {
   return c;
 }
 
+// The simplified form of a traditional or variant hanzi (OpenCC's tables); every other character unchanged.
+char32_t simplified_form(char32_t c);
+
+// The key two characters are compared by in robust mode: the width fold, then the simplified form;
+// a digit and the Chinese numeral of its value (〇 and 零 for 0) share a key.
+inline char32_t robust_key(char32_t c) {
+  static constexpr char32_t kNumerals[10] = {U'零', U'一', U'二', U'三', U'四', U'五', U'六', U'七', U'八', U'九'};
+  c = width_fold(c);
+  if (c >= U'0' && c <= U'9') return kNumerals[c - U'0'];
+  if (c == U'〇') return U'零';
+  return simplified_form(c);
+}
+
 // The number of characters of t that are not robust punctuation.
 std::size_t content_length(std::u32string_view t);
 
 // 1 − cost / max(1, content_length(t)); not clamped.
 double robust_confidence(double cost, std::u32string_view t);
 
-// The reading ids of c in the pinyin table (empty for a character the table does not hold).
+// The reading ids of c in the pinyin table; a traditional character the table does not hold has the
+// readings of its simplified form (empty when neither is held).
 std::span<const std::uint16_t> pinyin_readings(char32_t c);
 
 // The characters that have reading id r.

@@ -28,12 +28,14 @@ void RobustWindow::prepare(const char32_t* ch, std::size_t m) {
   skip.resize(m);
   info.resize(m);
   filter.resize(m);
+  key.resize(m);
   packed = packed_reading_table();
   for (std::size_t j = 0; j < m; ++j) {
     const std::uint64_t i = robust_char_info(ch[j], packed);
     info[j] = i;
     skip[j] = (i & kInfoPunct) ? 0.0 : 1.0;
     filter[j] = reading_filter(i);
+    key[j] = robust_key(ch[j]);
   }
 }
 

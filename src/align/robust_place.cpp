@@ -74,7 +74,7 @@ std::size_t content_in(const ContentView& cv, std::size_t p0, std::size_t p1) {
 std::u32string content_keys(std::u32string_view t) {
   std::u32string ct;
   for (char32_t c : t)
-    if (!is_robust_punct(c)) ct.push_back(width_fold(c));
+    if (!is_robust_punct(c)) ct.push_back(robust_key(c));
   return ct;
 }
 
@@ -195,7 +195,7 @@ ContentView build_content_view(std::u32string_view folded) {
   for (std::size_t p = 0; p < folded.size(); ++p) {
     if (is_robust_punct(folded[p])) continue;
     cv.positions.push_back(p);
-    cv.keys.push_back(width_fold(folded[p]));
+    cv.keys.push_back(robust_key(folded[p]));
   }
   return cv;
 }
