@@ -41,6 +41,13 @@ bool any_break(const std::vector<bool>& brk, size_t from, size_t to) {  // some 
   return false;
 }
 
+// The content characters (not robust punctuation) of the source in [from, to).
+size_t content_between(const PreparedSource& src, size_t from, size_t to) {
+  size_t count = 0;
+  for (size_t q = from; q < to; ++q) count += is_robust_punct(src.text.folded[q]) ? 0 : 1;
+  return count;
+}
+
 struct Fit {
   size_t start = 0, end = 0;  // absolute source positions
   bool found = false;
@@ -82,9 +89,20 @@ void place_leftovers(const PreparedSource& src, const std::vector<bool>& brk, st
     if (!fits[k - 1].found || !fits[k].found) continue;
     const size_t x = fits[k - 1].end, y = fits[k].start;
     if (x >= y) continue;
-    // The later line's unpaired first characters claim the content just before its run.
+    // The later line claims what its own first characters pair with: aligned end to end with the
+    // leftover and its run, the script characters it leaves unpaired at the start are not its own.
+    size_t claim = fits[k].head;
+    if (y - x <= 2 * placed[k].size()) {
+      const Alignment al = ws.align(placed[k].view(), src.view(x, fits[k].end));
+      size_t unpaired = 0;
+      for (const AlignOp& op : al.ops) {
+        if (op.sub_ch != kNoChar) break;
+        ++unpaired;
+      }
+      claim = content_between(src, x + unpaired, y);
+    }
     size_t split = y;
-    for (size_t claimed = 0; split > x && claimed < fits[k].head; --split)
+    for (size_t claimed = 0; split > x && claimed < claim; --split)
       claimed += is_robust_punct(src.text.folded[split - 1]) ? 0 : 1;
     for (size_t q = x + 1; q <= y; ++q) {
       if (brk[q]) {
@@ -102,13 +120,6 @@ void place_leftovers(const PreparedSource& src, const std::vector<bool>& brk, st
     }
     if (split > b[k - 1] && split < b[k + 1]) b[k] = split;
   }
-}
-
-// The content characters (not robust punctuation) of the source in [from, to).
-size_t content_between(const PreparedSource& src, size_t from, size_t to) {
-  size_t count = 0;
-  for (size_t q = from; q < to; ++q) count += is_robust_punct(src.text.folded[q]) ? 0 : 1;
-  return count;
 }
 
 struct LineRun {
@@ -207,7 +218,7 @@ std::vector<SubtitleResult> run_robust_align(std::span<const Subtitle> subtitles
   }
 
   // How sure each run is: firmly placed when both neighbours were read and their runs join it
-  // without a gap of script that no line holds.
+  // without a gap of script that no line holds (at the programme's edges, the script's edge).
   std::vector<bool> matched(m);
   for (size_t k = 0; k < m; ++k) matched[k] = results[part.placed[k]].matched;
   for (size_t k = 0; k < m; ++k) {
@@ -220,8 +231,10 @@ std::vector<SubtitleResult> run_robust_align(std::span<const Subtitle> subtitles
                              : k > 0 && part.placed[k - 1] == i - 1 && joins(k - 1, runs[k - 1].end, runs[k].start);
     const bool right = i + 1 == n ? content_between(src, runs[k].end, ls) == 0
                                   : k + 1 < m && part.placed[k + 1] == i + 1 && joins(k + 1, runs[k].end, runs[k + 1].start);
+    // The programme's start or end stands in for a neighbour only beside a neighbour that joins.
+    const bool firm = left && right && n > 1;
     SubtitleResult& r = results[i];
-    r.confidence = evidence_confidence(runs[k].evidence, left && right);
+    r.confidence = evidence_confidence(runs[k].evidence, firm);
     r.matched = r.confidence >= 0.45 && runs[k].has_equal;
     r.note = note_for(r.matched, r.confidence);
   }

@@ -95,11 +95,7 @@ double robust_confidence(double cost, std::u32string_view t) {
 std::span<const std::uint16_t> pinyin_readings(char32_t c) {
   const PinyinMap& m = pinyin_map();
   auto it = m.by_char.find(c);
-  if (it == m.by_char.end()) {
-    const char32_t s = simplified_form(c);
-    if (s != c) it = m.by_char.find(s);
-    if (it == m.by_char.end()) return {};
-  }
+  if (it == m.by_char.end()) return {};
   return {it->second.ids.data(), it->second.count};
 }
 

@@ -61,8 +61,7 @@ std::size_t content_length(std::u32string_view t);
 // 1 − cost / max(1, content_length(t)); not clamped.
 double robust_confidence(double cost, std::u32string_view t);
 
-// The reading ids of c in the pinyin table; a traditional character the table does not hold has the
-// readings of its simplified form (empty when neither is held).
+// The reading ids of c in the pinyin table (empty for a character the table does not hold).
 std::span<const std::uint16_t> pinyin_readings(char32_t c);
 
 // The characters that have reading id r.

@@ -9,7 +9,8 @@
 
 namespace lintora {
 
-// Homophones in the robust sense: the plain homophone groups, or a shared reading in the pinyin table.
+// Homophones in the robust sense: the plain homophone groups, or a shared reading in the pinyin table
+// (a traditional character it does not hold reads as its simplified form).
 bool robust_homophone(char32_t a, char32_t b);
 
 // The substitution cost: 0 equal, 0 both robust punctuation, 0 the same robust key (width twins,

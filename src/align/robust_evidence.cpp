@@ -22,10 +22,12 @@ constexpr double kWeightFiller = 0.1;
 constexpr double kWeightDropped = 0.25;
 constexpr double kWeightOther = 0.35;
 constexpr double kWeightExtra = 0.5;
-// A firmly placed line still has to share this much with its run: at least a third of its
-// characters equal, and most of them equal or alike in sound or shape. A rewording does not.
+// A firmly placed line still has to share this much with its run: most of its characters equal or
+// alike in sound or shape, and at least a third of them equal unless nearly all are alike (a line
+// of homophones is misheard, not reworded). A rewording shares neither.
 constexpr double kMinEqualShare = 1.0 / 3.0;
 constexpr double kMinAlikeShare = 0.6;
+constexpr double kMostlyAlikeShare = 0.8;
 
 // A reading with the pairs recognisers confuse merged: zh/z, ch/c, sh/s, n/l, an(g), en(g), in(g).
 std::string loosen(std::string_view reading) {
@@ -135,8 +137,12 @@ std::optional<std::string> integer_value(std::u32string_view t) {
 bool near_homophone(char32_t a, char32_t b) {
   if (a == b) return false;
   const auto& loose = loose_readings();
-  for (std::uint16_t x : pinyin_readings(a))
-    for (std::uint16_t y : pinyin_readings(b))
+  auto readings = [](char32_t c) {
+    auto r = pinyin_readings(c);
+    return r.empty() ? pinyin_readings(simplified_form(c)) : r;
+  };
+  for (std::uint16_t x : readings(a))
+    for (std::uint16_t y : readings(b))
       if (x < loose.size() && y < loose.size() && loose[x] == loose[y]) return true;
   return false;
 }
@@ -237,7 +243,10 @@ double evidence_confidence(const LineEvidence& ev, bool firmly_placed) {
   const double plain = 1.0 - ev.cost / n;
   double conf = plain;
   const double alike = static_cast<double>(ev.equal + ev.sound + ev.look_alike);
-  if (firmly_placed && static_cast<double>(ev.equal) >= kMinEqualShare * n && alike >= kMinAlikeShare * n) {
+  const double equal = static_cast<double>(ev.equal);
+  const bool shared = alike >= kMinAlikeShare * n && ev.equal >= 1 &&
+                      (equal >= kMinEqualShare * n || alike >= kMostlyAlikeShare * n);
+  if (firmly_placed && shared) {
     const double weighed = kWeightSound * static_cast<double>(ev.sound) +
                            kWeightLookAlike * static_cast<double>(ev.look_alike) +
                            kWeightFiller * static_cast<double>(ev.fillers) +

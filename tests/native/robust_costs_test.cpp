@@ -67,7 +67,10 @@ TEST(RobustCosts, RowAgreesWithTheRules) {
     if (a == b) return 0.0;
     if (is_robust_punct_slow(a) && is_robust_punct_slow(b)) return 0.0;
     if (robust_key(a) == robust_key(b)) return 0.0;  // width twins, traditional and simplified forms
+    // a traditional character outside the table reads as its simplified form
+    auto reads_as = [](char32_t c) { return pinyin_readings(c).empty() ? simplified_form(c) : c; };
     if (is_homophone(a, b) || same_pinyin_reading(a, b)) return 0.4;
+    if ((reads_as(a) != a || reads_as(b) != b) && same_pinyin_reading(reads_as(a), reads_as(b))) return 0.4;
     if (is_similar_shape(a, b)) return 0.6;
     return 1.0;
   };
