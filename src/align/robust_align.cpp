@@ -16,7 +16,8 @@ namespace lintora {
 
 namespace {
 
-constexpr size_t kSnap = 5;  // unmatched characters this close to a range edge may join the line
+constexpr size_t kSnap = 5;      // unmatched characters this close to a range edge may join the line
+constexpr size_t kGapSlack = 3;  // a left-out line fills a gap within this many characters of its length
 
 // brk[p]: the source breaks its line between folded positions p − 1 and p (a paragraph end).
 std::vector<bool> paragraph_breaks(const NormalizedText& t) {
@@ -237,6 +238,29 @@ std::vector<SubtitleResult> run_robust_align(std::span<const Subtitle> subtitles
     r.confidence = evidence_confidence(runs[k].evidence, firm);
     r.matched = r.confidence >= 0.45 && runs[k].has_equal;
     r.note = note_for(r.matched, r.confidence);
+  }
+
+  // A single line that placement left out between two read neighbours, where the script between
+  // their runs is about as long as the line: it was read from there when its differences are a
+  // recogniser's (mostly alike in sound or shape). An ad-lib in that place shares too little.
+  for (size_t k = 0; k + 1 < m; ++k) {
+    const size_t i = part.placed[k] + 1;
+    if (part.placed[k + 1] != i + 1 || !runs[k].aligned || !runs[k + 1].aligned || !matched[k] || !matched[k + 1])
+      continue;
+    const PreparedSubtitle& sub = subs[i];  // not placed, so still here
+    const size_t length = content_length({sub.text.folded.data(), sub.size()});
+    const size_t from = runs[k].end, to = runs[k + 1].start;
+    if (length == 0 || to <= from) continue;
+    const size_t gap = content_between(src, from, to);
+    if (gap + kGapSlack < length || gap > length + kGapSlack) continue;
+    Alignment al;
+    SubtitleResult r = align_to_run(subtitles[i], sub, src, from, to, flag_punct, ws, &al);
+    const LineEvidence ev = weigh_differences(al.ops);
+    if (!recogniser_like(ev) || equal_count(al.ops) == 0) continue;
+    r.confidence = evidence_confidence(ev, true);
+    r.matched = r.confidence >= 0.45;
+    r.note = note_for(r.matched, r.confidence);
+    results[i] = std::move(r);
   }
   return results;
 }

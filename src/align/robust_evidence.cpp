@@ -238,15 +238,18 @@ LineEvidence weigh_differences(std::span<const AlignOp> ops) {
   return ev;
 }
 
+bool recogniser_like(const LineEvidence& ev) {
+  const double n = static_cast<double>(std::max<std::size_t>(1, ev.content));
+  const double alike = static_cast<double>(ev.equal + ev.sound + ev.look_alike);
+  const double equal = static_cast<double>(ev.equal);
+  return alike >= kMinAlikeShare * n && ev.equal >= 1 && (equal >= kMinEqualShare * n || alike >= kMostlyAlikeShare * n);
+}
+
 double evidence_confidence(const LineEvidence& ev, bool firmly_placed) {
   const double n = static_cast<double>(std::max<std::size_t>(1, ev.content));
   const double plain = 1.0 - ev.cost / n;
   double conf = plain;
-  const double alike = static_cast<double>(ev.equal + ev.sound + ev.look_alike);
-  const double equal = static_cast<double>(ev.equal);
-  const bool shared = alike >= kMinAlikeShare * n && ev.equal >= 1 &&
-                      (equal >= kMinEqualShare * n || alike >= kMostlyAlikeShare * n);
-  if (firmly_placed && shared) {
+  if (firmly_placed && recogniser_like(ev)) {
     const double weighed = kWeightSound * static_cast<double>(ev.sound) +
                            kWeightLookAlike * static_cast<double>(ev.look_alike) +
                            kWeightFiller * static_cast<double>(ev.fillers) +

@@ -44,6 +44,10 @@ struct LineEvidence {
 // Weighs the ops of a full robust alignment of a line against its run.
 LineEvidence weigh_differences(std::span<const AlignOp> ops);
 
+// The differences are a recogniser's, not a rewording: most of the line's characters are equal to
+// the run's or alike in sound or shape, and a third are equal unless nearly all are alike.
+bool recogniser_like(const LineEvidence& ev);
+
 // The confidence of a line. Without firm placement it is 1 − cost / content (numbers by value);
 // a line whose run joins its neighbours' runs without a gap, and that shares most of its characters
 // with the run, has each difference priced by how often recognisers make it.

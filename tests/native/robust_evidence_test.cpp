@@ -217,6 +217,28 @@ TEST(RobustEvidence, LineNextToAnAdLibTakesNothingOfTheUnreadScript) {
   for (const SubtitleResult& r : results) EXPECT_FALSE(selected(r));
 }
 
+TEST(RobustEvidence, LeftOutLineOfNearHomophonesFillsTheGapItWasReadFrom) {
+  // Six near-homophones (ch/c, sh/s, en/eng, zh/z, n/l) cost a full character each, so placement
+  // leaves the line out; the script between its read neighbours is its length, and its differences
+  // are a recogniser's. An ad-lib in the same place is left alone.
+  const char* script =
+      "国家统计局今天发布数据\n"
+      "城市人口正逐年增长\n"
+      "农村人口继续减少\n";
+  const auto results = run_robust_align(subtitles_of({"国家统计局今天发布数据", "层四仍口怎足连增长", "农村人口继续减少"}),
+                                        script, true);
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_TRUE(results[1].matched);
+  EXPECT_EQ(results[1].source_text, "城市人口正逐年增长");
+  EXPECT_GE(results[1].confidence, 0.8);
+  const auto ad_lib = run_robust_align(subtitles_of({"国家统计局今天发布数据", "大家好欢迎收看节目", "农村人口继续减少"}),
+                                       script, true);
+  EXPECT_FALSE(ad_lib[1].matched);
+  EXPECT_FALSE(selected(ad_lib[1]));
+  EXPECT_FALSE(selected(ad_lib[0]));
+  EXPECT_FALSE(selected(ad_lib[2]));
+}
+
 TEST(RobustEvidence, AdLibBesideUnreadScriptStaysBelowTheCut) {
   // An ad-lib that happens to share a few sounds with the script it replaced, inside one paragraph:
   // its neighbours do not join it, so its differences are weighed by cost alone.
