@@ -52,48 +52,49 @@ size_t content_between(const PreparedSource& src, size_t from, size_t to) {
 struct Fit {
   size_t start = 0, end = 0;  // absolute source positions
   bool found = false;
-  size_t head = 0, tail = 0;  // content characters of the line left unpaired before and after the run
+  size_t from = 0, to = 0;    // the range searched
 };
 
-Fit fit_in(const PreparedSubtitle& sub, const PreparedSource& src, size_t a, size_t b, DpWorkspace& ws,
-           bool edges = false) {
+Fit fit_in(const PreparedSubtitle& sub, const PreparedSource& src, size_t a, size_t b, DpWorkspace& ws) {
   if (sub.size() == 0 || b <= a) return {};
   const FitMatch m = ws.fit_row(sub.view(), src.view(a, b)).best_within(b - a);
-  Fit f{a + m.start, a + m.end, m.end > m.start};
-  if (edges && f.found) {
-    // The fitting search leaves a line's edge character out rather than pair it with an unrelated
-    // one; such characters stand for script characters next to the run.
-    const Alignment al = ws.align(sub.view(), src.view(f.start, f.end));
-    for (const AlignOp& op : al.ops) {
-      if (op.src_ch != kNoChar) break;
-      f.head += is_robust_punct(op.sub_ch) ? 0 : 1;
-    }
-    for (auto it = al.ops.rbegin(); it != al.ops.rend(); ++it) {
-      if (it->src_ch != kNoChar) break;
-      f.tail += is_robust_punct(it->sub_ch) ? 0 : 1;
-    }
+  return {a + m.start, a + m.end, m.end > m.start, a, b};
+}
+
+// The line's content characters that the fitting search left unpaired before its run: it leaves an
+// edge character out rather than pair it with an unrelated one, and such characters stand for script
+// characters next to the run.
+size_t unpaired_head(const PreparedSubtitle& sub, const PreparedSource& src, const Fit& f, DpWorkspace& ws) {
+  const Alignment al = ws.align(sub.view(), src.view(f.start, f.end));
+  size_t head = 0;
+  for (const AlignOp& op : al.ops) {
+    if (op.src_ch != kNoChar) break;
+    head += is_robust_punct(op.sub_ch) ? 0 : 1;
   }
-  return f;
+  return head;
 }
 
 // Moves each inner boundary to where the script shows it. Characters that neither neighbouring fit
 // matched stand first for the lines' own unpaired edge characters (the earlier line's last ones, the
 // later line's first ones); the rest go to the earlier line (recognisers lose the end of an
 // utterance more often than its start). A paragraph end or a punctuation run between them wins.
-void place_leftovers(const PreparedSource& src, const std::vector<bool>& brk, std::span<const PreparedSubtitle> placed,
-                     std::vector<size_t>& b, DpWorkspace& ws) {
+// Returns the fits it made, each with the range it searched.
+std::vector<Fit> place_leftovers(const PreparedSource& src, const std::vector<bool>& brk,
+                                 std::span<const PreparedSubtitle> placed, std::vector<size_t>& b, DpWorkspace& ws) {
   const size_t m = placed.size();
   const size_t ls = src.size();
   std::vector<Fit> fits(m);
-  for (size_t k = 0; k < m; ++k) fits[k] = fit_in(placed[k], src, b[k], std::min(ls, b[k + 1]), ws, true);
+  for (size_t k = 0; k < m; ++k) fits[k] = fit_in(placed[k], src, b[k], std::min(ls, b[k + 1]), ws);
   for (size_t k = 1; k < m; ++k) {
     if (!fits[k - 1].found || !fits[k].found) continue;
     const size_t x = fits[k - 1].end, y = fits[k].start;
     if (x >= y) continue;
     // The later line claims what its own first characters pair with: aligned end to end with the
     // leftover and its run, the script characters it leaves unpaired at the start are not its own.
-    size_t claim = fits[k].head;
-    if (y - x <= 2 * placed[k].size()) {
+    size_t claim = 0;
+    if (y - x > 2 * placed[k].size()) {
+      claim = unpaired_head(placed[k], src, fits[k], ws);
+    } else {
       const Alignment al = ws.align(placed[k].view(), src.view(x, fits[k].end));
       size_t unpaired = 0;
       for (const AlignOp& op : al.ops) {
@@ -121,6 +122,7 @@ void place_leftovers(const PreparedSource& src, const std::vector<bool>& brk, st
     }
     if (split > b[k - 1] && split < b[k + 1]) b[k] = split;
   }
+  return fits;
 }
 
 struct LineRun {
@@ -167,7 +169,7 @@ std::vector<SubtitleResult> run_robust_align(std::span<const Subtitle> subtitles
   for (size_t i : part.placed) placed.push_back(std::move(subs[i]));
   std::vector<size_t> b = refine_bounds(src, placed, part.bounds, ws);
   const std::vector<bool> brk = paragraph_breaks(src.text);
-  place_leftovers(src, brk, placed, b, ws);
+  const std::vector<Fit> fits = place_leftovers(src, brk, placed, b, ws);
 
   const size_t ls = src.size();
   const size_t m = part.placed.size();
@@ -184,7 +186,7 @@ std::vector<SubtitleResult> run_robust_align(std::span<const Subtitle> subtitles
       results[i] = unaligned_result(subtitles[i], kNoteEmptyRange);
       continue;
     }
-    const Fit f = fit_in(sub, src, a, z, ws);
+    const Fit f = fits[k].from == a && fits[k].to == z && fits[k].found ? fits[k] : fit_in(sub, src, a, z, ws);
     // Unmatched characters at an edge join the line only when the neighbour on that side was read
     // (so they are not script that nobody read) and no paragraph end lies between them and the line.
     const bool left_read = i == 0 || (k > 0 && part.placed[k - 1] == i - 1);
