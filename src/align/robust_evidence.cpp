@@ -90,7 +90,11 @@ std::uint64_t unit_of(char32_t c) {
 
 bool is_point(char32_t c) { return c == U'.' || c == U'点' || c == U'點'; }
 
-bool is_number_char(char32_t c) { return digit_of(c) >= 0 || unit_of(c) != 0 || is_point(c); }
+bool is_percent_sign(char32_t c) { return width_fold(c) == U'%'; }
+
+bool is_number_char(char32_t c) { return digit_of(c) >= 0 || unit_of(c) != 0 || is_point(c) || is_percent_sign(c); }
+
+constexpr std::u32string_view kPercentWords = U"百分之";
 
 // The integer part of a number: digit by digit without units, otherwise by its units.
 std::optional<std::string> integer_value(std::u32string_view t) {
@@ -154,6 +158,15 @@ bool is_filler(char32_t c) {
 
 std::optional<std::string> number_value(std::u32string_view text) {
   while (!text.empty() && is_point(text.back())) text.remove_suffix(1);
+  // A share: 百分之五 and 5% are both "5%".
+  if (text.substr(0, kPercentWords.size()) == kPercentWords) {
+    auto v = number_value(text.substr(kPercentWords.size()));
+    return v ? std::optional<std::string>(*v + "%") : std::nullopt;
+  }
+  if (!text.empty() && is_percent_sign(text.back())) {
+    auto v = number_value(text.substr(0, text.size() - 1));
+    return v ? std::optional<std::string>(*v + "%") : std::nullopt;
+  }
   std::size_t point = std::u32string_view::npos;
   for (std::size_t k = 0; k < text.size(); ++k) {
     if (!is_point(text[k])) continue;
@@ -187,18 +200,32 @@ LineEvidence weigh_differences(std::span<const AlignOp> ops) {
   LineEvidence ev;
   const std::size_t n = ops.size();
   std::vector<bool> by_value(n, false);
+  // The script's 分 and 之 of 百分之 belong to the number after them.
+  std::vector<bool> percent_word(n, false);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (ops[k].src_ch != U'百') continue;
+    std::size_t at = k, matched = 0;
+    for (; at < n && matched < kPercentWords.size(); ++at) {
+      if (ops[at].src_ch == kNoChar) continue;
+      if (ops[at].src_ch != kPercentWords[matched]) break;
+      ++matched;
+    }
+    if (matched == kPercentWords.size()) std::fill(percent_word.begin() + k, percent_word.begin() + at, true);
+  }
   // Runs of ops made only of number characters (on the sides that hold one) are compared by value.
   for (std::size_t k = 0; k < n;) {
-    auto numeric = [&](const AlignOp& op) {
-      return (op.sub_ch == kNoChar || is_number_char(op.sub_ch)) && (op.src_ch == kNoChar || is_number_char(op.src_ch));
+    auto numeric = [&](std::size_t x) {
+      const AlignOp& op = ops[x];
+      return (op.sub_ch == kNoChar || is_number_char(op.sub_ch)) &&
+             (op.src_ch == kNoChar || is_number_char(op.src_ch) || percent_word[x]);
     };
-    if (!numeric(ops[k])) {
+    if (!numeric(k)) {
       ++k;
       continue;
     }
     std::size_t e = k;
     std::u32string sub, src;
-    while (e < n && numeric(ops[e])) {
+    while (e < n && numeric(e)) {
       if (ops[e].sub_ch != kNoChar) sub.push_back(ops[e].sub_ch);
       if (ops[e].src_ch != kNoChar) src.push_back(ops[e].src_ch);
       ++e;

@@ -62,6 +62,8 @@ TEST(RobustEvidence, NumberValues) {
       {U"三十万", "300000"},      {U"两", "2"},            {U"零", "0"},
       {U"13.5", "13.5"},          {U"十三点五", "13.5"},   {U"九十六点二五", "96.25"},
       {U"五.", "5"},  // a full stop after a number is the sentence's
+      {U"百分之五", "5%"},        {U"5%", "5%"},           {U"５％", "5%"},
+      {U"百分之二十点五", "20.5%"}, {U"百分之", nullptr},
       {U"", nullptr},             {U"十a", nullptr},       {U"一点二点三", nullptr},
   };
   for (const Case& c : cases) {
@@ -147,10 +149,14 @@ TEST(RobustEvidence, NumbersComparedByValue) {
   const char* script =
       "国家统计局今天发布数据\n"
       "二零二四年全国粮食产量再创新高\n"
-      "其中十二个省份增产超过三千万吨\n";
-  const auto subs = subtitles_of({"国家统计局今天发布数据", "2024年全国粮食产量再创新高", "其中12个省份增产超过3000万吨"});
+      "其中十二个省份增产超过三千万吨\n"
+      "单产提高百分之五\n";
+  const auto subs = subtitles_of({"国家统计局今天发布数据", "2024年全国粮食产量再创新高", "其中12个省份增产超过3000万吨",
+                                  "单产提高5%"});
   const auto results = run_robust_align(subs, script, true);
-  ASSERT_EQ(results.size(), 3u);
+  ASSERT_EQ(results.size(), 4u);
+  EXPECT_DOUBLE_EQ(results[3].confidence, 1.0);
+  EXPECT_EQ(results[3].corrected_text, "单产提高百分之五");
   // equal values cost nothing: confidence 1, and the proposal is the script's own form
   EXPECT_DOUBLE_EQ(results[1].confidence, 1.0);
   EXPECT_EQ(results[1].corrected_text, "二零二四年全国粮食产量再创新高");
