@@ -58,15 +58,15 @@ groups = [("all cases", {n: d["total"] for n, d in data.items()})]
 for k, g in enumerate(data["robust"]["groups"]):
     groups.append((g["case"], {n: d["groups"][k] for n, d in data.items()}))
 
-print(f"{'group':46} {'CER before':>10}  " + "  ".join(f"{n:>31}" for n, _ in runs))
-print(f"{'':46} {'':>10}  " + "  ".join(f"{'CER  undone  false   adC':>31}" for _ in runs))
+print(f"{'group':46} {'CER before':>10}  " + "  ".join(f"{n:>32}" for n, _ in runs))
+print(f"{'':46} {'':>10}  " + "  ".join(f"{'CER after  undone  false  ad-libs':>32}" for _ in runs))
 for label, per in groups:
     first = per["robust"]
     cells = []
     for n, _ in runs:
         cer, undone, false, correct, adc, adl = figures(per[n])
-        cells.append(f"{cer:5.2f}% {undone:6.1f}% {false:4d}/{correct:<5d} {adc:3d}/{adl:<3d}")
-    print(f"{label[:46]:46} {pct(first['ed_before'], first['ref_chars']):9.2f}%  " + "  ".join(f"{c:>31}" for c in cells))
+        cells.append(f"{cer:6.3f}% {undone:6.1f}% {false:4d}/{correct:<5d} {adc:3d}/{adl:<3d}")
+    print(f"{label[:46]:46} {pct(first['ed_before'], first['ref_chars']):9.2f}%  " + "  ".join(f"{c:>32}" for c in cells))
 
 print()
 print("errors undone by type:")
