@@ -87,11 +87,11 @@ struct RobustRow {
   template <bool kGeneral = true, bool kGroups = true>
   double pair(char32_t b, std::uint8_t hb, std::uint8_t sb, std::uint64_t info_b, std::uint64_t filter_b,
               char32_t key_b) const {
-    if (b == a) return 0.0;
+    (void)b;  // equal characters have equal keys, so one test serves for both
+    if (key_b == key) return 0.0;
     if constexpr (kGeneral) {
       if (punct && (info_b & kInfoPunct)) return 0.0;
     }
-    if (key_b == key) return 0.0;
     if constexpr (kGroups) {
       if (hg != 0 && hb == hg) return 0.4;
     }
