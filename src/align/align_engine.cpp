@@ -315,7 +315,7 @@ std::string lay_out_on_lines(std::string_view subtitle_text, std::string_view so
 }
 
 SubtitleResult align_to_run(const Subtitle& subtitle, const PreparedSubtitle& sub, const PreparedSource& src,
-                            size_t s, size_t e, bool flag_punct, DpWorkspace& ws) {
+                            size_t s, size_t e, bool flag_punct, DpWorkspace& ws, Alignment* alignment_out) {
   Alignment alignment = ws.align(sub.view(), src.view(s, e));
   const size_t equal = equal_count(alignment.ops);
   SubtitleResult r;
@@ -330,6 +330,7 @@ SubtitleResult align_to_run(const Subtitle& subtitle, const PreparedSubtitle& su
   r.source_text = source_run_text(src, s, e);
   r.corrected_text = lay_out_on_lines(subtitle.text, r.source_text);
   r.note = note_for(r.matched, r.confidence);
+  if (alignment_out != nullptr) *alignment_out = std::move(alignment);
   return r;
 }
 

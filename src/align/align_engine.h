@@ -73,9 +73,10 @@ std::string source_run_text(const PreparedSource& src, size_t s, size_t e);
 // The run [s, e) laid out on the subtitle text's own lines.
 std::string lay_out_on_lines(std::string_view subtitle_text, std::string_view source_text);
 
-// The aligned result of a subtitle against the source run [s, e) (both non-empty).
+// The aligned result of a subtitle against the source run [s, e) (both non-empty); the alignment
+// itself goes to `alignment` when given.
 SubtitleResult align_to_run(const Subtitle& subtitle, const PreparedSubtitle& sub, const PreparedSource& src,
-                            size_t s, size_t e, bool flag_punct, DpWorkspace& ws);
+                            size_t s, size_t e, bool flag_punct, DpWorkspace& ws, Alignment* alignment = nullptr);
 // Final matching of a subtitle inside its range [a, b) (b already cut at the source's end).
 SubtitleResult match_in_range(const Subtitle& subtitle, const PreparedSubtitle& sub, const PreparedSource& src,
                               size_t a, size_t b, bool flag_punct, DpWorkspace& ws);

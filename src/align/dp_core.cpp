@@ -50,9 +50,10 @@ struct RobustDpRow {
   const double* skip;
   const uint64_t* info;
   const uint64_t* filter;
+  const char32_t* key;
 
   double pair(const CharsView& w, size_t j) const {
-    return row.template pair<kGeneral, kGroups>(w.ch[j], w.homophone[j], w.shape[j], info[j], filter[j]);
+    return row.template pair<kGeneral, kGroups>(w.ch[j], w.homophone[j], w.shape[j], info[j], filter[j], key[j]);
   }
   double del() const { return row.del; }
   double ins(const CharsView&, size_t j) const { return skip[j]; }
@@ -69,12 +70,13 @@ void with_row(CostModel model, const RobustWindow& win, const CharsView& t, size
     const double* skip = win.skip.data();
     const uint64_t* info = win.info.data();
     const uint64_t* filter = win.filter.data();
-    if (row.punct || row.twins) {
-      fill(RobustDpRow<true, true>{a, row, skip, info, filter});
+    const char32_t* key = win.key.data();
+    if (row.punct) {
+      fill(RobustDpRow<true, true>{a, row, skip, info, filter, key});
     } else if (groups) {
-      fill(RobustDpRow<false, true>{a, row, skip, info, filter});
+      fill(RobustDpRow<false, true>{a, row, skip, info, filter, key});
     } else {
-      fill(RobustDpRow<false, false>{a, row, skip, info, filter});
+      fill(RobustDpRow<false, false>{a, row, skip, info, filter, key});
     }
   } else if (groups) {
     fill(ExactRow<true>{a, ha, sa});

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "align/pinyin_table.h"
+#include "align/t2s_table.h"
 
 namespace lintora {
 
@@ -53,7 +54,29 @@ const PinyinMap& pinyin_map() {
   return map;
 }
 
+// The simplified forms of the BMP's hanzi area, indexed from kT2sFirst; 0 for none.
+constexpr char32_t kT2sFirst = 0x3400;
+constexpr char32_t kT2sLast = 0xFFFF;
+
+const std::vector<char32_t>& t2s_map() {
+  static const std::vector<char32_t> map = [] {
+    std::vector<char32_t> m(kT2sLast - kT2sFirst + 1, 0);
+    for (std::size_t k = 0; k < kT2sPairCount; ++k) {
+      const T2sPair& p = kT2sPairs[k];
+      if (p.from >= kT2sFirst && p.from <= kT2sLast) m[p.from - kT2sFirst] = p.to;
+    }
+    return m;
+  }();
+  return map;
+}
+
 }  // namespace
+
+char32_t simplified_form(char32_t c) {
+  if (c < kT2sFirst || c > kT2sLast) return c;
+  const char32_t s = t2s_map()[c - kT2sFirst];
+  return s == 0 ? c : s;
+}
 
 bool is_robust_punct_slow(char32_t c) {
   for (const CodeRange& r : kRobustPunctRanges)

@@ -42,6 +42,19 @@ inline char32_t width_fold(char32_t c) {
   return c;
 }
 
+// The simplified form of a traditional or variant hanzi (OpenCC's tables); every other character unchanged.
+char32_t simplified_form(char32_t c);
+
+// The key two characters are compared by in robust mode: the width fold, then the simplified form;
+// a digit and the Chinese numeral of its value (〇 and 零 for 0) share a key.
+inline char32_t robust_key(char32_t c) {
+  static constexpr char32_t kNumerals[10] = {U'零', U'一', U'二', U'三', U'四', U'五', U'六', U'七', U'八', U'九'};
+  c = width_fold(c);
+  if (c >= U'0' && c <= U'9') return kNumerals[c - U'0'];
+  if (c == U'〇') return U'零';
+  return simplified_form(c);
+}
+
 // The number of characters of t that are not robust punctuation.
 std::size_t content_length(std::u32string_view t);
 

@@ -12,7 +12,10 @@ const std::uint64_t* packed_reading_table() {
     for (char32_t c = kHanziFirst; c <= kHanziLast; ++c) {
       std::uint64_t packed = 0;
       int shift = 0;
-      for (std::uint16_t id : pinyin_readings(c)) {
+      // A traditional character reads as its simplified form, which the table holds.
+      auto readings = pinyin_readings(c);
+      if (readings.empty()) readings = pinyin_readings(simplified_form(c));
+      for (std::uint16_t id : readings) {
         if (shift + 9 > 45) break;  // five fit; no character has more
         packed |= static_cast<std::uint64_t>(id + 1) << shift;
         shift += 9;
@@ -28,16 +31,24 @@ void RobustWindow::prepare(const char32_t* ch, std::size_t m) {
   skip.resize(m);
   info.resize(m);
   filter.resize(m);
+  key.resize(m);
   packed = packed_reading_table();
   for (std::size_t j = 0; j < m; ++j) {
     const std::uint64_t i = robust_char_info(ch[j], packed);
     info[j] = i;
     skip[j] = (i & kInfoPunct) ? 0.0 : 1.0;
     filter[j] = reading_filter(i);
+    key[j] = robust_key(ch[j]);
   }
 }
 
-bool robust_homophone(char32_t a, char32_t b) { return is_homophone(a, b) || same_pinyin_reading(a, b); }
+bool robust_homophone(char32_t a, char32_t b) {
+  if (is_homophone(a, b) || same_pinyin_reading(a, b)) return true;
+  // Traditional characters the table does not hold read as their simplified forms.
+  const char32_t sa = pinyin_readings(a).empty() ? simplified_form(a) : a;
+  const char32_t sb = pinyin_readings(b).empty() ? simplified_form(b) : b;
+  return (sa != a || sb != b) && same_pinyin_reading(sa, sb);
+}
 
 double robust_pair_cost(char32_t a, char32_t b) {
   return RobustRow(a, homophone_group(a), shape_group(a)).pair(b, homophone_group(b), shape_group(b));

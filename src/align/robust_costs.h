@@ -9,11 +9,12 @@
 
 namespace lintora {
 
-// Homophones in the robust sense: the plain homophone groups, or a shared reading in the pinyin table.
+// Homophones in the robust sense: the plain homophone groups, or a shared reading in the pinyin table
+// (a traditional character it does not hold reads as its simplified form).
 bool robust_homophone(char32_t a, char32_t b);
 
-// The substitution cost: 0 equal, 0 both robust punctuation, 0 width twins, 0.4 homophones,
-// 0.6 similar shapes, 1.0 otherwise.
+// The substitution cost: 0 equal, 0 both robust punctuation, 0 the same robust key (width twins,
+// traditional and simplified forms), 0.4 homophones, 0.6 similar shapes, 1.0 otherwise.
 double robust_pair_cost(char32_t a, char32_t b);
 
 // The cost of leaving out one character on either side: 0 for robust punctuation, else 1.
@@ -47,6 +48,7 @@ inline std::uint64_t reading_filter(std::uint64_t info) {
 struct RobustWindow {
   const std::uint64_t* packed = nullptr;  // packed_reading_table()
   std::vector<double> skip;           // cost of leaving out character j
+  std::vector<char32_t> key;          // robust_key
   std::vector<std::uint64_t> info;    // robust_char_info
   std::vector<std::uint64_t> filter;  // reading_filter of info
 
@@ -57,9 +59,8 @@ struct RobustWindow {
 // hb and sb are the plain homophone and shape group numbers of b (0 for none).
 struct RobustRow {
   char32_t a = 0;
-  char32_t wfa = 0;
+  char32_t key = 0;    // robust_key(a)
   bool punct = false;  // a is robust punctuation
-  bool twins = false;  // a has width twins other than itself
   std::uint8_t hg = 0, sg = 0;
   double del = 1.0;    // cost of leaving a out
   std::uint64_t readings = 0;  // a's packed reading ids
@@ -67,8 +68,7 @@ struct RobustRow {
 
   RobustRow(char32_t a, std::uint8_t homophone_group, std::uint8_t shape_group,
             const std::uint64_t* packed = packed_reading_table())
-      : a(a), wfa(width_fold(a)), punct(is_robust_punct(a)), hg(homophone_group), sg(shape_group) {
-    twins = !punct && wfa < 0x80;
+      : a(a), key(robust_key(a)), punct(is_robust_punct(a)), hg(homophone_group), sg(shape_group) {
     del = punct ? 0.0 : 1.0;
     readings = robust_char_info(a, packed) & kInfoReadings;
     filter = reading_filter(readings);
@@ -82,17 +82,15 @@ struct RobustRow {
     return false;
   }
 
-  // kGeneral: a may be punctuation or have width twins; kGroups: a stands in a plain group. A row
-  // whose flags are off may skip those tests, as their answers are known.
+  // kGeneral: a may be punctuation; kGroups: a stands in a plain group. A row whose flags are off
+  // may skip those tests, as their answers are known. key_b is robust_key(b).
   template <bool kGeneral = true, bool kGroups = true>
-  double pair(char32_t b, std::uint8_t hb, std::uint8_t sb, std::uint64_t info_b, std::uint64_t filter_b) const {
-    if (b == a) return 0.0;
+  double pair(char32_t b, std::uint8_t hb, std::uint8_t sb, std::uint64_t info_b, std::uint64_t filter_b,
+              char32_t key_b) const {
+    (void)b;  // equal characters have equal keys, so one test serves for both
+    if (key_b == key) return 0.0;
     if constexpr (kGeneral) {
-      if (punct) {
-        if (info_b & kInfoPunct) return 0.0;
-      } else if (twins && width_fold(b) == wfa) {
-        return 0.0;
-      }
+      if (punct && (info_b & kInfoPunct)) return 0.0;
     }
     if constexpr (kGroups) {
       if (hg != 0 && hb == hg) return 0.4;
@@ -106,7 +104,7 @@ struct RobustRow {
 
   double pair(char32_t b, std::uint8_t hb, std::uint8_t sb) const {
     const std::uint64_t info = robust_char_info(b);
-    return pair(b, hb, sb, info, reading_filter(info));
+    return pair(b, hb, sb, info, reading_filter(info), robust_key(b));
   }
 };
 

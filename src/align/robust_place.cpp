@@ -1,4 +1,5 @@
-// Robust placement: gram votes, the reading-order chain, verification of anchors, gap placement; and the partition.
+// Placement of every subtitle in the source: gram votes, the reading-order chain, verification of
+// anchors, gap placement; and the partition the placed subtitles make.
 #include "align/robust_place.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ struct Hit {
   std::size_t o;
 };
 
-// Prefix maximum over positions 0..size-1 of items (F, -flat index); ties keep the earlier candidate.
+// Prefix maximum over positions 0..size-1 of items (chain_score, -flat index); ties keep the earlier candidate.
 class PrefixMax {
  public:
   using Item = std::pair<double, std::int64_t>;
@@ -72,30 +73,30 @@ std::size_t content_in(const ContentView& cv, std::size_t p0, std::size_t p1) {
 }
 
 std::u32string content_keys(std::u32string_view t) {
-  std::u32string ct;
+  std::u32string content;
   for (char32_t c : t)
-    if (!is_robust_punct(c)) ct.push_back(width_fold(c));
-  return ct;
+    if (!is_robust_punct(c)) content.push_back(robust_key(c));
+  return content;
 }
 
 // Verification of the anchored subtitles: a fitting search around each anchor, then monotone starts.
 std::vector<std::optional<SourceSpan>> verify_anchors(std::u32string_view folded, const ContentView& cv,
                                                       const std::vector<std::u32string>& subs,
-                                                      const std::vector<std::size_t>& lc,
+                                                      const std::vector<std::size_t>& content_lens,
                                                       const std::vector<std::optional<std::int64_t>>& anchors,
                                                       const RobustFitFn& fit) {
   const std::size_t n = subs.size();
-  const std::size_t Ls = folded.size();
-  const auto M = static_cast<std::int64_t>(cv.positions.size());
+  const std::size_t source_len = folded.size();
+  const auto content_len = static_cast<std::int64_t>(cv.positions.size());
   std::vector<std::optional<SourceSpan>> spans(n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (!anchors[i] || M == 0) continue;
+    if (!anchors[i] || content_len == 0) continue;
     const std::int64_t d = *anchors[i];
-    const std::int64_t q0 = std::clamp<std::int64_t>(d - kVerifyMargin, 0, M - 1);
-    const std::int64_t q1 = std::clamp<std::int64_t>(d + static_cast<std::int64_t>(lc[i]) + kVerifyMargin, 0, M - 1);
+    const std::int64_t q0 = std::clamp<std::int64_t>(d - kVerifyMargin, 0, content_len - 1);
+    const std::int64_t q1 = std::clamp<std::int64_t>(d + static_cast<std::int64_t>(content_lens[i]) + kVerifyMargin, 0, content_len - 1);
     const std::size_t a = cv.positions[q0];
     std::size_t b = cv.positions[q1] + 1;
-    while (b < Ls && is_robust_punct(folded[b])) ++b;
+    while (b < source_len && is_robust_punct(folded[b])) ++b;
     if (b <= a) continue;
     auto m = fit(i, a, b);
     if (!m || m->end <= m->start || robust_confidence(m->cost, subs[i]) < kAnchorMinConf) continue;
@@ -117,10 +118,10 @@ std::vector<std::optional<SourceSpan>> verify_anchors(std::u32string_view folded
 
 // Places the subtitles of each run without a span inside the gap its neighbours leave.
 void place_gaps(std::u32string_view folded, const ContentView& cv, const std::vector<std::u32string>& subs,
-                const std::vector<std::size_t>& lc, std::vector<std::optional<SourceSpan>>& spans,
+                const std::vector<std::size_t>& content_lens, std::vector<std::optional<SourceSpan>>& spans,
                 const RobustFitFn& fit) {
   const std::size_t n = subs.size();
-  const std::size_t Ls = folded.size();
+  const std::size_t source_len = folded.size();
   const std::vector<std::optional<SourceSpan>> fixed = spans;  // the neighbours come from verification only
   std::size_t i = 0;
   while (i < n) {
@@ -131,40 +132,40 @@ void place_gaps(std::u32string_view folded, const ContentView& cv, const std::ve
     std::size_t j = i;
     while (j < n && !fixed[j]) ++j;
     std::size_t total = 0;
-    for (std::size_t x = i; x < j; ++x) total += lc[x];
+    for (std::size_t x = i; x < j; ++x) total += content_lens[x];
     const std::size_t reach = std::min(2 * total + kGapExtra, kMaxWindow);
     const bool has_prev = i > 0;
     const bool has_next = j < n;
     const std::size_t prev_end = has_prev ? fixed[i - 1]->end : 0;
     const std::size_t next_start = has_next ? fixed[j]->start : 0;
-    std::size_t g0 = 0, g1 = Ls;
+    std::size_t gap_from = 0, gap_to = source_len;
     if (has_prev && has_next) {
-      g0 = prev_end;
-      g1 = next_start;
+      gap_from = prev_end;
+      gap_to = next_start;
     } else if (has_next) {
-      g0 = next_start > reach ? next_start - reach : 0;
-      g1 = next_start;
+      gap_from = next_start > reach ? next_start - reach : 0;
+      gap_to = next_start;
     } else if (has_prev) {
-      g0 = prev_end;
-      g1 = std::min(Ls, prev_end + reach);
+      gap_from = prev_end;
+      gap_to = std::min(source_len, prev_end + reach);
     }
-    const bool tight = has_prev && has_next && content_in(cv, g0, g1) <= total + kTightSlack;
+    const bool tight = has_prev && has_next && content_in(cv, gap_from, gap_to) <= total + kTightSlack;
     const double theta = tight ? kTightMinConf : kGapMinConf;
-    std::size_t cur = g0;
+    std::size_t cur = gap_from;
     std::size_t rest = total;
     for (std::size_t x = i; x < j; ++x) {
       const std::size_t rest_x = rest;
-      rest -= lc[x];
-      if (lc[x] == 0 || cur >= g1) continue;
-      const std::size_t head = std::min(g1, cur + 2 * lc[x] + kGapExtra);
+      rest -= content_lens[x];
+      if (content_lens[x] == 0 || cur >= gap_to) continue;
+      const std::size_t head = std::min(gap_to, cur + 2 * content_lens[x] + kGapExtra);
       const std::size_t back = std::min(2 * rest_x + kGapExtra, kMaxWindow);
-      const std::size_t tail = std::max(cur, g1 > back ? g1 - back : 0);
+      const std::size_t tail = std::max(cur, gap_to > back ? gap_to - back : 0);
       std::vector<std::pair<std::size_t, std::size_t>> windows;
       if (tail <= head) {
-        windows.emplace_back(cur, g1);
+        windows.emplace_back(cur, gap_to);
       } else {
         windows.emplace_back(cur, head);
-        windows.emplace_back(tail, g1);
+        windows.emplace_back(tail, gap_to);
       }
       bool found = false;
       double best_conf = 0;
@@ -195,7 +196,7 @@ ContentView build_content_view(std::u32string_view folded) {
   for (std::size_t p = 0; p < folded.size(); ++p) {
     if (is_robust_punct(folded[p])) continue;
     cv.positions.push_back(p);
-    cv.keys.push_back(width_fold(folded[p]));
+    cv.keys.push_back(robust_key(folded[p]));
   }
   return cv;
 }
@@ -271,15 +272,15 @@ std::span<const std::uint32_t> ContentGramIndex::find(std::u32string_view gram) 
   return {starts_.data() + begin_[s.id - 1], begin_[s.id] - begin_[s.id - 1]};
 }
 
-std::vector<PlaceCandidate> vote_candidates(std::u32string_view ct, const ContentGramIndex& index3,
+std::vector<PlaceCandidate> vote_candidates(std::u32string_view content, const ContentGramIndex& index3,
                                            const ContentGramIndex& index4) {
-  const std::size_t lc = ct.size();
-  const std::size_t k = lc < kShortLen ? 3 : 4;
-  if (lc < k) return {};
+  const std::size_t length = content.size();
+  const std::size_t k = length < kShortLen ? 3 : 4;
+  if (length < k) return {};
   const ContentGramIndex& index = k == 3 ? index3 : index4;
   std::vector<Hit> hits;
-  for (std::size_t o = 0; o + k <= lc; ++o) {
-    auto found = index.find(ct.substr(o, k));
+  for (std::size_t o = 0; o + k <= length; ++o) {
+    auto found = index.find(content.substr(o, k));
     if (found.empty() || found.size() > kMaxOcc) continue;
     for (std::uint32_t q : found) hits.push_back(Hit{static_cast<std::int64_t>(q) - static_cast<std::int64_t>(o), o});
   }
@@ -315,7 +316,7 @@ std::vector<PlaceCandidate> vote_candidates(std::u32string_view ct, const Conten
 
 std::vector<std::optional<std::int64_t>> chain_candidates(const std::vector<std::vector<PlaceCandidate>>& candidates,
                                                           const std::vector<std::size_t>& content_lengths,
-                                                          std::size_t M) {
+                                                          std::size_t content_len) {
   const std::size_t n = candidates.size();
   struct Flat {
     std::size_t sub;
@@ -337,20 +338,20 @@ std::vector<std::optional<std::int64_t>> chain_candidates(const std::vector<std:
 
   std::vector<std::int64_t> prefix(n + 1, 0);
   for (std::size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + static_cast<std::int64_t>(content_lengths[i]);
-  auto clamp_d = [M](std::int64_t d) {
-    return static_cast<std::size_t>(std::clamp<std::int64_t>(d, 0, static_cast<std::int64_t>(M)));
+  auto clamp_d = [content_len](std::int64_t d) {
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(d, 0, static_cast<std::int64_t>(content_len)));
   };
 
   constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-  std::vector<double> F(flat.size(), 0);
+  std::vector<double> chain_score(flat.size(), 0);
   std::vector<std::size_t> back(flat.size(), kNone);
-  PrefixMax far(M + 1);
+  PrefixMax far(content_len + 1);
   std::size_t entered = 0;  // subtitles whose candidates are in the far-link tree
   for (std::size_t i = 0; i < n; ++i) {
     // Subtitle x joins the tree when the loop reaches subtitle x + window + 1.
     while (entered + kChainWindow + 1 <= i) {
       for (std::size_t f = first_of[entered]; f < first_of[entered + 1]; ++f)
-        far.add(clamp_d(flat[f].diag), {F[f], -static_cast<std::int64_t>(f)});
+        far.add(clamp_d(flat[f].diag), {chain_score[f], -static_cast<std::int64_t>(f)});
       ++entered;
     }
     const std::size_t near_from = first_of[i >= kChainWindow ? i - kChainWindow : 0];
@@ -360,9 +361,9 @@ std::vector<std::optional<std::int64_t>> chain_candidates(const std::vector<std:
       std::size_t arg = kNone;
       for (std::size_t g = near_from; g < first_of[i]; ++g) {
         const Flat& e = flat[g];
-        if (e.diag >= c.diag || F[g] <= best) continue;  // the penalty is never negative
+        if (e.diag >= c.diag || chain_score[g] <= best) continue;  // the penalty is never negative
         const std::int64_t delta = (c.diag - e.diag) - (prefix[i] - prefix[e.sub]);
-        const double v = F[g] - kGapGamma * log2_1p(delta < 0 ? -delta : delta);
+        const double v = chain_score[g] - kGapGamma * log2_1p(delta < 0 ? -delta : delta);
         if (v > best) {
           best = v;
           arg = g;
@@ -375,13 +376,13 @@ std::vector<std::optional<std::int64_t>> chain_candidates(const std::vector<std:
           arg = static_cast<std::size_t>(-neg);
         }
       }
-      F[f] = c.weight + best;
+      chain_score[f] = c.weight + best;
       back[f] = arg;
     }
   }
   std::size_t top = 0;
   for (std::size_t f = 1; f < flat.size(); ++f)
-    if (F[f] > F[top]) top = f;
+    if (chain_score[f] > chain_score[top]) top = f;
   for (std::size_t f = top; f != kNone; f = back[f]) chosen[flat[f].sub] = flat[f].diag;
   return chosen;
 }
@@ -391,28 +392,28 @@ std::vector<std::optional<SourceSpan>> place_subtitles(std::u32string_view folde
                                                        const RobustFitFn& fit) {
   const ContentView cv = build_content_view(folded);
   const std::size_t n = subs.size();
-  std::vector<std::u32string> ct(n);
-  std::vector<std::size_t> lc(n);
+  std::vector<std::u32string> content(n);
+  std::vector<std::size_t> content_lens(n);
   std::vector<std::u32string_view> grams3, grams4;
   for (std::size_t i = 0; i < n; ++i) {
-    ct[i] = content_keys(subs[i]);
-    lc[i] = ct[i].size();
-    const std::size_t k = lc[i] < kShortLen ? 3 : 4;
+    content[i] = content_keys(subs[i]);
+    content_lens[i] = content[i].size();
+    const std::size_t k = content_lens[i] < kShortLen ? 3 : 4;
     auto& grams = k == 3 ? grams3 : grams4;
-    for (std::size_t o = 0; o + k <= lc[i]; ++o) grams.push_back(std::u32string_view(ct[i]).substr(o, k));
+    for (std::size_t o = 0; o + k <= content_lens[i]; ++o) grams.push_back(std::u32string_view(content[i]).substr(o, k));
   }
   const ContentGramIndex index3(cv.keys, 3, grams3);
   const ContentGramIndex index4(cv.keys, 4, grams4);
   std::vector<std::vector<PlaceCandidate>> candidates(n);
-  for (std::size_t i = 0; i < n; ++i) candidates[i] = vote_candidates(ct[i], index3, index4);
-  const auto anchors = chain_candidates(candidates, lc, cv.positions.size());
-  auto spans = verify_anchors(folded, cv, subs, lc, anchors, fit);
-  place_gaps(folded, cv, subs, lc, spans, fit);
+  for (std::size_t i = 0; i < n; ++i) candidates[i] = vote_candidates(content[i], index3, index4);
+  const auto anchors = chain_candidates(candidates, content_lens, cv.positions.size());
+  auto spans = verify_anchors(folded, cv, subs, content_lens, anchors, fit);
+  place_gaps(folded, cv, subs, content_lens, spans, fit);
   return spans;
 }
 
 PlacedPartition partition_placed(std::u32string_view folded, const std::vector<std::optional<SourceSpan>>& spans) {
-  const std::size_t Ls = folded.size();
+  const std::size_t source_len = folded.size();
   auto rp = [&](std::size_t q) { return is_robust_punct(folded[q]); };
   PlacedPartition part;
   for (std::size_t i = 0; i < spans.size(); ++i)
@@ -444,12 +445,12 @@ PlacedPartition partition_placed(std::u32string_view folded, const std::vector<s
 
   const std::size_t e = spans[part.placed.back()]->end;
   std::size_t last = e;
-  if (Ls - std::min(Ls, e) <= kEdgeScan) {
-    last = Ls;
+  if (source_len - std::min(source_len, e) <= kEdgeScan) {
+    last = source_len;
   } else {
-    for (std::size_t q = e; q < std::min(Ls, e + kEdgeScan); ++q) {
+    for (std::size_t q = e; q < std::min(source_len, e + kEdgeScan); ++q) {
       if (!rp(q)) continue;
-      while (q < Ls && rp(q)) ++q;
+      while (q < source_len && rp(q)) ++q;
       last = q;
       break;
     }

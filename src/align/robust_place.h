@@ -67,22 +67,23 @@ class ContentGramIndex {
   std::vector<std::uint32_t> starts_;
 };
 
-// One place a subtitle's content may start at (a content index, possibly outside [0, M]) and its vote weight.
+// One place a subtitle's content may start at (a content index, possibly outside [0, content_len]) and
+// its vote weight.
 struct PlaceCandidate {
   std::int64_t diag = 0;
   int weight = 0;
   bool operator==(const PlaceCandidate&) const = default;
 };
 
-// The subtitle's candidates from gram votes (content keys ct), best first, at most four.
-std::vector<PlaceCandidate> vote_candidates(std::u32string_view ct, const ContentGramIndex& index3,
+// The subtitle's candidates from gram votes on its content keys, best first, at most four.
+std::vector<PlaceCandidate> vote_candidates(std::u32string_view content, const ContentGramIndex& index3,
                                            const ContentGramIndex& index4);
 
 // The chain of candidates most consistent with reading order: for each subtitle its chosen diagonal or none.
-// content_lengths[i] is subtitle i's content length, M the source's content length.
+// content_lengths[i] is subtitle i's content length, content_len the source's content length.
 std::vector<std::optional<std::int64_t>> chain_candidates(const std::vector<std::vector<PlaceCandidate>>& candidates,
                                                           const std::vector<std::size_t>& content_lengths,
-                                                          std::size_t M);
+                                                          std::size_t content_len);
 
 // Places every subtitle (folded characters) in the folded source, or leaves it without a span.
 // Placed spans start strictly later in subtitle order.

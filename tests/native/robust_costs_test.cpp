@@ -34,6 +34,12 @@ TEST(RobustCosts, Pairs) {
       {"shape only", U'己', U'巳', 0.6, false},
       {"homophone wins over shape", U'已', U'以', 0.4, true},
       {"unrelated", U'天', U'猫', 1.0, false},
+      {"traditional and simplified forms", U'裏', U'里', 0.0, false},
+      {"traditional and simplified, another character", U'齊', U'齐', 0.0, false},
+      {"Taiwan variant and simplified form", U'為', U'为', 0.0, false},
+      {"two traditional homophones", U'聞', U'穩', 0.4, true},  // wen
+      {"traditional against a simplified homophone", U'詩', U'石', 0.4, true},  // shi
+      {"traditional, unrelated", U'聞', U'貓', 1.0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -60,8 +66,11 @@ TEST(RobustCosts, RowAgreesWithTheRules) {
   auto rules = [](char32_t a, char32_t b) {
     if (a == b) return 0.0;
     if (is_robust_punct_slow(a) && is_robust_punct_slow(b)) return 0.0;
-    if (width_fold(a) == width_fold(b)) return 0.0;
+    if (robust_key(a) == robust_key(b)) return 0.0;  // width twins, traditional and simplified forms
+    // a traditional character outside the table reads as its simplified form
+    auto reads_as = [](char32_t c) { return pinyin_readings(c).empty() ? simplified_form(c) : c; };
     if (is_homophone(a, b) || same_pinyin_reading(a, b)) return 0.4;
+    if ((reads_as(a) != a || reads_as(b) != b) && same_pinyin_reading(reads_as(a), reads_as(b))) return 0.4;
     if (is_similar_shape(a, b)) return 0.6;
     return 1.0;
   };
@@ -69,7 +78,7 @@ TEST(RobustCosts, RowAgreesWithTheRules) {
   for (char32_t c = 0x20; c < 0x80; ++c) sample.push_back(c);
   for (char32_t c = 0xFF01; c <= 0xFF65; ++c) sample.push_back(c);
   for (char32_t c = 0x2010; c <= 0x2060; ++c) sample.push_back(c);
-  for (char32_t c : std::u32string(U"在再的地得做作像象向想那哪他她它已以己巳未末人入天夫长常行航星银音乐绿律重种")) {
+  for (char32_t c : std::u32string(U"在再的地得做作像象向想那哪他她它已以己巳未末人入天夫长常行航星银音乐绿律重种裏里聞穩詩麒為爲为齊齐")) {
     sample.push_back(c);
   }
   std::mt19937 rng(5);
