@@ -10,7 +10,7 @@ import { KV_buildReportHtml } from './report.js';
 import { KV_settings } from './settings.js';
 import { KV_openModal, KV_closeModal } from './modal.js';
 import { KV_KEEP_LAYOUT_KEY, KV_keepLayoutFrom, KV_keepLayoutValue, KV_layoutLabel, KV_exportKeepingLayout,
-  KV_exportDoneText } from './exportlayout.js';
+  KV_exportDoneText, KV_keptSaveOpts } from './exportlayout.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -92,7 +92,8 @@ export function KV_buildFinalSubtitles(subs = state.subs, results = state.result
 
 // Exports the corrected subtitles of the current file in its own format.
 export async function KV_exportSubtitle() {
-  const path = await KV_dialogSave(KV_subtitleSaveOpts(KV_subBase(state.subPath, state.subName), state.format));
+  const opts = KV_subtitleSaveOpts(KV_subBase(state.subPath, state.subName), state.format);
+  const path = await KV_dialogSave(KV_keptSaveOpts(opts, state.format, keepLayout() && !!state.subPath));
   if (!path) return;
   try {
     const finalSubs = await KV_buildFinalSubtitles();
@@ -112,7 +113,8 @@ export async function KV_exportAll() {
   }
   let ok = 0;
   for (const item of items) {
-    const path = await KV_dialogSave(KV_subtitleSaveOpts(KV_itemBase(item.name), item.format));
+    const opts = KV_subtitleSaveOpts(KV_itemBase(item.name), item.format);
+    const path = await KV_dialogSave(KV_keptSaveOpts(opts, item.format, keepLayout() && !!item.path));
     if (!path) continue;
     try {
       const finalSubs = await KV_buildFinalSubtitles(item.subs, item.results || [], item.applied || new Set());

@@ -41,6 +41,14 @@ export function KV_layoutLabel(layout, keep, format) {
   return `${writerFormat(format)} · UTF-8 · LF`;
 }
 
+// Save-dialog options when the layout is kept: a text file stays a text file (.txt); otherwise the
+// options of the standard writer's format as given.
+export function KV_keptSaveOpts(opts, format, keep) {
+  if (!keep || !String(format).startsWith('TXT')) return opts;
+  const defaultPath = opts.defaultPath.replace(/\.[^.]*$/, '.txt');
+  return { defaultPath, filters: [{ name: '字幕文件', extensions: ['txt'] }] };
+}
+
 function messageOf(err) {
   if (typeof err === 'string') return err;
   return err && typeof err.message === 'string' ? err.message : String(err);

@@ -162,7 +162,7 @@ std::string read_bytes(const fs::path& path) {
 // Parse, then splice the unchanged list back: the same bytes.
 TEST(SubtitleSplice, UnchangedExportIsByteIdentical) {
   std::vector<std::pair<std::string, std::string>> files;
-  for (const char* folder : {"subtitles", "review"}) {
+  for (const char* folder : {"subtitles", "review", "export"}) {
     for (const auto& entry : fs::directory_iterator(fs::path(LINTORA_TEST_DATA) / folder)) {
       const std::string ext = entry.path().extension().string();
       if (ext == ".srt" || ext == ".vtt" || ext == ".ass" || ext == ".ssa" || ext == ".txt")

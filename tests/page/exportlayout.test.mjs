@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  KV_keepLayoutFrom, KV_keepLayoutValue, KV_layoutLabel, KV_exportKeepingLayout, KV_exportDoneText,
+  KV_keepLayoutFrom, KV_keepLayoutValue, KV_layoutLabel, KV_exportKeepingLayout, KV_exportDoneText, KV_keptSaveOpts,
 } from '../../page/js/exportlayout.js';
 
 test('the tick is on unless stored off', () => {
@@ -86,4 +86,13 @@ test('export: other failures are the caller\'s', async () => {
 test('the result line says when the layout could not be kept', () => {
   assert.equal(KV_exportDoneText('/o.srt', { note: '' }), '已导出修正后字幕：/o.srt');
   assert.equal(KV_exportDoneText('/o.srt', { note: '原文件已变化：x' }), '已导出修正后字幕：/o.srt（原文件已变化：x，已改用标准格式）');
+});
+
+test('a kept text file is saved as .txt; every other format keeps its dialog options', () => {
+  const srt = { defaultPath: 'a.b_已校对.srt', filters: [{ name: '字幕文件', extensions: ['srt'] }] };
+  assert.deepEqual(KV_keptSaveOpts(srt, 'TXT(纯文本)', true),
+    { defaultPath: 'a.b_已校对.txt', filters: [{ name: '字幕文件', extensions: ['txt'] }] });
+  assert.deepEqual(KV_keptSaveOpts(srt, 'TXT(带时间戳)', true).defaultPath, 'a.b_已校对.txt');
+  assert.equal(KV_keptSaveOpts(srt, 'TXT(纯文本)', false), srt);
+  assert.equal(KV_keptSaveOpts(srt, 'SRT', true), srt);
 });
