@@ -8,13 +8,72 @@ import { KV_subBase, KV_reportBase, KV_itemBase, KV_subtitleSaveOpts, KV_reportS
 import { KV_summaryCounts, KV_summaryHtml, KV_docxRecords, KV_supportMailto } from './exportdata.js';
 import { KV_buildReportHtml } from './report.js';
 import { KV_settings } from './settings.js';
+import { KV_openModal, KV_closeModal } from './modal.js';
+import { KV_KEEP_LAYOUT_KEY, KV_keepLayoutFrom, KV_keepLayoutValue, KV_layoutLabel, KV_exportKeepingLayout,
+  KV_exportDoneText, KV_keptSaveOpts } from './exportlayout.js';
 
 const $ = (id) => document.getElementById(id);
 
-// Renders the summary of the current run.
+// Renders the summary of the current run, and what the export will write.
 export function KV_renderSummary() {
   const el = $('summary');
   if (el) el.innerHTML = KV_summaryHtml(KV_summaryCounts(state.subs, state.results, state.applied));
+  KV_renderLayout();
+}
+
+// Whether the tick "保留原文件格式" is on (stored in local storage, on by default).
+function keepLayout() {
+  const box = $('keep-layout');
+  return box ? box.checked : true;
+}
+
+// The layout of the current file as the native side reads it now, or null (no file, unreadable).
+let layoutOf = { path: null, layout: null };
+
+// Shows "SRT · GBK · CRLF": the imported file's format, encoding and line ends, or the standard writer's.
+export async function KV_renderLayout() {
+  const path = state.subPath;
+  let layout = null;
+  if (path) {
+    try {
+      layout = await KV_invoke('kv_subtitle_layout', { path });
+    } catch (_) {
+      layout = null;
+    }
+  }
+  layoutOf = { path, layout };
+  const el = $('export-layout');
+  if (el && state.subPath === path) el.textContent = KV_layoutLabel(layout, keepLayout(), state.format);
+}
+
+// Asks what to do with characters GBK cannot hold: "UTF-8", "GB18030" or null (cancel).
+function chooseEncoding(message) {
+  const msg = $('encoding-msg');
+  if (msg) msg.textContent = message;
+  KV_openModal('encoding-modal');
+  return new Promise((resolve) => {
+    const mask = $('encoding-modal');
+    const answers = { 'enc-utf8': 'UTF-8', 'enc-gb18030': 'GB18030', 'enc-cancel': null };
+    const done = (value) => {
+      for (const id of Object.keys(answers)) $(id)?.removeEventListener('click', handlers[id]);
+      mask?.removeEventListener('click', onMask);
+      KV_closeModal('encoding-modal');
+      resolve(value);
+    };
+    const handlers = {};
+    for (const [id, value] of Object.entries(answers)) {
+      handlers[id] = () => done(value);
+      $(id)?.addEventListener('click', handlers[id]);
+    }
+    const onMask = (ev) => { if (ev.target === mask) done(null); };
+    mask?.addEventListener('click', onMask);
+  });
+}
+
+// Writes one file's final list: into the imported file's own layout when the tick is on.
+function exportOne(subtitles, path, format, originalPath) {
+  return KV_exportKeepingLayout(KV_invoke, { subtitles, path, format, originalPath, keep: keepLayout() },
+    chooseEncoding);
 }
 
 // Shows one message in the result line, with the error look when isErr is set.
@@ -33,12 +92,13 @@ export function KV_buildFinalSubtitles(subs = state.subs, results = state.result
 
 // Exports the corrected subtitles of the current file in its own format.
 export async function KV_exportSubtitle() {
-  const path = await KV_dialogSave(KV_subtitleSaveOpts(KV_subBase(state.subPath, state.subName), state.format));
+  const opts = KV_subtitleSaveOpts(KV_subBase(state.subPath, state.subName), state.format);
+  const path = await KV_dialogSave(KV_keptSaveOpts(opts, state.format, keepLayout() && !!state.subPath));
   if (!path) return;
   try {
     const finalSubs = await KV_buildFinalSubtitles();
-    await KV_invoke('kv_export_subtitle', { subtitles: finalSubs, path, format: state.format });
-    KV_showExport(`已导出修正后字幕：${path}`, false);
+    const outcome = await exportOne(finalSubs, path, state.format, state.subPath);
+    if (outcome.written) KV_showExport(KV_exportDoneText(path, outcome), false);
   } catch (err) {
     KV_showExport(`导出失败：${KV_errorText(err)}`, true);
   }
@@ -53,12 +113,13 @@ export async function KV_exportAll() {
   }
   let ok = 0;
   for (const item of items) {
-    const path = await KV_dialogSave(KV_subtitleSaveOpts(KV_itemBase(item.name), item.format));
+    const opts = KV_subtitleSaveOpts(KV_itemBase(item.name), item.format);
+    const path = await KV_dialogSave(KV_keptSaveOpts(opts, item.format, keepLayout() && !!item.path));
     if (!path) continue;
     try {
       const finalSubs = await KV_buildFinalSubtitles(item.subs, item.results || [], item.applied || new Set());
-      await KV_invoke('kv_export_subtitle', { subtitles: finalSubs, path, format: item.format });
-      ok += 1;
+      const outcome = await exportOne(finalSubs, path, item.format, item.path);
+      if (outcome.written) ok += 1;
     } catch (_) {
       // A failing file is skipped; only the successes are reported.
     }
@@ -144,6 +205,24 @@ export function KV_resetAll() {
 
 // Binds the buttons of the export step.
 export function initExport() {
+  const box = $('keep-layout');
+  if (box) {
+    try {
+      box.checked = KV_keepLayoutFrom(localStorage.getItem(KV_KEEP_LAYOUT_KEY));
+    } catch (_) {
+      box.checked = true;
+    }
+    box.addEventListener('change', () => {
+      try {
+        localStorage.setItem(KV_KEEP_LAYOUT_KEY, KV_keepLayoutValue(box.checked));
+      } catch (_) {
+        // Storage refused: the tick holds for this session only.
+      }
+      const el = $('export-layout');
+      const layout = layoutOf.path === state.subPath ? layoutOf.layout : null;
+      if (el) el.textContent = KV_layoutLabel(layout, box.checked, state.format);
+    });
+  }
   const on = (id, fn) => { const el = $(id); if (el) el.addEventListener('click', () => { fn(); }); };
   on('btn-export-sub', KV_exportSubtitle);
   on('btn-export-all', KV_exportAll);

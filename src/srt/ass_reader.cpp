@@ -73,6 +73,23 @@ std::string unescape_line_breaks(std::string_view text) {
   return out;
 }
 
+// The pieces of a dialogue text between its "\N" and "\n" escapes, read as unescape_line_breaks does.
+TextPlace dialogue_place(std::string_view raw, std::string_view text) {
+  TextPlace place;
+  place.breaks = TextPlace::Breaks::kAssEscape;
+  place.head = raw;
+  size_t piece = 0;
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == '\\' && k + 1 < text.size() && (text[k + 1] == 'N' || text[k + 1] == 'n')) {
+      place.lines.push_back(text.substr(piece, k - piece));
+      piece = k + 2;
+      ++k;
+    }
+  }
+  place.lines.push_back(text.substr(piece));
+  return place;
+}
+
 // Where Start, End and Text sit in the Format line's field list (first name equal ignoring
 // ASCII case), and how many fields it has.
 struct FieldPositions {
@@ -131,7 +148,7 @@ DialogueValues split_dialogue(std::string_view rest, const FieldPositions& field
 
 }  // namespace
 
-ReadOutcome read_ass(const std::vector<std::string_view>& lines, bool* is_ssa) {
+ReadOutcome read_ass(const std::vector<std::string_view>& lines, bool* is_ssa, bool with_places) {
   ReadOutcome out;
   bool ssa = false;
   bool in_events = false;
@@ -159,6 +176,7 @@ ReadOutcome read_ass(const std::vector<std::string_view>& lines, bool* is_ssa) {
     const std::optional<uint64_t> end = values.end ? parse_ass_time(*values.end) : std::nullopt;
     out.subtitles.push_back(
         Subtitle{number, start, end ? effective_end(start, *end) : start + 1000, unescape_line_breaks(*values.text)});
+    if (with_places) out.places.push_back(dialogue_place(raw, *values.text));
     ++number;
   }
   if (out.subtitles.empty()) out.warning = std::string(kNoEntries);

@@ -16,7 +16,7 @@ bool all_ascii_digits(std::string_view s) {
 
 }  // namespace
 
-ReadOutcome read_srt(const std::vector<std::string_view>& lines) {
+ReadOutcome read_srt(const std::vector<std::string_view>& lines, bool with_places) {
   ReadOutcome out;
   const size_t count = lines.size();
   uint32_t number = 1;
@@ -38,6 +38,7 @@ ReadOutcome read_srt(const std::vector<std::string_view>& lines) {
       while (end < count && !trim(lines[end]).empty() && !is_timing_line(lines[end])) ++end;
       out.subtitles.push_back(
           Subtitle{number, range->start_ms, effective_end(range->start_ms, range->end_ms), join_trimmed(lines, i + 1, end)});
+      if (with_places) out.places.push_back(lines_place(lines, i, i + 1, end));
       ++number;  // past 4294967295 the count wraps to 0, which the writers show as the position
       i = end;
       while (i < count && trim(lines[i]).empty()) ++i;

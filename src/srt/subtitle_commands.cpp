@@ -1,9 +1,10 @@
-// kv_parse_subtitle and kv_export_subtitle.
+// kv_parse_subtitle, kv_export_subtitle and kv_subtitle_layout.
 #include "srt/subtitle_commands.h"
 
 #include "core/os_error.h"
 #include "core/records.h"
 #include "srt/subtitle_parser.h"
+#include "srt/subtitle_splice.h"
 #include "srt/subtitle_writer.h"
 
 namespace lintora {
@@ -16,13 +17,38 @@ void register_subtitle_commands(CommandTable& table) {
     return to_json(parse_subtitle_bytes(*bytes));
   });
 
+  // Without original_path the standard writer; with it, the imported file's own bytes with the
+  // texts replaced (the imported file is only read, unless it is the target itself).
   table.add("kv_export_subtitle", CommandKind::kSync, [](const Args& args, AppContext&) -> Result<Json> {
     LINTORA_TRY(subtitles, args.get<std::vector<Subtitle>>("subtitles"));
     LINTORA_TRY(path, args.get<std::string>("path"));
     LINTORA_TRY(format, args.get<std::string>("format"));
-    auto written = write_whole_file(path, write_subtitles(subtitles, format));
+    LINTORA_TRY(original_path, args.get_optional<std::string>("original_path"));
+    LINTORA_TRY(target_name, args.get_optional<std::string>("target_encoding"));
+    const auto target = parse_target_encoding(target_name.value_or("original"));
+    if (!target) return fail("不支持的目标编码：" + *target_name);
+
+    std::string content;
+    if (original_path) {
+      auto original = read_whole_file(*original_path);
+      if (!original.ok()) return fail(std::string(kOriginalChanged) + original.error());
+      auto spliced = splice_subtitles(*original, subtitles, format, *target);
+      if (!spliced.ok()) return std::move(spliced).take_error();
+      content = std::move(spliced).value();
+    } else {
+      content = write_subtitles(subtitles, format);
+    }
+    auto written = write_whole_file(path, content);
     if (!written.ok()) return fail("写入失败：" + written.error());
     return Json(path);
+  });
+
+  table.add("kv_subtitle_layout", CommandKind::kSync, [](const Args& args, AppContext&) -> Result<Json> {
+    LINTORA_TRY(path, args.get<std::string>("path"));
+    auto bytes = read_whole_file(path);
+    if (!bytes.ok()) return fail("读取字幕文件失败：" + bytes.error());
+    const SubtitleLayout layout = subtitle_layout(*bytes);
+    return Json{{"format", layout.format}, {"encoding", layout.encoding}, {"line_end", layout.line_end}};
   });
 }
 

@@ -16,33 +16,38 @@ bool contains(std::string_view s, std::string_view needle) { return s.find(needl
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";  // U+FEFF
 
-ParseResult finish(ReadOutcome outcome, const char* format) {
-  ParseResult result;
-  result.subtitles = std::move(outcome.subtitles);
-  result.format = format;
-  result.warning = std::move(outcome.warning);
-  return result;
+PlacedParse finish(ReadOutcome outcome, const char* format) {
+  PlacedParse parsed;
+  parsed.result.subtitles = std::move(outcome.subtitles);
+  parsed.result.format = format;
+  parsed.result.warning = std::move(outcome.warning);
+  parsed.places = std::move(outcome.places);
+  return parsed;
 }
 
-}  // namespace
-
-ParseResult parse_subtitle_text(std::string_view text) {
+PlacedParse parse(std::string_view text, bool with_places) {
   std::string_view head = text;
   while (starts_with(head, kBom)) head.remove_prefix(kBom.size());
   head = trim_start(head);
 
   const std::vector<std::string_view> lines = split_lines(text);
-  if (starts_with(head, "WEBVTT")) return finish(read_vtt(lines), "VTT");
+  if (starts_with(head, "WEBVTT")) return finish(read_vtt(lines, with_places), "VTT");
   if (starts_with(head, "[Script Info]") || contains(text, "Dialogue:") || contains(text, "[V4+ Styles]") ||
       contains(text, "[V4 Styles]")) {
     bool ssa = false;
-    ReadOutcome outcome = read_ass(lines, &ssa);
+    ReadOutcome outcome = read_ass(lines, &ssa, with_places);
     return finish(std::move(outcome), ssa ? "SSA" : "ASS");
   }
-  if (contains(text, "-->") || contains(text, "\xE2\x86\x92")) return finish(read_srt(lines), "SRT");
+  if (contains(text, "-->") || contains(text, "\xE2\x86\x92")) return finish(read_srt(lines, with_places), "SRT");
   const bool first_line_timed = !lines.empty() && is_timing_line(lines.front());
-  return finish(read_txt(lines), first_line_timed ? "TXT(带时间戳)" : "TXT(纯文本)");
+  return finish(read_txt(lines, with_places), first_line_timed ? "TXT(带时间戳)" : "TXT(纯文本)");
 }
+
+}  // namespace
+
+ParseResult parse_subtitle_text(std::string_view text) { return parse(text, false).result; }
+
+PlacedParse parse_subtitle_places(std::string_view text) { return parse(text, true); }
 
 ParseResult parse_subtitle_bytes(std::string_view bytes) {
   DecodedText decoded = decode_text(bytes);

@@ -1,6 +1,8 @@
 // Lines, white space, numbers, time stamps and timing lines shared by the subtitle readers.
 #include "srt/subtitle_text.h"
 
+#include "srt/subtitle_readers.h"
+
 namespace lintora::subtitle {
 
 namespace {
@@ -202,6 +204,14 @@ std::string join_trimmed(const std::vector<std::string_view>& lines, size_t from
     text.append(trim(lines[k]));
   }
   return text;
+}
+
+TextPlace lines_place(const std::vector<std::string_view>& lines, size_t head, size_t from, size_t to) {
+  TextPlace place;
+  place.head = lines[head];
+  place.lines.reserve(to - from);
+  for (size_t k = from; k < to; ++k) place.lines.push_back(trim(lines[k]));
+  return place;
 }
 
 }  // namespace lintora::subtitle

@@ -42,4 +42,8 @@ uint64_t effective_end(uint64_t start_ms, uint64_t end_ms);
 // Joins lines[from, to) each trimmed, with "\n".
 std::string join_trimmed(const std::vector<std::string_view>& lines, size_t from, size_t to);
 
+struct TextPlace;
+// The place of a text made of lines[from, to), each trimmed, after the timing line lines[head].
+TextPlace lines_place(const std::vector<std::string_view>& lines, size_t head, size_t from, size_t to);
+
 }  // namespace lintora::subtitle

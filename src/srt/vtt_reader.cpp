@@ -16,7 +16,7 @@ size_t next_blank(const std::vector<std::string_view>& lines, size_t i) {
 
 }  // namespace
 
-ReadOutcome read_vtt(const std::vector<std::string_view>& lines) {
+ReadOutcome read_vtt(const std::vector<std::string_view>& lines, bool with_places) {
   ReadOutcome out;
   const size_t count = lines.size();
   size_t i = 0;
@@ -56,6 +56,7 @@ ReadOutcome read_vtt(const std::vector<std::string_view>& lines) {
       if (end > i + 1) {
         out.subtitles.push_back(Subtitle{number, range->start_ms, effective_end(range->start_ms, range->end_ms),
                                          join_trimmed(lines, i + 1, end)});
+        if (with_places) out.places.push_back(lines_place(lines, i, i + 1, end));
         ++number;
       }
       i = end;

@@ -125,6 +125,9 @@ test('three files imported, two aligned; every run lands in the history', async 
 
 test('the corrected subtitles are written in the input format with the default name', async () => {
   const s = app.session;
+  // The exports of this file check the standard writer (the tick off); keeping the imported
+  // file's layout is checked in keep_layout.e2e.mjs.
+  assert.equal(await s.execute("const b = document.getElementById('keep-layout'); b.click(); return b.checked;"), false);
   const target = path.join(out, 'chosen.srt');
   await app.stubDialogs({ save: [target] });
   await s.click('#btn-export-sub');

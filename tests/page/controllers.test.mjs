@@ -52,6 +52,7 @@ const shell = {
     kv_apply_corrections: ({ subtitles, results, appliedIndices }) => subtitles.map((s, i) =>
       (appliedIndices.includes(s.index) ? { ...s, text: results[i].corrected_text } : s)),
     kv_export_subtitle: () => null,
+    kv_subtitle_layout: () => ({ format: 'SRT', encoding: 'GBK/GB18030', line_end: 'CRLF' }),
   },
   invoke(name, args) {
     shell.calls.push({ name, args: structuredClone(args) });
@@ -197,6 +198,63 @@ test('export step: the summary, the corrected subtitles written, and a native fa
   await until(() => $('export-result').classList.contains('err'));
   assert.equal($('export-result').textContent, '导出失败：写入失败：磁盘已满 (os error 28)');
   shell.fail.delete('kv_export_subtitle');
+});
+
+test('export step: the imported file\'s layout is kept unless unticked; characters GBK cannot hold are asked about', async () => {
+  assert.equal($('keep-layout').checked, true);
+  await until(() => $('export-layout').textContent !== '');
+  assert.equal($('export-layout').textContent, 'SRT · GBK · CRLF');
+  assert.equal(shell.called('kv_export_subtitle')[0].args.original_path, '/in/a.srt');
+
+  const plain = shell.answers.kv_export_subtitle;
+  shell.answers.kv_export_subtitle = (args) => {
+    if (args.original_path && !args.target_encoding) throw '需要确认编码：第 1 条的“𠮷”在 GBK 中没有双字节编码';
+    return null;
+  };
+  shell.saves.push('/out/c.srt');
+  $('btn-export-sub').click();
+  await until(() => shown('encoding-modal'));
+  assert.equal($('encoding-msg').textContent, '需要确认编码：第 1 条的“𠮷”在 GBK 中没有双字节编码');
+  $('enc-gb18030').click();
+  await until(() => $('export-result').textContent === '已导出修正后字幕：/out/c.srt');
+  assert.equal(shown('encoding-modal'), false);
+  assert.equal(shell.called('kv_export_subtitle').at(-1).args.target_encoding, 'GB18030');
+
+  // cancelled: nothing written, no message
+  const n = shell.called('kv_export_subtitle').length;
+  shell.saves.push('/out/d.srt');
+  $('btn-export-sub').click();
+  await until(() => shown('encoding-modal'));
+  $('enc-cancel').click();
+  await until(() => !shown('encoding-modal'));
+  assert.equal(shell.called('kv_export_subtitle').length, n + 1);
+  assert.equal($('export-result').textContent, '已导出修正后字幕：/out/c.srt');
+
+  // the original changed since the import: one line, and the standard writer
+  shell.answers.kv_export_subtitle = (args) => {
+    if (args.original_path) throw '原文件已变化：第 2 条的编号或时间与导入时不同';
+    return null;
+  };
+  shell.saves.push('/out/e.srt');
+  $('btn-export-sub').click();
+  await until(() => $('export-result').textContent.startsWith('已导出修正后字幕：/out/e.srt'));
+  assert.equal($('export-result').textContent,
+    '已导出修正后字幕：/out/e.srt（原文件已变化：第 2 条的编号或时间与导入时不同，已改用标准格式）');
+  assert.equal('original_path' in shell.called('kv_export_subtitle').at(-1).args, false);
+  shell.answers.kv_export_subtitle = plain;
+
+  // unticked: the old call, remembered in local storage
+  $('keep-layout').checked = false;
+  fire($('keep-layout'), 'change');
+  assert.equal(localStorage.getItem('kv-keep-layout'), '0');
+  assert.equal($('export-layout').textContent, 'SRT · UTF-8 · LF');
+  shell.saves.push('/out/f.srt');
+  $('btn-export-sub').click();
+  await until(() => $('export-result').textContent === '已导出修正后字幕：/out/f.srt');
+  assert.deepEqual(Object.keys(shell.called('kv_export_subtitle').at(-1).args), ['subtitles', 'path', 'format']);
+  $('keep-layout').checked = true;
+  fire($('keep-layout'), 'change');
+  assert.equal(localStorage.getItem('kv-keep-layout'), '1');
 });
 
 test('history: a stored run re-exported lands on the export step with its summary', async () => {
