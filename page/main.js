@@ -1,6 +1,7 @@
 // Page entry: waits for the shell, binds every part, shows the version, schedules the silent update check.
 import { KV_shellReady, KV_invoke } from './js/bridge.js';
 import { KV_bindWorkflow } from './js/workflow.js';
+import { KV_bindOpenedFiles } from './js/opened.js';
 import { initReview } from './js/review.js';
 import { initExport } from './js/export.js';
 import * as dialogs from './js/dialogs.js';
@@ -16,6 +17,7 @@ async function KV_start() {
     return;
   }
   KV_bindWorkflow();
+  KV_bindOpenedFiles();
   initReview();
   initExport();
   initDialogs();

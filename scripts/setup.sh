@@ -14,6 +14,7 @@ PACKAGES=(
   libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver libxtst-dev
   xvfb xauth dbus-x11 fonts-noto-cjk fonts-noto-color-emoji
   osslsigncode openssl python3 imagemagick xdotool
+  librsvg2-bin desktop-file-utils appstream lintian dpkg-dev fakeroot
 )
 
 missing=()
