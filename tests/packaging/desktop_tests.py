@@ -166,7 +166,10 @@ def deb_lintian(args):
         check(fields["Version"] == args.version, "package version")
         check(fields["Section"] == "video", "package section")
         # From dpkg-shlibdeps: the libraries the programs link, with versions.
-        for lib in ("libwebkit2gtk-4.1-0", "libgtk-3-0", "libc6", "libzip4"):
+        libs = ["libc6", "libzip4"]
+        if "lintora" in programs(args.build):
+            libs += ["libwebkit2gtk-4.1-0", "libgtk-3-0"]
+        for lib in libs:
             check(lib in fields["Depends"], f"Depends lacks {lib}")
         r = subprocess.run(["lintian", "--fail-on", "error", "--display-info", deb], capture_output=True, text=True)
         print(r.stdout + r.stderr or "lintian: no tags")
