@@ -8,6 +8,7 @@ import { initExport, KV_renderSummary, KV_resetAll } from './js/export.js';
 import { initDialogs } from './js/dialogs.js';
 import { KV_saveHistory } from './js/history.js';
 import { checkUpdate, showChangelog } from './js/service.js';
+import { KV_bindOpenedFiles } from './js/opened.js';
 
 async function KV_start() {
   try {
@@ -19,6 +20,7 @@ async function KV_start() {
   }
   KV_bindWorkflow({ showResults: KV_renderResults, renderSummary: KV_renderSummary, resetAll: KV_resetAll });
   initReview({ renderBatchChips: KV_batchRenderChips, saveHistory: KV_saveHistory });
+  KV_bindOpenedFiles();
   initExport();
   initDialogs({ showResults: KV_renderResults, renderSummary: KV_renderSummary });
   const tag = document.getElementById('ver-tag');

@@ -15,6 +15,7 @@ PACKAGES=(
   xvfb xauth dbus-x11 fonts-noto-cjk fonts-noto-color-emoji
   osslsigncode openssl python3 imagemagick xdotool
   opencc libopencc-dev  # the conversion data behind tools/gen_t2s_table.mjs
+  librsvg2-bin desktop-file-utils appstream lintian dpkg-dev fakeroot
 )
 
 missing=()

@@ -16,6 +16,8 @@ constexpr const char* kScript = R"JS(
   var pending = new Map();
   var listeners = new Map();
   var dropHandlers = new Set();
+  // Files opened with the program arrive before the page has bound its handlers; they wait here.
+  var waitingOpen = [];
 
   function call(cmd, args) {
     return new Promise(function (resolve, reject) {
@@ -53,6 +55,10 @@ constexpr const char* kScript = R"JS(
     onDragDropEvent: function (fn) {
       var entry = function (e) { fn(e); };
       dropHandlers.add(entry);
+      if (waitingOpen.length > 0) {
+        // After the page's other handlers of the same start-up pass have registered too.
+        setTimeout(function () { waitingOpen.splice(0).forEach(function (p) { shell.__dragDrop(p); }); }, 0);
+      }
       return Promise.resolve(function () { dropHandlers.delete(entry); });
     },
     __reply: function (id, ok, value) {
@@ -69,6 +75,7 @@ constexpr const char* kScript = R"JS(
       });
     },
     __dragDrop: function (payload) {
+      if (payload.type === 'open' && dropHandlers.size === 0) { waitingOpen.push(payload); return; }
       var event = {
         type: payload.type,
         paths: payload.paths || [],

@@ -20,6 +20,7 @@ add_custom_command(
 add_library(lintora_shell_core STATIC
   dialog_options.cpp
   drop_paths.cpp
+  open_files.cpp
   setup_step.cpp
   shell_config.cpp
   worker_pool.cpp
@@ -36,6 +37,7 @@ add_executable(lintora
   bridge_script.cpp
   file_dialogs.cpp
   main_thread.cpp
+  open_route.cpp
   shell_main.cpp
   window_drop.cpp
 )

@@ -3,12 +3,16 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/all_commands.h"
 #include "core/command_table.h"
+#include "platform/data_folder.h"
 #include "shell/app_window.h"
 #include "shell/bridge.h"
+#include "shell/open_files.h"
+#include "shell/open_route.h"
 #include "shell/setup_step.h"
 #include "shell/shell_config.h"
 #include "shell/window_drop.h"
@@ -21,21 +25,73 @@ constexpr bool kRelease = true;
 constexpr bool kRelease = false;
 #endif
 
+// Under --automation every launch is its own program (the driver starts several); this opt-in
+// keeps such a launch the one window that later launches hand their files to.
+constexpr const char* kUniqueUnderAutomation = "LINTORA_UNIQUE_UNDER_AUTOMATION";
+
 void on_destroy(GtkWidget*, gpointer) { gtk_main_quit(); }
+
+// A later launch of the program: its files, or a plain launch that brings the window forward.
+void on_open(GApplication*, GFile** files, gint n_files, const gchar*, gpointer data) {
+  auto* app = static_cast<lintora::shell::AppWindow*>(data);
+  if (app->window == nullptr) return;
+  lintora::shell::open_files_in_page(app->view, files, n_files);
+  gtk_window_present(GTK_WINDOW(app->window));
+}
+
+void on_activate(GApplication*, gpointer data) {
+  auto* app = static_cast<lintora::shell::AppWindow*>(data);
+  if (app->window != nullptr) gtk_window_present(GTK_WINDOW(app->window));
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace lintora::shell;
-  // The only option: let WebKitWebDriver drive the window.
-  bool automation = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--automation") == 0) {
-      automation = true;
-    } else {
-      std::fprintf(stderr, "lintora: unknown option %s\n", argv[i]);
-      return 2;
+  auto options = parse_launch_args(std::vector<std::string>(argv + 1, argv + argc));
+  if (!options.ok()) {
+    std::fprintf(stderr, "%s\n", options.error().c_str());
+    return 2;
+  }
+  const bool automation = options->automation;
+  // Files as GIO names them (relative paths against this launch's folder, file:// URIs decoded),
+  // so they mean the same in the window that receives them.
+  char* cwd = g_get_current_dir();
+  std::vector<GFile*> files;
+  for (const std::string& arg : options->files) {
+    const std::string path = local_path_of_arg(arg, cwd);
+    if (path.empty()) {
+      std::fprintf(stderr, "lintora: not a local file: %s\n", arg.c_str());
+      continue;
     }
+    files.push_back(g_file_new_for_path(path.c_str()));
+  }
+  g_free(cwd);
+
+  g_set_prgname("lintora");
+  g_set_application_name(kWindowTitle);
+  // One window per user session: a second launch hands its files to the first and ends.
+  GApplicationFlags flags = G_APPLICATION_HANDLES_OPEN;
+  if (automation && g_getenv(kUniqueUnderAutomation) == nullptr) {
+    flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
+  }
+  GApplication* gapp = g_application_new(lintora::kAppIdentifier, flags);
+  GError* error = nullptr;
+  // Without a session bus the program simply runs as its own instance.
+  if (!g_application_register(gapp, nullptr, &error)) {
+    std::fprintf(stderr, "lintora: %s\n", error->message);
+    g_clear_error(&error);
+  } else if (g_application_get_is_remote(gapp)) {
+    if (files.empty()) {
+      g_application_activate(gapp);
+    } else {
+      g_application_open(gapp, files.data(), static_cast<gint>(files.size()), "");
+    }
+    // The calls above are only queued on the bus connection.
+    if (GDBusConnection* bus = g_application_get_dbus_connection(gapp)) g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    for (GFile* f : files) g_object_unref(f);
+    g_object_unref(gapp);
+    return 0;
   }
 
   auto setup = run_setup_step();
@@ -44,8 +100,6 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  g_set_prgname("lintora");
-  g_set_application_name(kWindowTitle);
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "lintora: cannot open the display\n");
     return 1;
@@ -57,9 +111,14 @@ int main(int argc, char** argv) {
                             {{"http", setup->http_client}});  // looked up as kHttpServiceName
   bridge->attach();
   install_window_drop(app.view, bridge);
+  install_open_route(app.view);
   g_signal_connect(app.window, "destroy", G_CALLBACK(on_destroy), nullptr);
   // Cleared when GTK finalizes the window (closing it destroys it).
   g_object_add_weak_pointer(G_OBJECT(app.window), reinterpret_cast<gpointer*>(&app.window));
+  g_signal_connect(gapp, "open", G_CALLBACK(on_open), &app);
+  g_signal_connect(gapp, "activate", G_CALLBACK(on_activate), &app);
+  if (!files.empty()) open_files_in_page(app.view, files.data(), static_cast<int>(files.size()));
+  for (GFile* f : files) g_object_unref(f);
 
   // Under automation the page loads when the driver's session takes the view.
   if (!automation) webkit_web_view_load_uri(app.view, kStartUri);
