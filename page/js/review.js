@@ -164,12 +164,18 @@ function patchList() {
 export function KV_renderList() {
   const list = $('list');
   const { results, subs } = state;
-  const idx = [];
-  for (let i = 0; i < results.length; i++) if (subs[i]) idx.push(i);
+  // The rows shown depend only on the two lists: a tick or an edit of the same lists reuses them.
+  let idx = view && view.results === results && view.subs === subs && view.count === results.length &&
+    view.subCount === subs.length ? view.idx : null;
+  if (!idx) {
+    idx = [];
+    for (let i = 0; i < results.length; i++) if (subs[i]) idx.push(i);
+  }
   const same = view && view.list === list && view.results === results && view.idx.length === idx.length &&
     view.chunks.length > 0 && view.chunks[0].el.parentNode === list && list.children.length === view.chunks.length;
   if (same) patchList();
   else buildList(list, idx);
+  Object.assign(view, { subs, count: results.length, subCount: subs.length });
   $('list-empty').hidden = true;
 }
 
@@ -189,12 +195,25 @@ export function KV_updateStats() {
   $('stats').hidden = false;
 }
 
+// A tick or an edit changes only the applied count: no recount of the whole list.
+function updateAppliedStat() {
+  $('st-applied').textContent = String(state.applied.size);
+}
+
 // Shows or hides the controls that only make sense with results: bulk buttons, quick bar, legend.
 export function KV_showReviewTools(show) {
   for (const id of ['btn-apply-high', 'btn-apply-all', 'btn-ignore-all', 'qk-bar', 'legend']) {
     const el = $(id);
     if (el) el.hidden = !show;
   }
+}
+
+// Runs fn after the next frame has been painted (a timer when the page is not being painted).
+function afterPaint(fn) {
+  let ran = false;
+  const once = () => { if (!ran) { ran = true; fn(); } };
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(once, 0));
+  setTimeout(once, 100);
 }
 
 function setProgress(done, total) {
@@ -250,11 +269,14 @@ export async function KV_runAlign() {
     KV_updateStats();
     KV_showReviewTools(true);
     $('al-next').disabled = false;
-    try {
-      Promise.resolve(dialogs.KV_saveHistory?.()).catch(() => {});
-    } catch {
-      // Saving the history never stops the review.
-    }
+    // The save starts once the list has been painted, so it never delays the list; the page awaits it nowhere.
+    afterPaint(() => {
+      try {
+        Promise.resolve(dialogs.KV_saveHistory?.()).catch(() => {});
+      } catch {
+        // Saving the history never stops the review.
+      }
+    });
   } catch (err) {
     empty.textContent = `校对失败：${msgOf(err)}`;
     alert(`校对失败：${msgOf(err)}`);
@@ -293,7 +315,7 @@ function onTick(ev) {
   if (box.checked) state.applied.add(r.index);
   else state.applied.delete(r.index);
   KV_renderList();
-  KV_updateStats();
+  updateAppliedStat();
 }
 
 // Typing stores the text and ticks the row without rebuilding anything, so the box keeps its focus.
@@ -307,7 +329,7 @@ function onType(ev) {
     state.applied.add(r.index);
     const tick = box.closest('.row')?.querySelector('input.ap');
     if (tick) tick.checked = true;
-    KV_updateStats();
+    updateAppliedStat();
   }
 }
 

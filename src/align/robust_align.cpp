@@ -11,7 +11,7 @@
 namespace lintora {
 
 std::vector<SubtitleResult> run_robust_align(std::span<const Subtitle> subtitles, std::string_view source,
-                                             bool flag_punct) {
+                                             bool flag_punct, AlignProgress* progress) {
   const size_t n = subtitles.size();
   std::vector<SubtitleResult> results;
   if (n == 0) return results;
@@ -28,7 +28,15 @@ std::vector<SubtitleResult> run_robust_align(std::span<const Subtitle> subtitles
   sub_chars.reserve(n);
   for (const PreparedSubtitle& s : subs) sub_chars.emplace_back(s.text.folded.begin(), s.text.folded.end());
 
+  // Placement asks for subtitles in ascending order twice (anchors, then gaps): each round is half
+  // of the locating step.
+  size_t round = 0, last_asked = 0;
   auto fit = [&](size_t i, size_t from, size_t to) -> std::optional<RobustFit> {
+    if (progress != nullptr) {
+      if (i < last_asked) round = 1;
+      last_asked = i;
+      progress->advance(AlignProgress::kLocate, round * n + i, 2 * n);
+    }
     if (subs[i].size() == 0 || to <= from) return std::nullopt;
     const FitMatch m = ws.fit_row(subs[i].view(), src.view(from, to)).best_within(to - from);
     return RobustFit{m.cost, m.start, m.end};
@@ -43,10 +51,11 @@ std::vector<SubtitleResult> run_robust_align(std::span<const Subtitle> subtitles
   std::vector<PreparedSubtitle> placed;
   placed.reserve(part.placed.size());
   for (size_t i : part.placed) placed.push_back(std::move(subs[i]));
-  const std::vector<size_t> b = refine_bounds(src, placed, part.bounds, ws);
+  const std::vector<size_t> b = refine_bounds(src, placed, part.bounds, ws, progress);
 
   const size_t ls = src.size();
   for (size_t k = 0; k < part.placed.size(); ++k) {
+    if (progress != nullptr) progress->advance(AlignProgress::kMatch, k, part.placed.size());
     const size_t i = part.placed[k];
     results[i] = match_in_range(subtitles[i], placed[k], src, b[k], std::min(ls, b[k + 1]), flag_punct, ws);
   }

@@ -1,6 +1,7 @@
 // Bridge: one page message {id, cmd, args} becomes a command call or a dialog; the answer goes
-// back by evaluating __KV_SHELL__.__reply in the page. Synchronous commands run right here on
-// the main thread, one at a time; asynchronous ones on the worker pool, answered on the main thread.
+// back by evaluating __KV_SHELL__.__reply in the page. Synchronous commands run on the command
+// worker, in arrival order, one at a time; asynchronous ones on the worker pool; instant ones right
+// here. Every answer and event is delivered on the main thread.
 #include "bridge.h"
 
 #include <future>
@@ -19,7 +20,12 @@ constexpr unsigned kWorkers = 4;
 
 Bridge::Bridge(GtkWindow* window, WebKitWebView* view, CommandTable table,
                std::vector<std::pair<std::string, std::shared_ptr<void>>> services)
-    : window_(window), view_(view), table_(std::move(table)), services_(std::move(services)), pool_(kWorkers) {}
+    : window_(window),
+      view_(view),
+      table_(std::move(table)),
+      services_(std::move(services)),
+      pool_(kWorkers),
+      worker_(table_, *this, [](std::function<void()> task) { run_on_main(std::move(task)); }) {}
 
 void Bridge::attach() {
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view_);
@@ -56,9 +62,17 @@ void Bridge::handle_message(const Json& message) {
       });
       return;
     }
-    auto result = table_.call(name, call_args, *this);
-    if (result.ok()) reply(id, true, *result);
-    else reply(id, false, Json(result.error()));
+    if (table_.kind(name) == CommandKind::kInstant) {
+      auto result = table_.call(name, std::move(call_args), *this);
+      if (result.ok()) reply(id, true, *result);
+      else reply(id, false, Json(result.error()));
+      return;
+    }
+    // Unknown names too, so their messages come back in order with the rest.
+    worker_.submit(name, std::move(call_args), [this, id](Result<Json> result) {
+      if (result.ok()) reply(id, true, *result);
+      else reply(id, false, Json(result.error()));
+    });
     return;
   }
   if (cmd == "dialog_open" || cmd == "dialog_save") {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "command_table.h"
+#include "command_worker.h"
 #include "worker_pool.h"
 
 namespace lintora::shell {
@@ -46,6 +47,7 @@ class Bridge final : public AppContext {
   CommandTable table_;
   std::vector<std::pair<std::string, std::shared_ptr<void>>> services_;
   WorkerPool pool_;
+  CommandWorker worker_;  // after table_: it runs the table's commands
   std::atomic<int> exit_code_{-1};
 };
 
