@@ -74,7 +74,9 @@ TEST_F(AtomicFileTest, WritesNewAndReplacedFilesWhole) {
     SCOPED_TRACE(c.name);
     const std::string path = dir_ + "/out.txt";
     fs::remove(path);
-    if (c.old != nullptr) ASSERT_TRUE(write_file_atomically(path, c.old).ok());
+    if (c.old != nullptr) {
+      ASSERT_TRUE(write_file_atomically(path, c.old).ok());
+    }
     ASSERT_TRUE(write_file_atomically(path, c.bytes).ok());
     EXPECT_EQ(read_whole_file(path).value(), c.bytes);
     EXPECT_EQ(names(), std::vector<std::string>{"out.txt"});
