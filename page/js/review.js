@@ -79,6 +79,7 @@ function fillChunk(c) {
   c.el.style.height = '';
   c.el.classList.remove('pending');
   c.filled = true;
+  view.filled.add(c);
 }
 
 function emptyChunk(c) {
@@ -89,11 +90,13 @@ function emptyChunk(c) {
   c.el.innerHTML = '';
   c.el.classList.add('pending');
   c.filled = false;
+  view?.filled.delete(c);
 }
 
 function buildList(list, idx) {
   view?.observer?.disconnect();
-  view = { list, results: state.results, idx, html: new Array(idx.length), chunks: [], observer: null };
+  // filled: the chunks whose rows are in the document, so a re-render never walks the whole list.
+  view = { list, results: state.results, idx, html: new Array(idx.length), chunks: [], filled: new Set(), observer: null };
   const { chunks, html } = view;
   const parts = [];
   for (let start = 0, k = 0; start < idx.length; start += CHUNK, k++) {
@@ -110,7 +113,10 @@ function buildList(list, idx) {
   }
   list.innerHTML = parts.join('');
   const els = list.children;
-  chunks.forEach((c, k) => { c.el = els[k]; });
+  chunks.forEach((c, k) => {
+    c.el = els[k];
+    if (c.filled) view.filled.add(c);
+  });
   if (chunks.length <= FIRST_CHUNKS) return;
   // Size the placeholders by the rows already laid out (nothing is laid out while the panel is hidden).
   const shown = chunks[0].el.offsetHeight;
@@ -135,8 +141,7 @@ function buildList(list, idx) {
 
 function patchList() {
   const tpl = document.createElement('template');
-  for (const c of view.chunks) {
-    if (!c.filled) continue;
+  for (const c of view.filled) {
     const next = [];
     let changed = 0;
     for (let j = c.start; j < c.end; j++) {

@@ -77,13 +77,16 @@ CommandTable test_table(Counters& counters) {
     while (now > seen && !counters.most_at_once.compare_exchange_weak(seen, now)) {
     }
     counters.last_thread = std::this_thread::get_id();
+    struct Leave {
+      std::atomic<int>& running;
+      ~Leave() { running.fetch_sub(1); }
+    } leave{counters.running};
     LINTORA_TRY(n, a.get<int64_t>("n"));
     LINTORA_TRY(ticks, a.get<int64_t>("ticks"));
     for (int64_t k = 1; k <= ticks; ++k) {
       std::this_thread::sleep_for(1ms);
       ctx.emit("tick", Json{{"n", n}, {"k", k}});
     }
-    counters.running.fetch_sub(1);
     return Json(n);
   });
   t.add("kv_fail", CommandKind::kSync, [](const Args&, AppContext&) -> Result<Json> { return fail("坏了"); });
