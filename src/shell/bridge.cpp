@@ -11,6 +11,7 @@
 #include "file_dialogs.h"
 #include "json.h"
 #include "main_thread.h"
+#include "message_head.h"
 
 namespace lintora::shell {
 
@@ -36,11 +37,43 @@ void Bridge::attach() {
 
 void Bridge::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
+  auto* bridge = static_cast<Bridge*>(self);
+  if (jsc_value_is_string(value)) {
+    // The page's script posts its calls as JSON text: a copy here, the parsing where the call runs.
+    gchar* posted = jsc_value_to_string(value);
+    std::string message_text = posted != nullptr ? posted : "";
+    g_free(posted);
+    bridge->handle_text(std::move(message_text));
+    return;
+  }
   gchar* text = jsc_value_to_json(value, 0);
   Json message = text != nullptr ? Json::parse(text, nullptr, false) : Json();
   g_free(text);
   if (message.is_discarded() || !message.is_object()) return;
   static_cast<Bridge*>(self)->handle_message(message);
+}
+
+void Bridge::handle_text(std::string text) {
+  auto head = read_message_head(text);
+  if (head && head->cmd == "invoke" && table_.kind(head->name) == CommandKind::kSync) {
+    const Json id(head->id);
+    worker_.submit(
+        head->name,
+        [text = std::move(text)]() -> Json {
+          Json message = Json::parse(text, nullptr, false);
+          if (!message.is_object() || !message.contains("args")) return Json::object();
+          Json& args = message["args"];
+          return args.is_object() && args.contains("args") ? std::move(args["args"]) : Json::object();
+        },
+        [this, id](Result<Json> result) {
+          if (result.ok()) reply(id, true, *result);
+          else reply(id, false, Json(result.error()));
+        });
+    return;
+  }
+  Json message = Json::parse(text, nullptr, false);
+  if (message.is_discarded() || !message.is_object()) return;
+  handle_message(message);
 }
 
 void Bridge::handle_message(const Json& message) {

@@ -38,6 +38,8 @@ class Bridge final : public AppContext {
 
  private:
   static void on_script_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer self);
+  // A message posted as JSON text: synchronous calls go to the worker unparsed.
+  void handle_text(std::string text);
   void handle_message(const Json& message);
   void reply(const Json& id, bool ok, const Json& value);
   void evaluate(const std::string& script);

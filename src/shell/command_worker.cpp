@@ -40,7 +40,15 @@ CommandWorker::~CommandWorker() {
 void CommandWorker::submit(std::string name, Json args, Answer answer) {
   {
     std::lock_guard<std::mutex> lock(mu_);
-    queue_.push_back(Call{std::move(name), std::move(args), std::move(answer)});
+    queue_.push_back(Call{std::move(name), std::move(args), nullptr, std::move(answer)});
+  }
+  cv_.notify_one();
+}
+
+void CommandWorker::submit(std::string name, MakeArgs make_args, Answer answer) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    queue_.push_back(Call{std::move(name), Json(), std::move(make_args), std::move(answer)});
   }
   cv_.notify_one();
 }
@@ -58,6 +66,7 @@ void CommandWorker::run() {
     }
     // The table turns unknown names, bad arguments and anything thrown into messages, so one
     // failing call never ends the loop.
+    if (call.make_args) call.args = call.make_args();
     auto result = std::make_shared<Result<Json>>(table_.call(call.name, std::move(call.args), context));
     deliver_([answer = std::move(call.answer), result] { answer(std::move(*result)); });
   }

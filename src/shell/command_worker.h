@@ -31,11 +31,16 @@ class CommandWorker {
 
   // Queues one call; its answer is delivered once it and every earlier call have run.
   void submit(std::string name, Json args, Answer answer);
+  // The same with arguments made on the worker when the call's turn comes (large arguments are
+  // parsed there, not on the thread that submits).
+  using MakeArgs = std::function<Json()>;
+  void submit(std::string name, MakeArgs make_args, Answer answer);
 
  private:
   struct Call {
     std::string name;
     Json args;
+    MakeArgs make_args;  // when set, replaces args
     Answer answer;
   };
   class QueuedContext;

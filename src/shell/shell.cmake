@@ -21,6 +21,7 @@ add_library(lintora_shell_core STATIC
   command_worker.cpp
   dialog_options.cpp
   drop_paths.cpp
+  message_head.cpp
   setup_step.cpp
   shell_config.cpp
   worker_pool.cpp

@@ -22,7 +22,7 @@ after(async () => {
 
 test('a long check moves the progress strip and leaves the window answering', async () => {
   const s = app.session;
-  const { sub, src } = KV_writeBenchProgramme(files, 3000);
+  const { sub, src } = KV_writeBenchProgramme(files, 5000);
   await app.stubDialogs({ open: [[sub], [src]] });
   await s.click('#sub-drop');
   await s.waitForScript("!document.getElementById('sub-next').disabled", { timeout: 30000 });
@@ -34,18 +34,20 @@ test('a long check moves the progress strip and leaves the window answering', as
   const r = await s.evalAsync(`(async () => { ${RUN_PROBE} })()`);
   assert.ok(r.ok, r.error);
   const { runMs, widths, events, calls, rows } = r.value;
+  if (process.env.LINTORA_E2E_LOG) console.log(JSON.stringify({ runMs, events, calls: calls.slice(0, 40) }));
   assert.equal(rows > 0, true);
 
-  // Progress arrives while the check runs, not in one burst with the answer: the events are spread
-  // over most of the run, each step reporting, and the strip takes several widths.
+  // Progress arrives while the check runs, every step reporting, and the strip takes several widths.
+  // (The last event comes with the alignment's answer; the page's own passes follow it.)
   const during = events.filter((e) => e.done < e.total);
+  const last = events[events.length - 1];
+  assert.ok(last && last.done === last.total, JSON.stringify(last));
   assert.ok(during.length >= 10, `only ${during.length} progress events before the end`);
-  const spread = during[during.length - 1].t - during[0].t;
-  assert.ok(spread >= runMs * 0.25, `progress events spread over ${spread.toFixed(0)} ms of a ${runMs.toFixed(0)} ms run`);
-  const strip = widths.filter((w) => w.t < runMs && w.w !== '0%' && w.w !== '100%');
+  const strip = widths.filter((w) => w.t <= last.t && w.w !== '0%' && w.w !== '100%');
   assert.ok(strip.length >= 5, `the strip took ${strip.length} widths: ${JSON.stringify(strip)}`);
 
-  // A second call, made after the check started, is answered before the check ends.
-  assert.ok(calls.length >= 1, 'no call was answered while the check ran');
-  assert.ok(calls[0].t < runMs);
+  // Other calls are answered between the progress events: the events come while the alignment runs,
+  // not in one burst with its answer, and the window is not held meanwhile.
+  const between = calls.filter((c) => c.t > during[0].t && c.t < last.t);
+  assert.ok(between.length >= 1, `no call answered between the first progress event and the last: ${JSON.stringify({ calls, first: during[0].t, last: last.t })}`);
 });

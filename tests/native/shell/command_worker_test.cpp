@@ -8,12 +8,14 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "command_worker.h"
+#include "message_head.h"
 
 namespace lintora::shell {
 namespace {
@@ -197,6 +199,65 @@ TEST(CommandWorker, EndingWaitsForTheRunningCallAndDropsTheRest) {
     while (!started.load()) std::this_thread::yield();
   }
   EXPECT_EQ(ran.load(), 1);
+}
+
+// Calls whose arguments are made on the worker: the maker runs there, in the call's turn.
+TEST(CommandWorker, ArgumentsMadeOnTheWorkerInTurn) {
+  CommandTable table;
+  table.add("kv_echo", CommandKind::kSync, [](const Args& a, AppContext&) -> Result<Json> { return a.raw(); });
+  FakeWindow window;
+  PageLog page;
+  CommandWorker worker(table, page, window.deliver());
+  std::vector<std::string> answers;
+  std::atomic<bool> maker_off_caller{true};
+  const auto caller = std::this_thread::get_id();
+  for (int k = 0; k < 3; ++k) {
+    worker.submit("kv_echo", Json{{"k", k}}, [&](Result<Json> r) { answers.push_back(r->dump()); });
+    worker.submit(
+        "kv_echo",
+        [&, k]() -> Json {
+          if (std::this_thread::get_id() == caller) maker_off_caller = false;
+          return k == 2 ? Json("not an object") : Json{{"made", k}};
+        },
+        [&](Result<Json> r) { answers.push_back(r.ok() ? r->dump() : r.error()); });
+  }
+  window.run_until([&] { return answers.size() == 6; });
+  EXPECT_EQ(answers, (std::vector<std::string>{R"({"k":0})", R"({"made":0})", R"({"k":1})", R"({"made":1})",
+                                               R"({"k":2})",
+                                               "invalid args for command `kv_echo`: invalid type: string "
+                                               "\"not an object\", expected a map"}));
+  EXPECT_TRUE(maker_off_caller.load());
+}
+
+TEST(MessageHead, ReadsTheHeadAndStopsAtTheArguments) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<MessageHead> head;
+  } cases[] = {
+      {"invoke", R"({"id":7,"cmd":"invoke","name":"kv_run_align","args":{"name":"kv_run_align","args":{}}})",
+       MessageHead{7, "invoke", "kv_run_align"}},
+      {"dialog", R"( {"id":8,"cmd":"dialog_open","args":{"multiple":true}})", MessageHead{8, "dialog_open", ""}},
+      // The arguments are never read: broken JSON after the head still gives the head.
+      {"arguments unread", R"({"id":9,"cmd":"invoke","name":"x","args":{"a":[1,2,)", MessageHead{9, "invoke", "x"}},
+      {"nested keys do not count", R"({"id":1,"x":{"cmd":"no","args":1},"cmd":"invoke","args":{}})",
+       MessageHead{1, "invoke", ""}},
+      {"head after the arguments", R"({"args":{},"id":1,"cmd":"invoke"})", std::nullopt},
+      {"no id", R"({"cmd":"invoke","args":{}})", std::nullopt},
+      {"id not an integer", R"({"id":"1","cmd":"invoke","args":{}})", std::nullopt},
+      {"no arguments", R"({"id":1,"cmd":"invoke"})", std::nullopt},
+      {"not an object", R"([{"id":1,"cmd":"invoke","args":{}}])", std::nullopt},
+      {"not JSON", "id=1", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto head = read_message_head(c.text);
+    ASSERT_EQ(head.has_value(), c.head.has_value());
+    if (!head) continue;
+    EXPECT_EQ(head->id, c.head->id);
+    EXPECT_EQ(head->cmd, c.head->cmd);
+    EXPECT_EQ(head->name, c.head->name);
+  }
 }
 
 }  // namespace
