@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 
 #include "os_error.h"
@@ -42,7 +43,16 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-Status write_file_atomically(const std::string& path, std::string_view bytes) {
+Status write_file_atomically(const std::string& target, std::string_view bytes) {
+  // A link stays a link: the file it points to is the one replaced.
+  std::string path = target;
+  struct stat link {};
+  if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
+      path = real;
+      ::free(real);
+    }
+  }
   const std::string folder = parent_folder(path);
   // Hidden, and named after the target so a left-over file says what it was.
   std::string tmp = folder + "/." + base_name(path) + std::string(kTempFileMarker) + "XXXXXX";

@@ -14,7 +14,8 @@ inline constexpr std::string_view kTempFileMarker = ".lintora-tmp-";
 
 // Replaces (or creates) the file at path with bytes. On any failure the old file is untouched and
 // no temporary file is left; the error is os_error_text of the failing call. A replaced file keeps
-// its permission bits; a new one gets 0644.
+// its permission bits; a new one gets 0644. A symbolic link stays in place and the file it points to
+// is replaced.
 Status write_file_atomically(const std::string& path, std::string_view bytes);
 
 // Removes the temporary files of this helper in folder (not below it) that were last written more

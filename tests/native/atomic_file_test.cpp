@@ -86,6 +86,12 @@ TEST_F(AtomicFileTest, WritesNewAndReplacedFilesWhole) {
   ASSERT_TRUE(write_file_atomically(dir_ + "/out.txt", "x").ok());
   ASSERT_EQ(::stat((dir_ + "/out.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);  // a replaced file keeps its permissions
+
+  // Writing through a link replaces the file it points to and keeps the link.
+  ASSERT_EQ(::symlink("out.txt", (dir_ + "/link.txt").c_str()), 0);
+  ASSERT_TRUE(write_file_atomically(dir_ + "/link.txt", "through the link").ok());
+  EXPECT_TRUE(fs::is_symlink(dir_ + "/link.txt"));
+  EXPECT_EQ(read_whole_file(dir_ + "/out.txt").value(), "through the link");
 }
 
 TEST_F(AtomicFileTest, FailuresLeaveTheOldFileAndNoTemporaryFile) {
