@@ -95,7 +95,9 @@ void register_app_commands(CommandTable& table) {
     return Json(path);
   });
 
-  table.add("kv_history_add", kSync, [](const Args& a, AppContext&) -> Result<Json> {
+  // A save runs beside the ordered commands (its index update is serialised by the store's lock), so
+  // the page's next call never waits for the automatic save after a check.
+  table.add("kv_history_add", CommandKind::kAsync, [](const Args& a, AppContext&) -> Result<Json> {
     LINTORA_TRY(record, a.get<HistoryRecord>("record"));
     return null_or_error(history_add(record));
   });

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <ctime>
 #include <exception>
@@ -113,7 +115,12 @@ Json index_json(const Index& index) {
     j["file"] = e.file;
     runs.push_back(std::move(j));
   }
-  return Json{{"next", index.next}, {"runs", std::move(runs)}};
+  // As the reader computes it, so reading and writing again gives the same text.
+  uint64_t next = index.next;
+  for (const Entry& e : index.entries) {
+    if (auto n = run_file_number(e.file)) next = std::max(next, *n + 1);
+  }
+  return Json{{"next", next}, {"runs", std::move(runs)}};
 }
 
 std::optional<Index> index_from_json(const Json& j) {
@@ -145,6 +152,20 @@ std::string time_stamp() {
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
   return buf;
+}
+
+// Microseconds since 1970 times 100 plus the process's last two digits, never repeating in a process.
+uint64_t new_run_number() {
+  static std::atomic<uint64_t> last{0};
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+  uint64_t n = static_cast<uint64_t>(us) * 100 + static_cast<uint64_t>(::getpid()) % 100;
+  uint64_t prev = last.load();
+  while (true) {
+    const uint64_t next = std::max(n, prev + 100);
+    if (last.compare_exchange_weak(prev, next)) return next;
+  }
 }
 
 // Where the store keeps what it could not use and what it has to tell the user.
@@ -186,15 +207,16 @@ class Store {
     return ok_status();
   }
 
-  // Writes one run to a new run file; its name.
-  Result<std::string> write_run(Index& index, const HistoryRecord& r) {
+  // Writes one run to a new run file; its name. Names grow with time and differ between processes,
+  // so a save can write its run before it takes the lock and only the small index waits for it.
+  Result<std::string> write_run(const HistoryRecord& r) {
     std::string text;
     try {
       text = to_json(r).dump(-1, ' ', false, Json::error_handler_t::strict);
     } catch (const std::exception& e) {
       return fail(std::string("序列化失败：") + e.what());
     }
-    const std::string file = "r-" + std::to_string(index.next++) + ".json";
+    const std::string file = "r-" + std::to_string(new_run_number()) + ".json";
     auto written = write_file_atomically(p_.record(file), text);
     if (!written.ok()) return fail("写入失败：" + written.error());
     return file;
@@ -216,12 +238,16 @@ class Store {
 
   void remove_run_file(const std::string& file) { ::unlink(p_.record(file).c_str()); }
 
-  // Run files no entry names: left by a save that stopped between the run file and the index.
+  // Run files no entry names: left by a save that stopped between the run file and the index. A
+  // recent one may be another save's, written before it took the lock.
   void remove_strays(const Index& index) {
     std::error_code ec;
+    const time_t now = ::time(nullptr);
     for (const auto& e : std::filesystem::directory_iterator(p_.folder, ec)) {
       const std::string name = e.path().filename().string();
       if (!run_file_number(name)) continue;
+      struct stat st {};
+      if (::stat(e.path().c_str(), &st) != 0 || now - st.st_mtime < 10 * 60) continue;
       const bool named = std::any_of(index.entries.begin(), index.entries.end(),
                                      [&](const Entry& x) { return x.file == name; });
       if (!named) ::unlink(e.path().c_str());
@@ -296,7 +322,7 @@ class Store {
       if (runs.empty()) return true;
     }
     for (const HistoryRecord& r : runs) {
-      auto file = write_run(index, r);
+      auto file = write_run(r);
       if (!file.ok()) return false;  // the older file stays where it is and is taken over next time
       std::erase_if(index.entries, [&](const Entry& e) { return e.meta.id == r.id; });
       index.entries.push_back({summary_of(r), *file});
@@ -381,13 +407,14 @@ Status save_history_file(const std::string& path, const std::vector<HistoryRecor
 
 Status history_add(const HistoryRecord& record) {
   LINTORA_TRY(paths, resolve_paths());
-  StoreLock lock(paths.lock());
   Store store(paths);
+  // The large write first, without the lock; only the index update is serialised.
+  LINTORA_TRY(file, store.write_run(record));
+  StoreLock lock(paths.lock());
   Index index = store.open();
-  LINTORA_TRY(file, store.write_run(index, record));
   std::vector<std::string> dropped;
   for (const Entry& e : index.entries) {
-    if (e.meta.id == record.id) dropped.push_back(e.file);
+    if (e.meta.id == record.id && e.file != file) dropped.push_back(e.file);
   }
   std::erase_if(index.entries, [&](const Entry& e) { return e.meta.id == record.id; });
   index.entries.push_back({summary_of(record), file});

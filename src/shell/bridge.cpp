@@ -53,18 +53,35 @@ void Bridge::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult
   static_cast<Bridge*>(self)->handle_message(message);
 }
 
+namespace {
+
+// The arguments of an invoke message: {"args": {"name": …, "args": {…}}}.
+Json invoke_args_of(const std::string& text) {
+  Json message = Json::parse(text, nullptr, false);
+  if (!message.is_object() || !message.contains("args")) return Json::object();
+  Json& args = message["args"];
+  return args.is_object() && args.contains("args") ? std::move(args["args"]) : Json::object();
+}
+
+}  // namespace
+
 void Bridge::handle_text(std::string text) {
   auto head = read_message_head(text);
-  if (head && head->cmd == "invoke" && table_.kind(head->name) == CommandKind::kSync) {
+  const auto kind = head && head->cmd == "invoke" ? table_.kind(head->name) : std::nullopt;
+  if (kind == CommandKind::kAsync) {
+    pool_.post([this, id = Json(head->id), name = head->name, text = std::move(text)] {
+      auto result = table_.call(name, invoke_args_of(text), *this);
+      run_on_main([this, id, result = std::move(result)] {
+        if (result.ok()) reply(id, true, *result);
+        else reply(id, false, Json(result.error()));
+      });
+    });
+    return;
+  }
+  if (kind == CommandKind::kSync) {
     const Json id(head->id);
     worker_.submit(
-        head->name,
-        [text = std::move(text)]() -> Json {
-          Json message = Json::parse(text, nullptr, false);
-          if (!message.is_object() || !message.contains("args")) return Json::object();
-          Json& args = message["args"];
-          return args.is_object() && args.contains("args") ? std::move(args["args"]) : Json::object();
-        },
+        head->name, [text = std::move(text)]() -> Json { return invoke_args_of(text); },
         [this, id](Result<Json> result) {
           if (result.ok()) reply(id, true, *result);
           else reply(id, false, Json(result.error()));
