@@ -1,7 +1,7 @@
 // History of recent runs: saving every run, the history dialog, and loading a record back into the page.
 import { state } from './state.js';
 import { KV_invoke } from './bridge.js';
-import { KV_nowStr } from './util.js';
+import { KV_nowStr, KV_escapeHtml } from './util.js';
 import { KV_errorText } from './errors.js';
 import { KV_goStep } from './steps.js';
 import { KV_historyId, KV_buildHistoryRecord, KV_historyRowHtml, KV_historyState } from './histdata.js';
@@ -25,15 +25,17 @@ export function KV_saveHistory() {
     .catch(() => {});
 }
 
-function renderList(list) {
+function renderList(list, notice) {
   const el = $('history-list');
   if (!el) return;
+  // Files the store could not read and set aside: told once, above the list.
+  const told = notice ? `<div class="hist-notice" id="history-notice">${KV_escapeHtml(notice)}</div>` : '';
   if (!Array.isArray(list) || list.length === 0) {
-    el.innerHTML = '<div class="hist-empty"><div>暂无历史记录。</div>' +
+    el.innerHTML = told + '<div class="hist-empty"><div>暂无历史记录。</div>' +
       '<div>完成一次校对后会自动保存，可随时重新校对或重新导出。</div></div>';
     return;
   }
-  el.innerHTML = list.map(KV_historyRowHtml).join('');
+  el.innerHTML = told + list.map(KV_historyRowHtml).join('');
 }
 
 async function reload() {
@@ -43,7 +45,13 @@ async function reload() {
   } catch (_) {
     list = [];
   }
-  renderList(list);
+  let notice = null;
+  try {
+    notice = await KV_invoke('kv_history_notice', {});
+  } catch (_) {
+    notice = null;
+  }
+  renderList(list, typeof notice === 'string' ? notice : null);
 }
 
 // Puts a stored run into the page and shows the review step (step 3, re-check) or the

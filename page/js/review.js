@@ -78,6 +78,7 @@ function fillChunk(c) {
   c.el.style.height = '';
   c.el.classList.remove('pending');
   c.filled = true;
+  view.filled.add(c);
 }
 
 function emptyChunk(c) {
@@ -88,11 +89,13 @@ function emptyChunk(c) {
   c.el.innerHTML = '';
   c.el.classList.add('pending');
   c.filled = false;
+  view?.filled.delete(c);
 }
 
 function buildList(list, idx) {
   view?.observer?.disconnect();
-  view = { list, results: state.results, idx, html: new Array(idx.length), chunks: [], observer: null };
+  // filled: the chunks whose rows are in the document, so a re-render never walks the whole list.
+  view = { list, results: state.results, idx, html: new Array(idx.length), chunks: [], filled: new Set(), observer: null };
   const { chunks, html } = view;
   const parts = [];
   for (let start = 0, k = 0; start < idx.length; start += CHUNK, k++) {
@@ -109,7 +112,10 @@ function buildList(list, idx) {
   }
   list.innerHTML = parts.join('');
   const els = list.children;
-  chunks.forEach((c, k) => { c.el = els[k]; });
+  chunks.forEach((c, k) => {
+    c.el = els[k];
+    if (c.filled) view.filled.add(c);
+  });
   if (chunks.length <= FIRST_CHUNKS) return;
   // Size the placeholders by the rows already laid out (nothing is laid out while the panel is hidden).
   const shown = chunks[0].el.offsetHeight;
@@ -134,8 +140,7 @@ function buildList(list, idx) {
 
 function patchList() {
   const tpl = document.createElement('template');
-  for (const c of view.chunks) {
-    if (!c.filled) continue;
+  for (const c of view.filled) {
     const next = [];
     let changed = 0;
     for (let j = c.start; j < c.end; j++) {
@@ -163,12 +168,18 @@ function patchList() {
 export function KV_renderList() {
   const list = $('list');
   const { results, subs } = state;
-  const idx = [];
-  for (let i = 0; i < results.length; i++) if (subs[i]) idx.push(i);
+  // The rows shown depend only on the two lists: a tick or an edit of the same lists reuses them.
+  let idx = view && view.results === results && view.subs === subs && view.count === results.length &&
+    view.subCount === subs.length ? view.idx : null;
+  if (!idx) {
+    idx = [];
+    for (let i = 0; i < results.length; i++) if (subs[i]) idx.push(i);
+  }
   const same = view && view.list === list && view.results === results && view.idx.length === idx.length &&
     view.chunks.length > 0 && view.chunks[0].el.parentNode === list && list.children.length === view.chunks.length;
   if (same) patchList();
   else buildList(list, idx);
+  Object.assign(view, { subs, count: results.length, subCount: subs.length });
   $('list-empty').hidden = true;
 }
 
@@ -194,12 +205,25 @@ export function KV_renderResults() {
   KV_updateStats();
 }
 
+// A tick or an edit changes only the applied count: no recount of the whole list.
+function updateAppliedStat() {
+  $('st-applied').textContent = String(state.applied.size);
+}
+
 // Shows or hides the controls that only make sense with results: bulk buttons, quick bar, legend.
 export function KV_showReviewTools(show) {
   for (const id of ['btn-apply-high', 'btn-apply-all', 'btn-ignore-all', 'qk-bar', 'legend']) {
     const el = $(id);
     if (el) el.hidden = !show;
   }
+}
+
+// Runs fn after the next frame has been painted (a timer when the page is not being painted).
+function afterPaint(fn) {
+  let ran = false;
+  const once = () => { if (!ran) { ran = true; fn(); } };
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(once, 0));
+  setTimeout(once, 100);
 }
 
 function setProgress(done, total) {
@@ -250,8 +274,9 @@ export async function KV_runAlign() {
     KV_renderResults();
     KV_showReviewTools(true);
     $('al-next').disabled = false;
-    // Saving the history never stops the review: it settles every failure itself.
-    links.saveHistory();
+    // The save starts once the list has been painted, so it never delays the list; the page awaits it
+    // nowhere, and it settles every failure itself.
+    afterPaint(() => links.saveHistory());
   } catch (err) {
     empty.textContent = `校对失败：${KV_errorText(err)}`;
     alert(`校对失败：${KV_errorText(err)}`);
@@ -287,7 +312,8 @@ function onTick(ev) {
   }
   if (box.checked) state.applied.add(r.index);
   else state.applied.delete(r.index);
-  KV_renderResults();
+  KV_renderList();
+  updateAppliedStat();
 }
 
 // Typing stores the text and ticks the row without rebuilding anything, so the box keeps its focus.
@@ -301,7 +327,7 @@ function onType(ev) {
     state.applied.add(r.index);
     const tick = box.closest('.row')?.querySelector('input.ap');
     if (tick) tick.checked = true;
-    KV_updateStats();
+    updateAppliedStat();
   }
 }
 

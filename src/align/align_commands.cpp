@@ -1,4 +1,4 @@
-// kv_run_align: subtitles and source in, one SubtitleResult per subtitle out, then the progress events.
+// kv_run_align: subtitles and source in, one SubtitleResult per subtitle out, progress events while it runs.
 #include "align/align_commands.h"
 
 #include "align/align_engine.h"
@@ -6,10 +6,8 @@
 
 namespace lintora {
 
-void emit_align_progress(AppContext& ctx, size_t total) {
-  for (size_t i = 0; i < total; ++i) {
-    const size_t done = i + 1;
-    if (done % 50 != 0 && done != total) continue;
+AlignProgress::Sink align_progress_events(AppContext& ctx) {
+  return [&ctx](size_t done, size_t total) {
     Json payload = Json::object();
     payload["done"] = static_cast<uint64_t>(done);
     payload["total"] = static_cast<uint64_t>(total);
@@ -18,7 +16,7 @@ void emit_align_progress(AppContext& ctx, size_t total) {
     } catch (...) {
       // A page that cannot be told about progress still gets its results.
     }
-  }
+  };
 }
 
 Result<Json> run_align_command(const Args& args, AppContext& ctx) {
@@ -28,10 +26,11 @@ Result<Json> run_align_command(const Args& args, AppContext& ctx) {
   const AlignOptions options = opts.value_or(AlignOptions{});
   // "robust" selects the global locating mode; absent, null or "exact" the plain engine.
   const bool robust = options.mode && *options.mode == "robust";
-  std::vector<SubtitleResult> results = robust ? run_robust_align(subtitles, source, options.flag_punct)
-                                               : run_exact_align(subtitles, source, options.flag_punct);
+  AlignProgress progress(subtitles.size(), align_progress_events(ctx));
+  std::vector<SubtitleResult> results = robust ? run_robust_align(subtitles, source, options.flag_punct, &progress)
+                                               : run_exact_align(subtitles, source, options.flag_punct, &progress);
   Json out = to_json(results);
-  emit_align_progress(ctx, subtitles.size());
+  progress.finish();
   return out;
 }
 

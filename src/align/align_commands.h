@@ -3,14 +3,15 @@
 
 #include <cstddef>
 
+#include "align/align_progress.h"
 #include "core/command_table.h"
 
 namespace lintora {
 
 inline constexpr const char* kAlignProgressEvent = "align-progress";
 
-// Sends "align-progress" {done, total} for every 50th subtitle and the last one; failures are ignored.
-void emit_align_progress(AppContext& ctx, size_t total);
+// A progress sink that sends "align-progress" {done, total} to the page; failures are ignored.
+AlignProgress::Sink align_progress_events(AppContext& ctx);
 
 // kv_run_align: arguments `subtitles`, `source`, optional `opts`; a JSON array of SubtitleResult.
 Result<Json> run_align_command(const Args& args, AppContext& ctx);

@@ -96,12 +96,13 @@ std::vector<size_t> find_anchors(const PreparedSource& src, std::span<const char
 }
 
 std::vector<size_t> estimate_starts(const PreparedSource& src, std::span<const PreparedSubtitle> subs,
-                                    DpWorkspace& ws) {
+                                    DpWorkspace& ws, AlignProgress* progress) {
   const size_t ls = src.size();
   std::vector<size_t> starts(subs.size());
   size_t cursor = 0;
   AnchorScratch scratch;
   for (size_t i = 0; i < subs.size(); ++i) {
+    if (progress != nullptr) progress->advance(AlignProgress::kLocate, i, subs.size());
     if (i == 0) {  // the first subtitle begins the source, whatever it holds
       starts[0] = 0;
       cursor = 1;
@@ -201,19 +202,21 @@ class RangeScorer {
 }  // namespace
 
 std::vector<size_t> refine_boundaries(const PreparedSource& src, std::span<const PreparedSubtitle> subs,
-                                      std::span<const size_t> starts, DpWorkspace& ws) {
+                                      std::span<const size_t> starts, DpWorkspace& ws,
+                                      AlignProgress* progress) {
   std::vector<size_t> b(starts.begin(), starts.end());
   b.push_back(src.size());
-  return refine_bounds(src, subs, std::move(b), ws);
+  return refine_bounds(src, subs, std::move(b), ws, progress);
 }
 
 std::vector<size_t> refine_bounds(const PreparedSource& src, std::span<const PreparedSubtitle> subs,
-                                  std::vector<size_t> b, DpWorkspace& ws) {
+                                  std::vector<size_t> b, DpWorkspace& ws, AlignProgress* progress) {
   const size_t n = subs.size();
   const size_t ls = src.size();
   RangeScorer scorer(src, subs, ws);
   for (int pass = 0; pass < 2; ++pass) {
     for (size_t k = 1; k < n; ++k) {
+      if (progress != nullptr) progress->advance(AlignProgress::kRefine, pass * n + k, 2 * n);
       const size_t lo = b[k - 1] + 1;
       const size_t hi = std::max(b[k + 1] == 0 ? 0 : b[k + 1] - 1, lo);
       const size_t c0 = std::clamp(b[k], lo, hi);
@@ -346,7 +349,7 @@ SubtitleResult match_in_range(const Subtitle& subtitle, const PreparedSubtitle& 
 }
 
 std::vector<SubtitleResult> run_exact_align(std::span<const Subtitle> subtitles, std::string_view source,
-                                            bool flag_punct) {
+                                            bool flag_punct, AlignProgress* progress) {
   const size_t n = subtitles.size();
   std::vector<SubtitleResult> results;
   if (n == 0) return results;
@@ -356,12 +359,13 @@ std::vector<SubtitleResult> run_exact_align(std::span<const Subtitle> subtitles,
   for (const Subtitle& s : subtitles) subs.push_back(prepare_subtitle(s.text));
 
   DpWorkspace ws;
-  std::vector<size_t> starts = estimate_starts(src, subs, ws);
-  std::vector<size_t> b = refine_boundaries(src, subs, starts, ws);
+  std::vector<size_t> starts = estimate_starts(src, subs, ws, progress);
+  std::vector<size_t> b = refine_boundaries(src, subs, starts, ws, progress);
 
   results.reserve(n);
   const size_t ls = src.size();
   for (size_t i = 0; i < n; ++i) {
+    if (progress != nullptr) progress->advance(AlignProgress::kMatch, i, n);
     results.push_back(match_in_range(subtitles[i], subs[i], src, b[i], std::min(ls, b[i + 1]), flag_punct, ws));
   }
   return results;

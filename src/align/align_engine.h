@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "align/align_progress.h"
 #include "align/dp_core.h"
 #include "align/gram_index.h"
 #include "align/normalize.h"
@@ -52,14 +53,15 @@ std::vector<size_t> find_anchors(const PreparedSource& src, std::span<const char
 
 // Estimated start of every subtitle; never decreasing, possibly past the source's end.
 std::vector<size_t> estimate_starts(const PreparedSource& src, std::span<const PreparedSubtitle> subs,
-                                    DpWorkspace& ws);
+                                    DpWorkspace& ws, AlignProgress* progress = nullptr);
 
 // The n + 1 boundaries of the subtitles' ranges after the two refinement passes.
 std::vector<size_t> refine_boundaries(const PreparedSource& src, std::span<const PreparedSubtitle> subs,
-                                      std::span<const size_t> starts, DpWorkspace& ws);
+                                      std::span<const size_t> starts, DpWorkspace& ws,
+                                      AlignProgress* progress = nullptr);
 // The same two passes over given boundaries b (n + 1 of them); b[0] and b[n] stay.
 std::vector<size_t> refine_bounds(const PreparedSource& src, std::span<const PreparedSubtitle> subs,
-                                  std::vector<size_t> b, DpWorkspace& ws);
+                                  std::vector<size_t> b, DpWorkspace& ws, AlignProgress* progress = nullptr);
 
 // Confidence of an alignment of cost `cost` for a subtitle of `length` folded characters.
 double confidence_of(double cost, size_t length);
@@ -81,8 +83,9 @@ SubtitleResult align_to_run(const Subtitle& subtitle, const PreparedSubtitle& su
 SubtitleResult match_in_range(const Subtitle& subtitle, const PreparedSubtitle& sub, const PreparedSource& src,
                               size_t a, size_t b, bool flag_punct, DpWorkspace& ws);
 
-// The whole run in order: one result per subtitle, in the subtitles' order.
+// The whole run in order: one result per subtitle, in the subtitles' order. Progress, when given,
+// advances through locating, refinement and matching; finishing it is the caller's.
 std::vector<SubtitleResult> run_exact_align(std::span<const Subtitle> subtitles, std::string_view source,
-                                            bool flag_punct);
+                                            bool flag_punct, AlignProgress* progress = nullptr);
 
 }  // namespace lintora

@@ -135,7 +135,7 @@ struct LineRun {
 }  // namespace
 
 std::vector<SubtitleResult> run_robust_align(std::span<const Subtitle> subtitles, std::string_view source,
-                                             bool flag_punct) {
+                                             bool flag_punct, AlignProgress* progress) {
   const size_t n = subtitles.size();
   std::vector<SubtitleResult> results;
   if (n == 0) return results;
@@ -152,7 +152,15 @@ std::vector<SubtitleResult> run_robust_align(std::span<const Subtitle> subtitles
   sub_chars.reserve(n);
   for (const PreparedSubtitle& s : subs) sub_chars.emplace_back(s.text.folded.begin(), s.text.folded.end());
 
+  // Placement asks for subtitles in ascending order twice (anchors, then gaps): each round is half
+  // of the locating step.
+  size_t round = 0, last_asked = 0;
   auto fit = [&](size_t i, size_t from, size_t to) -> std::optional<RobustFit> {
+    if (progress != nullptr) {
+      if (i < last_asked) round = 1;
+      last_asked = i;
+      progress->advance(AlignProgress::kLocate, round * n + i, 2 * n);
+    }
     if (subs[i].size() == 0 || to <= from) return std::nullopt;
     const FitMatch m = ws.fit_row(subs[i].view(), src.view(from, to)).best_within(to - from);
     return RobustFit{m.cost, m.start, m.end};
@@ -167,7 +175,7 @@ std::vector<SubtitleResult> run_robust_align(std::span<const Subtitle> subtitles
   std::vector<PreparedSubtitle> placed;
   placed.reserve(part.placed.size());
   for (size_t i : part.placed) placed.push_back(std::move(subs[i]));
-  std::vector<size_t> b = refine_bounds(src, placed, part.bounds, ws);
+  std::vector<size_t> b = refine_bounds(src, placed, part.bounds, ws, progress);
   const std::vector<bool> brk = paragraph_breaks(src.text);
   const std::vector<Fit> fits = place_leftovers(src, brk, placed, b, ws);
 
@@ -175,6 +183,7 @@ std::vector<SubtitleResult> run_robust_align(std::span<const Subtitle> subtitles
   const size_t m = part.placed.size();
   std::vector<LineRun> runs(m);
   for (size_t k = 0; k < m; ++k) {
+    if (progress != nullptr) progress->advance(AlignProgress::kMatch, k, m);
     const size_t i = part.placed[k];
     const PreparedSubtitle& sub = placed[k];
     const size_t a = b[k], z = std::min(ls, b[k + 1]);

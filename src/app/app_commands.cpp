@@ -38,7 +38,7 @@ Result<ReportArgs> report_args(const Args& a) {
 void register_app_commands(CommandTable& table) {
   constexpr auto kSync = CommandKind::kSync;
 
-  table.add("kv_app_version", kSync, [](const Args&, AppContext&) -> Result<Json> { return Json(kAppVersion); });
+  table.add("kv_app_version", CommandKind::kInstant, [](const Args&, AppContext&) -> Result<Json> { return Json(kAppVersion); });
 
   table.add("kv_write_text_file", kSync, [](const Args& a, AppContext&) -> Result<Json> {
     LINTORA_TRY(path, a.get<std::string>("path"));
@@ -97,7 +97,9 @@ void register_app_commands(CommandTable& table) {
     return Json(path);
   });
 
-  table.add("kv_history_add", kSync, [](const Args& a, AppContext&) -> Result<Json> {
+  // A save runs beside the ordered commands (its index update is serialised by the store's lock), so
+  // the page's next call never waits for the automatic save after a check.
+  table.add("kv_history_add", CommandKind::kAsync, [](const Args& a, AppContext&) -> Result<Json> {
     LINTORA_TRY(record, a.get<HistoryRecord>("record"));
     return null_or_error(history_add(record));
   });
@@ -117,6 +119,13 @@ void register_app_commands(CommandTable& table) {
   table.add("kv_history_delete", kSync, [](const Args& a, AppContext&) -> Result<Json> {
     LINTORA_TRY(id, a.get<std::string>("id"));
     return null_or_error(history_delete(id));
+  });
+
+  // What the store had to set aside since the page last asked (files it could not read), once;
+  // null when there is nothing to tell.
+  table.add("kv_history_notice", kSync, [](const Args&, AppContext&) -> Result<Json> {
+    std::string notice = history_take_notice();
+    return notice.empty() ? Json(nullptr) : Json(notice);
   });
 }
 

@@ -1,77 +1,338 @@
-// The history store: read, modify and atomically rewrite one JSON file of recent runs.
+// The history store: one file per run and an index of summaries, changed under a file lock.
+// Saving a run writes that run's file and the small index; listing reads only the index.
 #include "app/history.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
+#include <ctime>
 #include <exception>
+#include <filesystem>
+#include <optional>
 
-#include "core/os_error.h"
-#include "encoding/decode_text.h"
-#include "encoding/text_util.h"
+#include "core/atomic_file.h"
 #include "platform/data_folder.h"
+#include "encoding/decode_text.h"
+#include "core/os_error.h"
+#include "encoding/text_util.h"
 
 namespace lintora {
 
 namespace {
 
-Result<std::string> history_path() {
-  LINTORA_TRY(folder, data_folder());
-  return folder + "/history.json";
+constexpr const char* kFolderName = "history";
+constexpr const char* kIndexName = "index.json";
+constexpr const char* kNoticeName = "notice.txt";
+constexpr const char* kLegacyName = "history.json";
+
+struct Paths {
+  std::string data;    // the data folder
+  std::string folder;  // data/history
+  std::string index() const { return folder + "/" + kIndexName; }
+  std::string notice() const { return folder + "/" + kNoticeName; }
+  std::string legacy() const { return data + "/" + kLegacyName; }
+  std::string lock() const { return data + "/" + kHistoryLockName; }
+  std::string record(const std::string& file) const { return folder + "/" + file; }
+};
+
+Result<Paths> resolve_paths() {
+  LINTORA_TRY(data, data_folder());
+  Paths p{data, data + "/" + kFolderName};
+  if (::mkdir(p.folder.c_str(), 0755) != 0 && errno != EEXIST) return fail("无法创建数据目录：" + os_error_text(errno));
+  return p;
 }
 
-std::string parent_folder(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// Writes all bytes to an open descriptor; errno on failure.
-bool write_all(int fd, std::string_view bytes) {
-  size_t off = 0;
-  while (off < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
+// Holds an exclusive flock on the store's lock file while alive; other processes wait for it.
+class StoreLock {
+ public:
+  explicit StoreLock(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
     }
-    off += static_cast<size_t>(n);
   }
-  return true;
+  ~StoreLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  StoreLock(const StoreLock&) = delete;
+  StoreLock& operator=(const StoreLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// One run in the index: its summary and the file that holds it whole.
+struct Entry {
+  HistoryRecord meta;  // summary keys only
+  std::string file;
+};
+
+struct Index {
+  std::vector<Entry> entries;  // oldest first
+  uint64_t next = 1;           // number of the next run file
+};
+
+HistoryRecord summary_of(const HistoryRecord& r) {
+  HistoryRecord m;
+  m.id = r.id;
+  m.time = r.time;
+  m.sub_name = r.sub_name;
+  m.format = r.format;
+  m.sub_count = r.sub_count;
+  m.source_name = r.source_name;
+  m.source_chars = r.source_chars;
+  m.diff_count = r.diff_count;
+  m.applied_count = r.applied_count;
+  return m;
 }
 
-Status replace_file(const std::string& path, std::string_view bytes) {
-  const std::string folder = parent_folder(path);
-  std::string tmp = path + ".tmp-XXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return fail("写入失败：" + os_error_text(errno));
-  auto give_up = [&](int err) -> Status {
-    if (fd >= 0) ::close(fd);
-    ::unlink(tmp.c_str());
-    return fail("写入失败：" + os_error_text(err));
-  };
-  // Keep the permissions of the file being replaced; a new file gets the usual 0644.
-  struct stat old {};
-  mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-  if (::fchmod(fd, mode) != 0) return give_up(errno);
-  if (!write_all(fd, bytes)) return give_up(errno);
-  if (::fsync(fd) != 0) return give_up(errno);
-  int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) return give_up(errno);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return give_up(errno);
-  // Make the rename itself durable; the new file is already complete, so a failure here is not reported.
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return ok_status();
+// "r-<n>.json" with n >= 1: the run files the store writes.
+std::optional<uint64_t> run_file_number(const std::string& name) {
+  if (name.size() < 8 || name.compare(0, 2, "r-") != 0 || name.compare(name.size() - 5, 5, ".json") != 0) return {};
+  const std::string digits = name.substr(2, name.size() - 7);
+  if (digits.empty() || digits.size() > 18 || !std::all_of(digits.begin(), digits.end(), ::isdigit)) return {};
+  return std::stoull(digits);
 }
+
+// A strict reading of text as one JSON value: valid UTF-8, no byte-order mark.
+std::optional<Json> parse_strict(const std::string& text) {
+  if (!is_valid_utf8(text) || text.compare(0, 3, "\xEF\xBB\xBF") == 0) return {};
+  Json parsed = Json::parse(text, nullptr, false);
+  if (parsed.is_discarded()) return {};
+  return parsed;
+}
+
+Json index_json(const Index& index) {
+  Json runs = Json::array();
+  for (const Entry& e : index.entries) {
+    Json j = history_meta_json(e.meta);
+    j["file"] = e.file;
+    runs.push_back(std::move(j));
+  }
+  // As the reader computes it, so reading and writing again gives the same text.
+  uint64_t next = index.next;
+  for (const Entry& e : index.entries) {
+    if (auto n = run_file_number(e.file)) next = std::max(next, *n + 1);
+  }
+  return Json{{"next", next}, {"runs", std::move(runs)}};
+}
+
+std::optional<Index> index_from_json(const Json& j) {
+  if (!j.is_object() || !j.contains("runs") || !j["runs"].is_array()) return {};
+  auto next = Decode<uint64_t>::from(j.value("next", Json()));
+  if (!next.ok()) return {};
+  Index index;
+  index.next = *next;
+  for (const Json& run : j["runs"]) {
+    if (!run.is_object() || !run.contains("file") || !run["file"].is_string()) return {};
+    Json full = run;
+    full["subs"] = Json::array();
+    full["source"] = "";
+    full["results"] = Json::array();
+    auto meta = Decode<HistoryRecord>::from(full);
+    const std::string file = run["file"];
+    auto number = run_file_number(file);
+    if (!meta.ok() || !number) return {};
+    index.next = std::max(index.next, *number + 1);
+    index.entries.push_back({std::move(meta).value(), file});
+  }
+  return index;
+}
+
+std::string time_stamp() {
+  const time_t now = ::time(nullptr);
+  tm local{};
+  ::localtime_r(&now, &local);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
+  return buf;
+}
+
+// Microseconds since 1970 times 100 plus the process's last two digits, never repeating in a process.
+uint64_t new_run_number() {
+  static std::atomic<uint64_t> last{0};
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+  uint64_t n = static_cast<uint64_t>(us) * 100 + static_cast<uint64_t>(::getpid()) % 100;
+  uint64_t prev = last.load();
+  while (true) {
+    const uint64_t next = std::max(n, prev + 100);
+    if (last.compare_exchange_weak(prev, next)) return next;
+  }
+}
+
+// Where the store keeps what it could not use and what it has to tell the user.
+class Store {
+ public:
+  explicit Store(Paths paths) : p_(std::move(paths)) {}
+
+  const Paths& paths() const { return p_; }
+
+  // The index, after taking over an older single file or rebuilding an unreadable index from the
+  // run files. nullopt: the store has never been written (nothing to read, nothing created).
+  Index open() {
+    if (exists(p_.index())) {
+      auto text = read_whole_file(p_.index());
+      if (text.ok()) {
+        if (auto parsed = parse_strict(*text)) {
+          if (auto index = index_from_json(*parsed)) return std::move(*index);
+        }
+      }
+      set_aside(p_.index(), "历史记录索引");
+      Index rebuilt = rebuild_from_run_files();
+      (void)save_index(rebuilt);  // a failure leaves no index: the next command rebuilds again
+      return rebuilt;
+    }
+    Index index = rebuild_from_run_files();
+    if (take_over_legacy(index) || !index.entries.empty()) (void)save_index(index);
+    return index;
+  }
+
+  Status save_index(const Index& index) {
+    std::string text;
+    try {
+      text = index_json(index).dump(-1, ' ', false, Json::error_handler_t::strict);
+    } catch (const std::exception& e) {
+      return fail(std::string("序列化失败：") + e.what());
+    }
+    auto written = write_file_atomically(p_.index(), text);
+    if (!written.ok()) return fail("写入失败：" + written.error());
+    return ok_status();
+  }
+
+  // Writes one run to a new run file; its name. Names grow with time and differ between processes,
+  // so a save can write its run before it takes the lock and only the small index waits for it.
+  Result<std::string> write_run(const HistoryRecord& r) {
+    std::string text;
+    try {
+      text = to_json(r).dump(-1, ' ', false, Json::error_handler_t::strict);
+    } catch (const std::exception& e) {
+      return fail(std::string("序列化失败：") + e.what());
+    }
+    const std::string file = "r-" + std::to_string(new_run_number()) + ".json";
+    auto written = write_file_atomically(p_.record(file), text);
+    if (!written.ok()) return fail("写入失败：" + written.error());
+    return file;
+  }
+
+  // The run in `file`, or nullopt when it cannot be read (then it is set aside).
+  std::optional<HistoryRecord> read_run(const std::string& file, const std::string& id) {
+    if (!exists(p_.record(file))) return {};
+    auto text = read_whole_file(p_.record(file));
+    if (text.ok()) {
+      if (auto parsed = parse_strict(*text)) {
+        auto r = Decode<HistoryRecord>::from(*parsed);
+        if (r.ok() && (id.empty() || r->id == id)) return std::move(r).value();
+      }
+    }
+    set_aside(p_.record(file), "历史记录");
+    return {};
+  }
+
+  void remove_run_file(const std::string& file) { ::unlink(p_.record(file).c_str()); }
+
+  // Run files no entry names: left by a save that stopped between the run file and the index. A
+  // recent one may be another save's, written before it took the lock.
+  void remove_strays(const Index& index) {
+    std::error_code ec;
+    const time_t now = ::time(nullptr);
+    for (const auto& e : std::filesystem::directory_iterator(p_.folder, ec)) {
+      const std::string name = e.path().filename().string();
+      if (!run_file_number(name)) continue;
+      struct stat st {};
+      if (::stat(e.path().c_str(), &st) != 0 || now - st.st_mtime < 10 * 60) continue;
+      const bool named = std::any_of(index.entries.begin(), index.entries.end(),
+                                     [&](const Entry& x) { return x.file == name; });
+      if (!named) ::unlink(e.path().c_str());
+    }
+  }
+
+ private:
+  static bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+  }
+
+  // Renames a file that cannot be read to "<name>.unreadable-<time>" and leaves a notice. The
+  // file is kept: the user may still want what is in it.
+  void set_aside(const std::string& path, const char* what) {
+    std::string target = path + ".unreadable-" + time_stamp();
+    for (int k = 2; exists(target); ++k) target = path + ".unreadable-" + time_stamp() + "-" + std::to_string(k);
+    if (::rename(path.c_str(), target.c_str()) != 0) return;
+    const size_t slash = target.rfind('/');
+    add_notice(std::string(what) + "文件无法读取，已另存为 " + target.substr(slash + 1) + "，其余记录不受影响");
+  }
+
+  void add_notice(const std::string& line) {
+    auto old = read_whole_file(p_.notice());
+    std::string text = old.ok() ? *old : std::string();
+    if (!text.empty()) text += "\n";
+    (void)write_file_atomically(p_.notice(), text + line);
+  }
+
+  // The readable run files, in the order they were written.
+  Index rebuild_from_run_files() {
+    std::vector<std::pair<uint64_t, std::string>> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(p_.folder, ec)) {
+      const std::string name = e.path().filename().string();
+      if (auto n = run_file_number(name)) files.emplace_back(*n, name);
+    }
+    std::sort(files.begin(), files.end());
+    Index index;
+    for (const auto& [n, name] : files) {
+      index.next = std::max(index.next, n + 1);
+      if (auto r = read_run(name, "")) {
+        std::erase_if(index.entries, [&](const Entry& e) { return e.meta.id == r->id; });
+        index.entries.push_back({summary_of(*r), name});
+      }
+    }
+    return index;
+  }
+
+  // Takes the runs of an older single "history.json" into run files; the file itself is renamed,
+  // never removed. Whether anything changed.
+  bool take_over_legacy(Index& index) {
+    if (!exists(p_.legacy())) return false;
+    auto text = read_whole_file(p_.legacy());
+    std::vector<HistoryRecord> runs;
+    bool whole = false;
+    std::optional<Json> parsed;
+    if (text.ok()) parsed = parse_strict(*text);
+    if (parsed && parsed->is_array()) {
+      whole = true;
+      for (const Json& j : *parsed) {
+        auto r = Decode<HistoryRecord>::from(j);
+        if (r.ok()) {
+          runs.push_back(std::move(r).value());
+        } else {
+          whole = false;  // a bad run is dropped, the others kept
+        }
+      }
+    }
+    if (!whole) {
+      set_aside(p_.legacy(), "旧的历史记录");
+      if (runs.empty()) return true;
+    }
+    for (const HistoryRecord& r : runs) {
+      auto file = write_run(r);
+      if (!file.ok()) return false;  // the older file stays where it is and is taken over next time
+      std::erase_if(index.entries, [&](const Entry& e) { return e.meta.id == r.id; });
+      index.entries.push_back({summary_of(r), *file});
+    }
+    if (whole && ::rename(p_.legacy().c_str(), (p_.legacy() + ".migrated").c_str()) != 0) return false;
+    return true;
+  }
+
+  Paths p_;
+};
 
 }  // namespace
 
@@ -139,39 +400,93 @@ std::vector<HistoryRecord> load_history_file(const std::string& path) {
 
 Status save_history_file(const std::string& path, const std::vector<HistoryRecord>& records) {
   LINTORA_TRY(text, serialize_history(records));
-  return replace_file(path, text);
+  auto written = write_file_atomically(path, text);
+  if (!written.ok()) return fail("写入失败：" + written.error());
+  return ok_status();
 }
 
 Status history_add(const HistoryRecord& record) {
-  LINTORA_TRY(path, history_path());
-  std::vector<HistoryRecord> records = load_history_file(path);
-  std::erase_if(records, [&](const HistoryRecord& r) { return r.id == record.id; });
-  records.push_back(record);
-  if (records.size() > kHistoryLimit) records.erase(records.begin(), records.end() - kHistoryLimit);
-  return save_history_file(path, records);
+  LINTORA_TRY(paths, resolve_paths());
+  Store store(paths);
+  // The large write first, without the lock; only the index update is serialised.
+  LINTORA_TRY(file, store.write_run(record));
+  StoreLock lock(paths.lock());
+  Index index = store.open();
+  std::vector<std::string> dropped;
+  for (const Entry& e : index.entries) {
+    if (e.meta.id == record.id && e.file != file) dropped.push_back(e.file);
+  }
+  std::erase_if(index.entries, [&](const Entry& e) { return e.meta.id == record.id; });
+  index.entries.push_back({summary_of(record), file});
+  if (index.entries.size() > kHistoryLimit) {
+    const size_t extra = index.entries.size() - kHistoryLimit;
+    for (size_t k = 0; k < extra; ++k) dropped.push_back(index.entries[k].file);
+    index.entries.erase(index.entries.begin(), index.entries.begin() + static_cast<std::ptrdiff_t>(extra));
+  }
+  auto saved = store.save_index(index);
+  if (!saved.ok()) {
+    store.remove_run_file(file);
+    return saved;
+  }
+  for (const std::string& f : dropped) store.remove_run_file(f);
+  store.remove_strays(index);
+  return ok_status();
 }
 
 std::vector<HistoryRecord> history_list() {
-  auto path = history_path();
-  if (!path.ok()) return {};
-  std::vector<HistoryRecord> records = load_history_file(*path);
-  std::reverse(records.begin(), records.end());
-  return records;
+  auto paths = resolve_paths();
+  if (!paths.ok()) return {};
+  StoreLock lock(paths->lock());
+  Store store(*paths);
+  Index index = store.open();
+  std::vector<HistoryRecord> out;
+  out.reserve(index.entries.size());
+  for (auto it = index.entries.rbegin(); it != index.entries.rend(); ++it) out.push_back(it->meta);
+  return out;
 }
 
 Result<HistoryRecord> history_load(const std::string& id) {
-  LINTORA_TRY(path, history_path());
-  for (auto& r : load_history_file(path)) {
-    if (r.id == id) return std::move(r);
+  LINTORA_TRY(paths, resolve_paths());
+  StoreLock lock(paths.lock());
+  Store store(paths);
+  Index index = store.open();
+  for (size_t k = 0; k < index.entries.size(); ++k) {
+    if (index.entries[k].meta.id != id) continue;
+    if (auto r = store.read_run(index.entries[k].file, id)) return std::move(*r);
+    // Set aside or gone: the index no longer names it.
+    index.entries.erase(index.entries.begin() + static_cast<std::ptrdiff_t>(k));
+    (void)store.save_index(index);
+    break;
   }
   return fail("记录不存在");
 }
 
 Status history_delete(const std::string& id) {
-  LINTORA_TRY(path, history_path());
-  std::vector<HistoryRecord> records = load_history_file(path);
-  std::erase_if(records, [&](const HistoryRecord& r) { return r.id == id; });
-  return save_history_file(path, records);
+  LINTORA_TRY(paths, resolve_paths());
+  StoreLock lock(paths.lock());
+  Store store(paths);
+  Index index = store.open();
+  std::vector<std::string> dropped;
+  for (const Entry& e : index.entries) {
+    if (e.meta.id == id) dropped.push_back(e.file);
+  }
+  std::erase_if(index.entries, [&](const Entry& e) { return e.meta.id == id; });
+  auto saved = store.save_index(index);
+  if (!saved.ok()) return saved;
+  for (const std::string& f : dropped) store.remove_run_file(f);
+  return ok_status();
+}
+
+std::string history_take_notice() {
+  auto paths = resolve_paths();
+  if (!paths.ok()) return {};
+  StoreLock lock(paths->lock());
+  Store store(*paths);
+  store.open();  // a first use may itself set files aside
+  auto text = read_whole_file(paths->notice());
+  if (!text.ok()) return {};
+  ::unlink(paths->notice().c_str());
+  return *text;
 }
 
 }  // namespace lintora

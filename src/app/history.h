@@ -1,4 +1,6 @@
-// The history store: the last 20 proofreading runs in "history.json" in the data folder.
+// The history store: the last 20 proofreading runs in the data folder's "history" folder, one file
+// per run ("r-<n>.json") beside a small index of their summaries ("index.json"). An older single
+// "history.json" is taken over on first use and kept as "history.json.migrated".
 #pragma once
 
 #include <cstdint>
@@ -39,21 +41,31 @@ struct Decode<HistoryRecord> {
   static Result<HistoryRecord> from(const Json& v);
 };
 
-// The file's text for a list: indented by two blanks, non-ASCII as is, "[]" when empty,
-// no final line break. Message: "序列化失败：{}".
+// The single-file form of older versions (one JSON array, oldest first): indented by two blanks,
+// non-ASCII as is, "[]" when empty, no final line break. Message: "序列化失败：{}".
 Result<std::string> serialize_history(const std::vector<HistoryRecord>& records);
 
-// The stored list, oldest first; anything unreadable counts as an empty history.
+// A single-file history, oldest first; anything unreadable counts as an empty history.
 std::vector<HistoryRecord> load_history_file(const std::string& path);
 
-// Replaces the file with the list: written whole to a temporary file beside it, then renamed over
-// it, so a failed write never damages the stored runs. Messages: "序列化失败：{}", "写入失败：{}".
+// Writes a single-file history atomically. Messages: "序列化失败：{}", "写入失败：{}".
 Status save_history_file(const std::string& path, const std::vector<HistoryRecord>& records);
 
 // The commands' bodies. The data-folder messages are "无法获取数据目录：{}", "无法创建数据目录：{}".
-Status history_add(const HistoryRecord& record);
-std::vector<HistoryRecord> history_list();  // newest first; never fails
-Result<HistoryRecord> history_load(const std::string& id);  // "记录不存在" when absent
-Status history_delete(const std::string& id);
+// Each holds the store's lock (a file lock, so other processes wait too). A file of the store that
+// cannot be read is never overwritten: it is renamed aside ("….unreadable-<time>"), the readable runs
+// are kept, and a notice is left for history_take_notice.
+Status history_add(const HistoryRecord& record);  // also "序列化失败：{}", "写入失败：{}"
+// The summaries, newest first: the nine summary keys filled, no subtitles, source or results.
+// Never fails.
+std::vector<HistoryRecord> history_list();
+Result<HistoryRecord> history_load(const std::string& id);  // "记录不存在" when absent or unreadable
+Status history_delete(const std::string& id);               // also "写入失败：{}"
+
+// The notice about files set aside since it was last taken, or an empty text; taking it clears it.
+std::string history_take_notice();
+
+// The lock file of the store in the data folder.
+inline constexpr const char* kHistoryLockName = "history.lock";
 
 }  // namespace lintora

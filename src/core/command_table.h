@@ -80,9 +80,10 @@ class Args {
 
 using Handler = std::function<Result<Json>(const Args& args, AppContext& ctx)>;
 
-// Synchronous commands run on the thread that delivers page calls, one at a time;
-// asynchronous ones (the online services) run on worker threads.
-enum class CommandKind { kSync, kAsync };
+// Synchronous commands run one at a time in the order the calls arrive (in the window: on one
+// command worker); asynchronous ones (the online services) run on worker threads, several at once;
+// instant ones are constant answers that touch nothing, given at once even while a long command runs.
+enum class CommandKind { kSync, kAsync, kInstant };
 
 class CommandTable {
  public:

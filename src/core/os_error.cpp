@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/atomic_file.h"
+
 namespace lintora {
 
 std::string os_error_text(int err) {
@@ -44,21 +46,8 @@ Result<std::string> read_whole_file(const std::string& path) {
 }
 
 Status write_whole_file(const std::string& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(os_error_text(errno));
-  size_t off = 0;
-  while (off < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return fail(os_error_text(err));
-    }
-    off += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) return fail(os_error_text(errno));
-  return ok_status();
+  // Every whole-file write of the program goes through the one atomic path.
+  return write_file_atomically(path, bytes);
 }
 
 }  // namespace lintora

@@ -14,7 +14,8 @@ std::string os_error_text(int err);
 // Reads the whole file; failure carries os_error_text.
 Result<std::string> read_whole_file(const std::string& path);
 
-// Creates or truncates the file and writes all bytes; failure carries os_error_text.
+// Replaces or creates the file with all bytes, atomically (write_file_atomically): a failed
+// write leaves the old file as it was. Failure carries os_error_text.
 Status write_whole_file(const std::string& path, std::string_view bytes);
 
 }  // namespace lintora

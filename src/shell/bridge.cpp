@@ -1,15 +1,17 @@
 // Bridge: one page message {id, cmd, args} becomes a command call or a dialog; the answer goes
-// back by evaluating __KV_SHELL__.__reply in the page. Synchronous commands run right here on
-// the main thread, one at a time; asynchronous ones on the worker pool, answered on the main thread.
+// back by evaluating __KV_SHELL__.__reply in the page. Synchronous commands run on the command
+// worker, in arrival order, one at a time; asynchronous ones on the worker pool; instant ones right
+// here. Every answer and event is delivered on the main thread.
 #include "shell/bridge.h"
 
 #include <future>
 
-#include "core/json.h"
 #include "shell/bridge_script.h"
 #include "shell/dialog_options.h"
 #include "shell/file_dialogs.h"
+#include "core/json.h"
 #include "shell/main_thread.h"
+#include "shell/message_head.h"
 
 namespace lintora::shell {
 
@@ -19,7 +21,12 @@ constexpr unsigned kWorkers = 4;
 
 Bridge::Bridge(GtkWindow* window, WebKitWebView* view, CommandTable table,
                std::vector<std::pair<std::string, std::shared_ptr<void>>> services)
-    : window_(window), view_(view), table_(std::move(table)), services_(std::move(services)), pool_(kWorkers) {}
+    : window_(window),
+      view_(view),
+      table_(std::move(table)),
+      services_(std::move(services)),
+      pool_(kWorkers),
+      worker_(table_, *this, [](std::function<void()> task) { run_on_main(std::move(task)); }) {}
 
 void Bridge::attach() {
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view_);
@@ -30,11 +37,60 @@ void Bridge::attach() {
 
 void Bridge::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
+  auto* bridge = static_cast<Bridge*>(self);
+  if (jsc_value_is_string(value)) {
+    // The page's script posts its calls as JSON text: a copy here, the parsing where the call runs.
+    gchar* posted = jsc_value_to_string(value);
+    std::string message_text = posted != nullptr ? posted : "";
+    g_free(posted);
+    bridge->handle_text(std::move(message_text));
+    return;
+  }
   gchar* text = jsc_value_to_json(value, 0);
   Json message = text != nullptr ? Json::parse(text, nullptr, false) : Json();
   g_free(text);
   if (message.is_discarded() || !message.is_object()) return;
   static_cast<Bridge*>(self)->handle_message(message);
+}
+
+namespace {
+
+// The arguments of an invoke message: {"args": {"name": …, "args": {…}}}.
+Json invoke_args_of(const std::string& text) {
+  Json message = Json::parse(text, nullptr, false);
+  if (!message.is_object() || !message.contains("args")) return Json::object();
+  Json& args = message["args"];
+  return args.is_object() && args.contains("args") ? std::move(args["args"]) : Json::object();
+}
+
+}  // namespace
+
+void Bridge::handle_text(std::string text) {
+  auto head = read_message_head(text);
+  const auto kind = head && head->cmd == "invoke" ? table_.kind(head->name) : std::nullopt;
+  if (kind == CommandKind::kAsync) {
+    pool_.post([this, id = Json(head->id), name = head->name, text = std::move(text)] {
+      auto result = table_.call(name, invoke_args_of(text), *this);
+      run_on_main([this, id, result = std::move(result)] {
+        if (result.ok()) reply(id, true, *result);
+        else reply(id, false, Json(result.error()));
+      });
+    });
+    return;
+  }
+  if (kind == CommandKind::kSync) {
+    const Json id(head->id);
+    worker_.submit(
+        head->name, [text = std::move(text)]() -> Json { return invoke_args_of(text); },
+        [this, id](Result<Json> result) {
+          if (result.ok()) reply(id, true, *result);
+          else reply(id, false, Json(result.error()));
+        });
+    return;
+  }
+  Json message = Json::parse(text, nullptr, false);
+  if (message.is_discarded() || !message.is_object()) return;
+  handle_message(message);
 }
 
 void Bridge::handle_message(const Json& message) {
@@ -56,9 +112,17 @@ void Bridge::handle_message(const Json& message) {
       });
       return;
     }
-    auto result = table_.call(name, call_args, *this);
-    if (result.ok()) reply(id, true, *result);
-    else reply(id, false, Json(result.error()));
+    if (table_.kind(name) == CommandKind::kInstant) {
+      auto result = table_.call(name, std::move(call_args), *this);
+      if (result.ok()) reply(id, true, *result);
+      else reply(id, false, Json(result.error()));
+      return;
+    }
+    // Unknown names too, so their messages come back in order with the rest.
+    worker_.submit(name, std::move(call_args), [this, id](Result<Json> result) {
+      if (result.ok()) reply(id, true, *result);
+      else reply(id, false, Json(result.error()));
+    });
     return;
   }
   if (cmd == "dialog_open" || cmd == "dialog_save") {

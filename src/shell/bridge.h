@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/command_table.h"
+#include "shell/command_worker.h"
 #include "shell/worker_pool.h"
 
 namespace lintora::shell {
@@ -37,6 +38,8 @@ class Bridge final : public AppContext {
 
  private:
   static void on_script_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer self);
+  // A message posted as JSON text: synchronous calls go to the worker unparsed.
+  void handle_text(std::string text);
   void handle_message(const Json& message);
   void reply(const Json& id, bool ok, const Json& value);
   void evaluate(const std::string& script);
@@ -46,6 +49,7 @@ class Bridge final : public AppContext {
   CommandTable table_;
   std::vector<std::pair<std::string, std::shared_ptr<void>>> services_;
   WorkerPool pool_;
+  CommandWorker worker_;  // after table_: it runs the table's commands
   std::atomic<int> exit_code_{-1};
 };
 

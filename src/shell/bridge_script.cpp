@@ -25,7 +25,12 @@ constexpr const char* kScript = R"JS(
       var id = nextId++;
       pending.set(id, { resolve: resolve, reject: reject });
       try {
-        handler.postMessage({ id: id, cmd: cmd, args: args === undefined || args === null ? {} : args });
+        // As JSON text, the head first: the native side dispatches on id, cmd and name and parses the
+        // arguments where the call runs.
+        var message = { id: id, cmd: cmd };
+        if (cmd === 'invoke') message.name = args.name;
+        message.args = args === undefined || args === null ? {} : args;
+        handler.postMessage(JSON.stringify(message));
       } catch (e) {
         pending.delete(id);
         reject(String(e && e.message ? e.message : e));

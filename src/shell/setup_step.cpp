@@ -5,12 +5,17 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/os_error.h"
-#include "network/service_client.h"
+#include "core/atomic_file.h"
 #include "platform/data_folder.h"
+#include "core/os_error.h"
 #include "platform/platform.h"
+#include "network/service_client.h"
 
 namespace lintora::shell {
+
+namespace {
+constexpr long kStaleTempSeconds = 10 * 60;
+}
 
 Result<SetupState> run_setup_step() {
   auto base = platform::roaming_data_base();
@@ -23,6 +28,10 @@ Result<SetupState> run_setup_step() {
   if (!std::filesystem::is_directory(state.data_folder, ec)) {
     return fail("创建配置目录失败：" + os_error_text(ENOTDIR));
   }
+  // Temporary files of writes that never finished (the program was killed); a file written in
+  // the last minutes may belong to another process still writing it.
+  remove_stale_temp_files(state.data_folder, kStaleTempSeconds);
+  remove_stale_temp_files(state.data_folder + "/history", kStaleTempSeconds);
   // The one online-service client, shared by the asynchronous commands; its failure already
   // reads "初始化网络失败：{}".
   auto client = make_default_service_client();

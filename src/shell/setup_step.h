@@ -13,7 +13,8 @@ struct SetupState {
   std::shared_ptr<void> http_client;  // the online-service client (lintora::ServiceClient)
 };
 
-// Creates the data folder and builds the online-service client. Messages:
+// Creates the data folder, removes the temporary files that unfinished writes left in it, and
+// builds the online-service client. Messages:
 // "获取配置目录失败：{}", "创建配置目录失败：{}", "初始化网络失败：{}".
 Result<SetupState> run_setup_step();
 

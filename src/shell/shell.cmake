@@ -18,9 +18,11 @@ add_custom_command(
 
 # The parts of the shell without GTK, the embedded page included (covered by native tests).
 add_library(lintora_shell_core STATIC
+  command_worker.cpp
   dialog_options.cpp
   drop_paths.cpp
   open_files.cpp
+  message_head.cpp
   setup_step.cpp
   shell_config.cpp
   worker_pool.cpp

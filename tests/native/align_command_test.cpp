@@ -1,6 +1,7 @@
 // kv_run_align through the command table: argument handling, exact result JSON, progress events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "app/all_commands.h"
 #include "core/command_table.h"
 #include "core/json.h"
+#include "align/utf8.h"
 
 namespace lintora {
 namespace {
@@ -50,7 +52,7 @@ TEST(RunAlignCommand, ExactResultJson) {
        R"({"index":3,"matched":true,"confidence":0.6666666666666667,"source_text":"散步吧。",)"
        R"("corrected_text":"散步吧。","diffs":[{"diff_type":"insert","sub_char":"","src_char":"。",)"
        R"("pos_sub":9,"pos_src":9,"hint":""}],"note":"中置信"}])",
-       R"(align-progress {"done":3,"total":3};)"},
+       R"(align-progress {"done":1,"total":3};align-progress {"done":2,"total":3};align-progress {"done":3,"total":3};)"},
       {"homophone and punctuation on two lines",
        R"({"subtitles":[{"index":9,"start_ms":0,"end_ms":1,"text":"我们明天在来，\n这里看看"}],)"
        R"("source":"我们明天再来,这里看看。","opts":{"flag_punct":true}})",
@@ -99,22 +101,53 @@ TEST(RunAlignCommand, OptionsDecideOnlyPunctuationItems) {
   EXPECT_EQ((*off)[0]["confidence"], 1.0);
 }
 
-TEST(RunAlignCommand, ProgressEveryFiftyAndAtTheEnd) {
-  Json args = Json::object();
-  args["subtitles"] = Json::array();
-  for (int i = 0; i < 120; ++i) {
-    args["subtitles"].push_back({{"index", i + 1}, {"start_ms", 0}, {"end_ms", 0}, {"text", "好"}});
+// Progress moves during locating, refinement and matching in both modes, never goes back, ends at
+// done = total and stays within about fifty events whatever the run's size.
+TEST(RunAlignCommand, ProgressThroughEveryStepOfBothModes) {
+  auto han = [](int k) {
+    std::string s;
+    append_utf8(s, static_cast<char32_t>(0x4E00 + (k * 7919) % 6000));
+    return s;
+  };
+  for (const char* mode : {"exact", "robust"}) {
+    for (int n : {1, 3, 50, 120, 700}) {
+      SCOPED_TRACE(std::string(mode) + " " + std::to_string(n));
+      Json args = Json::object();
+      args["subtitles"] = Json::array();
+      std::string source;
+      for (int i = 0; i < n; ++i) {
+        std::string text;
+        for (int j = 0; j < 9; ++j) text += han(i * 9 + j);
+        args["subtitles"].push_back({{"index", i + 1}, {"start_ms", 0}, {"end_ms", 0}, {"text", text}});
+        source += text + "。";
+      }
+      args["source"] = source;
+      args["opts"] = {{"mode", mode}};
+      RecordingContext ctx;
+      static const CommandTable table = build_command_table();
+      Result<Json> r = table.call("kv_run_align", args, ctx);
+      ASSERT_TRUE(r.ok()) << r.error();
+      ASSERT_EQ(r->size(), static_cast<size_t>(n));
+      ASSERT_FALSE(ctx.events.empty());
+      EXPECT_LE(ctx.events.size(), 50u);
+      uint64_t last = 0;
+      int thirds[3] = {0, 0, 0};
+      for (const auto& [name, text] : ctx.events) {
+        EXPECT_EQ(name, "align-progress");
+        const Json p = Json::parse(text);
+        EXPECT_EQ(p["total"], n);
+        const uint64_t done = p["done"];
+        EXPECT_GT(done, last);
+        last = done;
+        if (done < static_cast<uint64_t>(n)) ++thirds[std::min<uint64_t>(2, done * 3 / n)];
+      }
+      EXPECT_EQ(ctx.events.back().second, Json({{"done", n}, {"total", n}}).dump());
+      if (n >= 50) {
+        // Every step reports on its own, not only the end of the run.
+        for (int t = 0; t < 3; ++t) EXPECT_GE(thirds[t], 5) << "third " << t;
+      }
+    }
   }
-  args["source"] = "好";
-  RecordingContext ctx;
-  static const CommandTable table = build_command_table();
-  Result<Json> r = table.call("kv_run_align", args, ctx);
-  ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r->size(), 120u);
-  ASSERT_EQ(ctx.events.size(), 3u);
-  EXPECT_EQ(ctx.events[0], (std::pair<std::string, std::string>{"align-progress", R"({"done":50,"total":120})"}));
-  EXPECT_EQ(ctx.events[1].second, R"({"done":100,"total":120})");
-  EXPECT_EQ(ctx.events[2].second, R"({"done":120,"total":120})");
 }
 
 TEST(RunAlignCommand, EmitFailureStillReturnsResults) {

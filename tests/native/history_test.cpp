@@ -1,20 +1,21 @@
-// History store: file format, add/list/load/delete rules, unreadable files, and safe rewriting.
+// History store: add/list/load/delete rules, the run files and their index, taking over an older
+// single file, files that cannot be read, failed writes, and saves from two processes at once.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
+#include <set>
 
-#include "app/all_commands.h"
-#include "app/history.h"
 #include "core/command_table.h"
+#include "app/history.h"
 #include "core/os_error.h"
-#include "temp_dir.h"
 
 namespace lintora {
 namespace {
@@ -48,31 +49,55 @@ std::string numbered(int i) {
 class HistoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    temp_ = std::make_unique<testing::TempDir>("lintora-history");
-    base_ = temp_->path();
+    std::string tmpl = (fs::temp_directory_path() / "lintora-history-XXXXXX").string();
+    base_ = ::mkdtemp(tmpl.data());
     ::setenv("XDG_DATA_HOME", base_.c_str(), 1);
     folder_ = base_ + "/com.koravex.lintora";
-    file_ = folder_ + "/history.json";
+    store_ = folder_ + "/history";
+    index_ = store_ + "/index.json";
+    legacy_ = folder_ + "/history.json";
   }
   void TearDown() override {
-    ::chmod(folder_.c_str(), 0755);  // so the folder can be removed
-    temp_.reset();
+    ::chmod(folder_.c_str(), 0755);
+    ::chmod(store_.c_str(), 0755);
+    std::error_code ec;
+    fs::remove_all(base_, ec);
   }
 
-  std::string file_text() const { return read_whole_file(file_).value(); }
-  void write_file(const std::string& text) {
+  static std::string text_of(const std::string& path) { return read_whole_file(path).value(); }
+  void write_legacy(const std::string& text) {
     fs::create_directories(folder_);
-    ASSERT_TRUE(write_whole_file(file_, text).ok());
+    ASSERT_TRUE(write_whole_file(legacy_, text).ok());
   }
   std::vector<std::string> listed_ids() {
     std::vector<std::string> ids;
     for (const auto& r : history_list()) ids.push_back(r.id);
     return ids;
   }
+  // Oldest first, as saved.
   std::vector<std::string> stored_ids() {
-    std::vector<std::string> ids;
-    for (const auto& r : load_history_file(file_)) ids.push_back(r.id);
+    auto ids = listed_ids();
+    std::reverse(ids.begin(), ids.end());
     return ids;
+  }
+  // Names in a folder starting with prefix, sorted.
+  static std::vector<std::string> names_in(const std::string& folder, const std::string& prefix = "") {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind(prefix, 0) == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The run file of a stored id.
+  std::string run_file_of(const std::string& id) {
+    Json index = Json::parse(text_of(index_));
+    for (const Json& run : index["runs"]) {
+      if (run["id"] == id) return store_ + "/" + run["file"].get<std::string>();
+    }
+    return "";
   }
   Result<Json> call(const std::string& name, const Json& args) {
     static const CommandTable table = build_command_table();
@@ -80,16 +105,15 @@ class HistoryTest : public ::testing::Test {
     return table.call(name, args, ctx);
   }
 
-  std::unique_ptr<testing::TempDir> temp_;
-  std::string base_, folder_, file_;
+  std::string base_, folder_, store_, index_, legacy_;
 };
 
-TEST_F(HistoryTest, FileFormat) {
+// The single-file form of older versions, as the migration reads it and save_history_file writes it.
+TEST_F(HistoryTest, OlderSingleFileFormat) {
   HistoryRecord r = record("1741413909000_ab3de");
   r.subs.push_back({2, 1500, 3000, "引号\"、反斜杠\\、/斜杠\n\t\x01"});
   r.results[0].confidence = 1;
   r.results.push_back({2, false, 0.125, "", "", {}, ""});
-  ASSERT_TRUE(history_add(r).ok());
   const std::string expected = R"([
   {
     "id": "1741413909000_ab3de",
@@ -147,14 +171,17 @@ TEST_F(HistoryTest, FileFormat) {
     ]
   }
 ])";
-  EXPECT_EQ(file_text(), expected);  // no final line break
+  EXPECT_EQ(serialize_history({r}).value(), expected);  // no final line break
+  EXPECT_EQ(serialize_history({}).value(), "[]");
 
+  // The same run through the store comes back key for key.
+  ASSERT_TRUE(history_add(r).ok());
   auto loaded = call("kv_history_load", {{"id", r.id}});
   ASSERT_TRUE(loaded.ok()) << loaded.error();
   EXPECT_EQ(loaded->dump(), to_json(r).dump());
-
   ASSERT_TRUE(history_delete(r.id).ok());
-  EXPECT_EQ(file_text(), "[]");
+  EXPECT_TRUE(history_list().empty());
+  EXPECT_EQ(names_in(store_, "r-"), std::vector<std::string>{});
 }
 
 TEST_F(HistoryTest, AddReplacesTheSameIdAndKeepsTwenty) {
@@ -171,13 +198,16 @@ TEST_F(HistoryTest, AddReplacesTheSameIdAndKeepsTwenty) {
   ASSERT_EQ(ids.size(), 20u);
   EXPECT_EQ(ids.front(), "C");  // B, the oldest, is gone
   EXPECT_EQ(ids.back(), "newest");
+  // One file per stored run: replaced and trimmed runs leave no file behind.
+  EXPECT_EQ(names_in(store_, "r-").size(), 20u);
+  EXPECT_EQ(history_load("B").error(), "记录不存在");
 }
 
-TEST_F(HistoryTest, OversizedFileIsTrimmedOnlyByAdd) {
+TEST_F(HistoryTest, OversizedOlderFileIsTrimmedOnlyByAdd) {
   std::vector<HistoryRecord> many;
   for (int i = 0; i < 23; ++i) many.push_back(record(numbered(i)));
   fs::create_directories(folder_);
-  ASSERT_TRUE(save_history_file(file_, many).ok());
+  ASSERT_TRUE(save_history_file(legacy_, many).ok());
   EXPECT_EQ(listed_ids().size(), 23u);
   EXPECT_TRUE(history_load("r0").ok());
   ASSERT_TRUE(history_delete("r5").ok());
@@ -193,7 +223,8 @@ TEST_F(HistoryTest, ListAnswersSummariesNewestFirst) {
   auto empty = call("kv_history_list", Json::object());
   ASSERT_TRUE(empty.ok());
   EXPECT_EQ(empty->dump(), "[]");
-  EXPECT_FALSE(fs::exists(file_));  // listing creates no file
+  EXPECT_FALSE(fs::exists(index_));  // listing writes nothing
+  EXPECT_FALSE(fs::exists(legacy_));
 
   ASSERT_TRUE(history_add(record("A")).ok());
   ASSERT_TRUE(history_add(record("B")).ok());
@@ -204,18 +235,22 @@ TEST_F(HistoryTest, ListAnswersSummariesNewestFirst) {
             R"("source_name":"b.txt","source_chars":2,"diff_count":1,"applied_count":1},)"
             R"({"id":"A","time":"2025-03-08 14:05:09","sub_name":"a.srt","format":"SRT","sub_count":1,)"
             R"("source_name":"b.txt","source_chars":2,"diff_count":1,"applied_count":1}])");
+  // Listing reads the index alone: the run files may be large.
+  ASSERT_TRUE(write_whole_file(run_file_of("A"), "not read by a listing").ok());
+  EXPECT_EQ(listed_ids(), (std::vector<std::string>{"B", "A"}));
 }
 
 TEST_F(HistoryTest, LoadAndDeleteUnknownIds) {
   EXPECT_EQ(call("kv_history_load", {{"id", "nope"}}).error(), "记录不存在");
   ASSERT_TRUE(history_add(record("A")).ok());
   ASSERT_TRUE(history_add(record("B")).ok());
-  const std::string before = file_text();
+  const std::string before = text_of(index_);
   EXPECT_EQ(history_load("a").error(), "记录不存在");  // ids compare byte for byte
   auto deleted = call("kv_history_delete", {{"id", "nope"}});
   ASSERT_TRUE(deleted.ok()) << deleted.error();
   EXPECT_TRUE(deleted->is_null());
-  EXPECT_EQ(file_text(), before);
+  EXPECT_EQ(text_of(index_), before);
+  EXPECT_EQ(stored_ids(), (std::vector<std::string>{"A", "B"}));
 }
 
 TEST_F(HistoryTest, RecordsTravelWithoutExtraKeys) {
@@ -224,14 +259,15 @@ TEST_F(HistoryTest, RecordsTravelWithoutExtraKeys) {
   j["results"][0]["saved_text"] = "页面自用";
   j["subs"][0]["x"] = 1;
   ASSERT_TRUE(call("kv_history_add", {{"record", j}}).ok());
-  EXPECT_EQ(file_text().find("page_only"), std::string::npos);
-  EXPECT_EQ(file_text().find("saved_text"), std::string::npos);
+  const std::string stored = text_of(run_file_of("A")) + text_of(index_);
+  EXPECT_EQ(stored.find("page_only"), std::string::npos);
+  EXPECT_EQ(stored.find("saved_text"), std::string::npos);
   EXPECT_EQ(call("kv_history_load", {{"id", "A"}})->dump(), to_json(record("A")).dump());
 }
 
-TEST_F(HistoryTest, UndecodableRecordLeavesTheFileAlone) {
+TEST_F(HistoryTest, UndecodableRecordLeavesTheStoreAlone) {
   ASSERT_TRUE(history_add(record("A")).ok());
-  const std::string before = file_text();
+  const std::string before = text_of(index_);
   struct Case {
     const char* name;
     const char* key;
@@ -254,40 +290,115 @@ TEST_F(HistoryTest, UndecodableRecordLeavesTheFileAlone) {
       j[c.key] = c.value;
     }
     EXPECT_EQ(call("kv_history_add", {{"record", j}}).error(), c.expected);
-    EXPECT_EQ(file_text(), before);
+    EXPECT_EQ(text_of(index_), before);
+    EXPECT_EQ(names_in(store_, "r-").size(), 1u);
   }
 }
 
-TEST_F(HistoryTest, UnreadableFilesCountAsEmpty) {
+// An older history.json is taken over on first use, once, and kept under another name.
+TEST_F(HistoryTest, OlderFileIsTakenOverAndKept) {
+  const std::string old = serialize_history({record("A"), record("B"), record("C", "丙")}).value();
+  write_legacy(old);
+  EXPECT_EQ(listed_ids(), (std::vector<std::string>{"C", "B", "A"}));
+  EXPECT_FALSE(fs::exists(legacy_));
+  EXPECT_EQ(text_of(legacy_ + ".migrated"), old);
+  EXPECT_EQ(history_load("C")->source, "丙");
+  ASSERT_TRUE(history_add(record("D")).ok());
+  EXPECT_EQ(listed_ids(), (std::vector<std::string>{"D", "C", "B", "A"}));
+  // A second older file appearing later is not mixed in while the store exists.
+  write_legacy(serialize_history({record("Z")}).value());
+  EXPECT_EQ(listed_ids(), (std::vector<std::string>{"D", "C", "B", "A"}));
+  EXPECT_EQ(history_take_notice(), "");
+}
+
+// An older file that cannot be read whole is never overwritten: it is set aside with its bytes, the
+// runs that can be read are kept, and the user is told once.
+TEST_F(HistoryTest, UnreadableOlderFileIsSetAsideAndTheReadableRunsKept) {
   const std::string good = serialize_history({record("A")}).value();
+  Json two = Json::parse(serialize_history({record("A"), record("B")}).value());
+  Json missing_key = two;
+  missing_key[0].erase("format");
+  Json null_count = two;
+  null_count[0]["applied_count"] = nullptr;
   struct Case {
     const char* name;
     std::string text;
+    std::vector<std::string> kept;
   };
-  Json missing_key = Json::parse(good);
-  missing_key[0].erase("format");
-  Json null_count = Json::parse(good);
-  null_count[0]["applied_count"] = nullptr;
   const Case cases[] = {
-      {"cut off", good.substr(0, good.size() / 2)},
-      {"trailing text", good + " x"},
-      {"byte-order mark", "\xEF\xBB\xBF" + good},
-      {"not UTF-8", "[\"\xFF\"]"},
-      {"record lacking a key", missing_key.dump()},
-      {"null count", null_count.dump()},
-      {"object instead of array", "{}"},
-      {"empty file", ""},
+      {"cut off", good.substr(0, good.size() / 2), {}},
+      {"trailing text", good + " x", {}},
+      {"byte-order mark", "\xEF\xBB\xBF" + good, {}},
+      {"not UTF-8", "[\"\xFF\"]", {}},
+      {"record lacking a key", missing_key.dump(), {"B"}},
+      {"null count", null_count.dump(), {"B"}},
+      {"object instead of array", "{}", {}},
+      {"empty file", "", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    write_file(c.text);
-    EXPECT_TRUE(history_list().empty());
+    TearDown();
+    SetUp();
+    write_legacy(c.text);
+    auto listed = listed_ids();
+    EXPECT_EQ(listed, c.kept);
     EXPECT_EQ(history_load("A").error(), "记录不存在");
-    ASSERT_TRUE(history_add(record("B")).ok());
-    EXPECT_EQ(stored_ids(), (std::vector<std::string>{"B"}));
+    const auto aside = names_in(folder_, "history.json.unreadable-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(text_of(folder_ + "/" + aside[0]), c.text);
+    const std::string notice = history_take_notice();
+    EXPECT_NE(notice.find(aside[0]), std::string::npos) << notice;
+    EXPECT_EQ(history_take_notice(), "");  // told once
+    ASSERT_TRUE(history_add(record("N")).ok());
+    auto expected = c.kept;
+    expected.push_back("N");
+    EXPECT_EQ(stored_ids(), expected);
   }
-  write_file(good + "\n  ");  // trailing blanks are fine
+  TearDown();
+  SetUp();
+  write_legacy(good + "\n  ");  // trailing blanks are fine
   EXPECT_EQ(stored_ids(), (std::vector<std::string>{"A"}));
+}
+
+// A run file cut short (a crash, a full disk of an older version) costs that run only.
+TEST_F(HistoryTest, RunFileCutShortIsSkippedAndTheOthersKept) {
+  for (const char* id : {"A", "B", "C"}) ASSERT_TRUE(history_add(record(id)).ok());
+  const std::string b = run_file_of("B");
+  const std::string text = text_of(b);
+  ASSERT_TRUE(write_whole_file(b, text.substr(0, text.size() / 2)).ok());
+  EXPECT_TRUE(history_load("A").ok());
+  EXPECT_TRUE(history_load("C").ok());
+  EXPECT_EQ(history_load("B").error(), "记录不存在");
+  EXPECT_EQ(listed_ids(), (std::vector<std::string>{"C", "A"}));
+  const auto aside = names_in(store_, fs::path(b).filename().string() + ".unreadable-");
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(text_of(store_ + "/" + aside[0]), text.substr(0, text.size() / 2));
+  auto notice = call("kv_history_notice", Json::object());
+  ASSERT_TRUE(notice.ok());
+  ASSERT_TRUE(notice->is_string());
+  EXPECT_NE(notice->get<std::string>().find(aside[0]), std::string::npos);
+  EXPECT_TRUE(call("kv_history_notice", Json::object())->is_null());
+  ASSERT_TRUE(history_add(record("D")).ok());
+  EXPECT_EQ(stored_ids(), (std::vector<std::string>{"A", "C", "D"}));
+}
+
+// An index that cannot be read is set aside, not overwritten, and rebuilt from the run files.
+TEST_F(HistoryTest, UnreadableIndexIsSetAsideAndRebuilt) {
+  const char* damages[] = {"\xEF\xBB\xBF{}", "garbage", "", "{\"next\":1,\"runs\":[{\"id\":\"A\"}]}"};
+  for (const char* damage : damages) {
+    SCOPED_TRACE(damage);
+    TearDown();
+    SetUp();
+    for (const char* id : {"A", "B", "C"}) ASSERT_TRUE(history_add(record(id)).ok());
+    ASSERT_TRUE(history_add(record("A", "再来")).ok());
+    ASSERT_TRUE(write_whole_file(index_, damage).ok());
+    EXPECT_EQ(stored_ids(), (std::vector<std::string>{"B", "C", "A"}));
+    EXPECT_EQ(history_load("A")->source, "再来");
+    const auto aside = names_in(store_, "index.json.unreadable-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(text_of(store_ + "/" + aside[0]), damage);
+    EXPECT_NE(history_take_notice(), "");
+  }
 }
 
 TEST_F(HistoryTest, DataFolderFailures) {
@@ -303,16 +414,10 @@ TEST_F(HistoryTest, DataFolderFailures) {
   EXPECT_EQ(listed->dump(), "[]");
 }
 
-// No temporary file may stay behind in the data folder.
-std::vector<std::string> folder_entries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  return names;
-}
-
 TEST_F(HistoryTest, FailedWriteKeepsTheStoredRuns) {
   for (const char* id : {"A", "B"}) ASSERT_TRUE(history_add(record(id)).ok());
-  const std::string before = file_text();
+  const std::string before = text_of(index_);
+  const auto files = names_in(store_);
 
   // A disk that fills up mid-write: writes beyond the limit fail with EFBIG (works as root too).
   struct sigaction ignore {}, old_action {};
@@ -321,37 +426,78 @@ TEST_F(HistoryTest, FailedWriteKeepsTheStoredRuns) {
   rlimit old_limit{};
   ::getrlimit(RLIMIT_FSIZE, &old_limit);
   rlimit small = old_limit;
-  small.rlim_cur = before.size() + 10;
+  small.rlim_cur = 2048;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   auto added = history_add(record("C", std::string(4096, 'x')));
-  auto removed = history_delete("A");  // shorter than before: fits, so it succeeds
+  auto removed = history_delete("A");  // a small index: fits, so it succeeds
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   ::sigaction(SIGXFSZ, &old_action, nullptr);
 
   EXPECT_EQ(added.error(), "写入失败：File too large (os error 27)");
   ASSERT_TRUE(removed.ok()) << removed.error();
   EXPECT_EQ(stored_ids(), (std::vector<std::string>{"B"}));
-  EXPECT_EQ(folder_entries(folder_), (std::vector<std::string>{"history.json"}));
+  EXPECT_TRUE(history_load("B").ok());
+  // No temporary file stays behind, and A's file went with it.
+  EXPECT_EQ(names_in(store_).size(), files.size() - 1);
+  for (const auto& name : names_in(store_)) EXPECT_EQ(name.find("lintora-tmp"), std::string::npos) << name;
 }
 
 TEST_F(HistoryTest, UnwritableFolderKeepsTheStoredRuns) {
   ASSERT_TRUE(history_add(record("A")).ok());
-  const std::string before = file_text();
-  ASSERT_EQ(::chmod(file_.c_str(), 0640), 0);
-  ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
-  if (::access(folder_.c_str(), W_OK) == 0) GTEST_SKIP() << "permissions are not enforced for this user";
+  const std::string before = text_of(index_);
+  ASSERT_EQ(::chmod(store_.c_str(), 0555), 0);
+  if (::access(store_.c_str(), W_OK) == 0) GTEST_SKIP() << "permissions are not enforced for this user";
   EXPECT_EQ(history_add(record("B")).error(), "写入失败：Permission denied (os error 13)");
   EXPECT_EQ(history_delete("A").error(), "写入失败：Permission denied (os error 13)");
-  EXPECT_EQ(file_text(), before);
+  EXPECT_EQ(text_of(index_), before);
+  EXPECT_TRUE(history_load("A").ok());
 }
 
-TEST_F(HistoryTest, ReplacedFileKeepsItsPermissions) {
+TEST_F(HistoryTest, ReplacedIndexKeepsItsPermissions) {
   ASSERT_TRUE(history_add(record("A")).ok());
-  ASSERT_EQ(::chmod(file_.c_str(), 0600), 0);
+  ASSERT_EQ(::chmod(index_.c_str(), 0600), 0);
   ASSERT_TRUE(history_add(record("B")).ok());
   struct stat st {};
-  ASSERT_EQ(::stat(file_.c_str(), &st), 0);
+  ASSERT_EQ(::stat(index_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Two processes saving at once: the lock serialises them, so no run saved by either is lost.
+TEST_F(HistoryTest, TwoProcessesSavingAtOnceLoseNothing) {
+  constexpr int kRounds = 10;
+  constexpr int kEach = 10;  // two processes, twenty runs: exactly the limit
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(history_add(record("older")).ok());
+    pid_t children[2];
+    for (int p = 0; p < 2; ++p) {
+      children[p] = ::fork();
+      ASSERT_GE(children[p], 0);
+      if (children[p] == 0) {
+        int failures = 0;
+        for (int k = 0; k < kEach - (p == 0 ? 1 : 0); ++k) {
+          if (!history_add(record("p" + std::to_string(p) + "-" + std::to_string(k))).ok()) ++failures;
+        }
+        ::_exit(failures);
+      }
+    }
+    for (pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    auto ids = stored_ids();
+    std::set<std::string> got(ids.begin(), ids.end());
+    EXPECT_EQ(ids.size(), 20u);
+    EXPECT_EQ(got.size(), 20u);
+    EXPECT_TRUE(got.count("older"));
+    for (int p = 0; p < 2; ++p) {
+      for (int k = 0; k < kEach - (p == 0 ? 1 : 0); ++k) EXPECT_TRUE(got.count("p" + std::to_string(p) + "-" + std::to_string(k)));
+    }
+    EXPECT_EQ(names_in(store_, "r-").size(), 20u);
+  }
 }
 
 }  // namespace

@@ -5,3 +5,10 @@ if(TARGET lintora_shell_core)
   target_compile_definitions(shell_core_test PRIVATE LINTORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(shell_core_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endif()
+
+# The ordered command worker of the window (no display needed).
+if(TARGET lintora_shell_core)
+  add_executable(command_worker_test ${CMAKE_CURRENT_LIST_DIR}/shell/command_worker_test.cpp)
+  target_link_libraries(command_worker_test PRIVATE lintora_shell_core GTest::gtest_main)
+  gtest_discover_tests(command_worker_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endif()

@@ -1,0 +1,75 @@
+// The command worker: a FIFO of calls drained by one thread.
+#include "shell/command_worker.h"
+
+namespace lintora::shell {
+
+// The context a command runs with: events go through the delivery channel, so they keep their
+// place before the answer; everything else is the window's own context.
+class CommandWorker::QueuedContext final : public AppContext {
+ public:
+  QueuedContext(AppContext& base, const Deliver& deliver) : base_(base), deliver_(deliver) {}
+  void emit(const std::string& event, const Json& payload) override {
+    deliver_([&base = base_, event, payload] { base.emit(event, payload); });
+  }
+  std::optional<std::string> save_dialog(const SaveDialogOptions& options) override {
+    return base_.save_dialog(options);
+  }
+  void request_exit(int code) override { base_.request_exit(code); }
+  std::shared_ptr<void> service(const std::string& name) override { return base_.service(name); }
+
+ private:
+  AppContext& base_;
+  const Deliver& deliver_;
+};
+
+CommandWorker::CommandWorker(const CommandTable& table, AppContext& context, Deliver deliver)
+    : table_(table), context_(context), deliver_(std::move(deliver)) {
+  thread_ = std::thread([this] { run(); });
+}
+
+CommandWorker::~CommandWorker() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stopping_ = true;
+    queue_.clear();
+  }
+  cv_.notify_all();
+  thread_.join();
+}
+
+void CommandWorker::submit(std::string name, Json args, Answer answer) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    queue_.push_back(Call{std::move(name), std::move(args), nullptr, std::move(answer)});
+  }
+  cv_.notify_one();
+}
+
+void CommandWorker::submit(std::string name, MakeArgs make_args, Answer answer) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    queue_.push_back(Call{std::move(name), Json(), std::move(make_args), std::move(answer)});
+  }
+  cv_.notify_one();
+}
+
+void CommandWorker::run() {
+  QueuedContext context(context_, deliver_);
+  for (;;) {
+    Call call;
+    {
+      std::unique_lock<std::mutex> lock(mu_);
+      cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      call = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    // The table turns unknown names, bad arguments and anything thrown into messages, so one
+    // failing call never ends the loop.
+    if (call.make_args) call.args = call.make_args();
+    auto result = std::make_shared<Result<Json>>(table_.call(call.name, std::move(call.args), context));
+    deliver_([answer = std::move(call.answer), result] { answer(std::move(*result)); });
+  }
+}
+
+}  // namespace lintora::shell

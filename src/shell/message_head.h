@@ -1,0 +1,22 @@
+// The head of a page message posted as JSON text: {"id":…,"cmd":…,"name":…,"args":…}. Reading it
+// stops before the arguments, so the window's thread can dispatch a call without parsing them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lintora::shell {
+
+struct MessageHead {
+  int64_t id = 0;
+  std::string cmd;
+  std::string name;  // the command's name of an "invoke"; empty otherwise
+};
+
+// The head when the text is an object whose "id" (an integer), "cmd" and optional "name" (strings)
+// all come before its "args"; nullopt otherwise (the caller then reads the message whole).
+std::optional<MessageHead> read_message_head(std::string_view text);
+
+}  // namespace lintora::shell

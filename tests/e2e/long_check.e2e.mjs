@@ -1,0 +1,53 @@
+// A long check in the real window: the progress strip moves while the check runs, and the page's
+// other calls are answered meanwhile instead of waiting for the check.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { launchApp, tempDir } from './lib/app.mjs';
+import { RUN_PROBE } from './lib/run_probe.mjs';
+import { KV_writeBenchProgramme } from '../../bench/review_data.mjs';
+
+let app;
+let files;
+
+before(async () => {
+  files = tempDir('lintora-long-');
+  app = await launchApp('long-check');
+});
+
+after(async () => {
+  await app?.quit();
+  if (files) fs.rmSync(files, { recursive: true, force: true });
+});
+
+test('a long check moves the progress strip and leaves the window answering', async () => {
+  const s = app.session;
+  const { sub, src } = KV_writeBenchProgramme(files, 5000);
+  await app.stubDialogs({ open: [[sub], [src]] });
+  await s.click('#sub-drop');
+  await s.waitForScript("!document.getElementById('sub-next').disabled", { timeout: 30000 });
+  await s.click('#sub-next');
+  await s.click('#src-drop');
+  await s.waitForScript("!document.getElementById('src-next').disabled", { timeout: 30000 });
+  await s.click('#src-next');
+
+  const r = await s.evalAsync(`(async () => { ${RUN_PROBE} })()`);
+  assert.ok(r.ok, r.error);
+  const { runMs, widths, events, calls, rows } = r.value;
+  if (process.env.LINTORA_E2E_LOG) console.log(JSON.stringify({ runMs, events, calls: calls.slice(0, 40) }));
+  assert.equal(rows > 0, true);
+
+  // Progress arrives while the check runs, every step reporting, and the strip takes several widths.
+  // (The last event comes with the alignment's answer; the page's own passes follow it.)
+  const during = events.filter((e) => e.done < e.total);
+  const last = events[events.length - 1];
+  assert.ok(last && last.done === last.total, JSON.stringify(last));
+  assert.ok(during.length >= 10, `only ${during.length} progress events before the end`);
+  const strip = widths.filter((w) => w.t <= last.t && w.w !== '0%' && w.w !== '100%');
+  assert.ok(strip.length >= 5, `the strip took ${strip.length} widths: ${JSON.stringify(strip)}`);
+
+  // Other calls are answered between the progress events: the events come while the alignment runs,
+  // not in one burst with its answer, and the window is not held meanwhile.
+  const between = calls.filter((c) => c.t > during[0].t && c.t < last.t);
+  assert.ok(between.length >= 1, `no call answered between the first progress event and the last: ${JSON.stringify({ calls, first: during[0].t, last: last.t })}`);
+});
