@@ -7,6 +7,7 @@ import { KV_goStep } from './steps.js';
 import { KV_subBase, KV_reportBase, KV_itemBase, KV_subtitleSaveOpts, KV_reportSaveOpts } from './names.js';
 import { KV_summaryCounts, KV_summaryHtml, KV_docxRecords, KV_supportMailto } from './exportdata.js';
 import { KV_buildReportHtml } from './report.js';
+import { KV_unplacedSubtitles, KV_unreadPassages } from './coverage.js';
 import { KV_settings } from './settings.js';
 
 const $ = (id) => document.getElementById(id);
@@ -86,6 +87,7 @@ export async function KV_exportHtmlReport() {
   if (!path) return;
   try {
     const content = KV_buildReportHtml({ subs: state.subs, results: state.results, applied: state.applied,
+      unplaced: KV_unplacedSubtitles(state.results, state.subs), unread: KV_unreadPassages(state.source, state.results),
       subName: state.subName, format: state.format, date: new Date() });
     await KV_invoke('kv_write_text_file', { path, content });
     KV_showExport(`已导出专业校对报告：${opts.defaultPath}`, false);

@@ -10,7 +10,8 @@ import { KV_undoTitle } from './undo.js';
 import { KV_KEY_HELP, KV_keyCommand, KV_needsHuman, KV_isDiffRow, KV_stepRow } from './keys.js';
 import { KV_filterActive, KV_findHits, KV_hitCount } from './find.js';
 import { KV_proposalGroups, KV_groupTicks, KV_setGroup } from './groups.js';
-import { KV_escapeHtml } from './util.js';
+import { KV_escapeHtml, KV_fmtTime } from './util.js';
+import { KV_unplacedSubtitles, KV_unreadPassages, KV_unreadLine } from './coverage.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -86,6 +87,11 @@ function refreshFilterNote() {
     if (!b) continue;
     if (b.dataset.label === undefined) b.dataset.label = b.textContent;
     b.textContent = active ? `${b.dataset.label}（对筛选出的 ${n} 条）` : b.dataset.label;
+  }
+  const qk = document.querySelector('#qk-bar .qk-note');
+  if (qk) {
+    if (qk.dataset.label === undefined) qk.dataset.label = qk.textContent;
+    qk.textContent = active ? `批量作用于筛选出的 ${n} 条中已匹配的条目，并自动勾选应用` : qk.dataset.label;
   }
   const note = $('filter-note');
   note.hidden = !active;
@@ -186,6 +192,39 @@ export function KV_groupTick(n, on) {
   KV_renderResults();
 }
 
+// --- what the script does not back ------------------------------------------------------------------
+
+const UB_SHOWN = 300;
+let unbacked = { results: null, subs: [], src: [] };
+
+function renderUnbacked() {
+  const box = $('unbacked');
+  if (unbacked.results !== state.results) {
+    unbacked = { results: state.results, subs: KV_unplacedSubtitles(state.results, state.subs),
+      src: KV_unreadPassages(state.source, state.results) };
+  }
+  const { subs, src } = unbacked;
+  box.hidden = $('legend').hidden || (subs.length === 0 && src.length === 0);
+  if (box.hidden) return;
+  $('ub-subs-count').textContent = String(subs.length);
+  $('ub-src-count').textContent = String(src.length);
+  const more = (n) => (n > UB_SHOWN ? `<li class="ub-more">另有 ${n - UB_SHOWN} 条</li>` : '');
+  $('ub-subs').innerHTML = (subs.length ? subs.slice(0, UB_SHOWN).map((u) => {
+    const time = KV_fmtTime(state.subs[u.k]?.start_ms ?? 0);
+    return `<li><button type="button" class="ub-item" data-k="${u.k}"><span class="ub-time">${KV_escapeHtml(time)}</span>` +
+      `${KV_escapeHtml(u.text)}</button></li>`;
+  }).join('') : '<li class="ub-none">没有</li>') + more(subs.length);
+  $('ub-src').innerHTML = (src.length ? src.slice(0, UB_SHOWN).map((p) =>
+    `<li><button type="button" class="ub-item" data-k="${p.near}">${KV_escapeHtml(KV_unreadLine(p))}</button></li>`).join('')
+    : '<li class="ub-none">没有</li>') + more(src.length);
+}
+
+function jumpTo(k) {
+  if (k < 0) return;
+  if (!KV_visibleRows().includes(k)) clearFilter();
+  KV_setCurrentRow(k);
+}
+
 // --- keyboard --------------------------------------------------------------------------------------------
 
 function focusPlace() {
@@ -275,6 +314,7 @@ function syncShown() {
   $('rv-tools').hidden = !show;
   if (!show) {
     $('groups').hidden = true;
+    $('unbacked').hidden = true;
     $('filter-note').hidden = true;
     closeFind();
   }
@@ -312,6 +352,10 @@ export function initReviewTools() {
     const b = ev.target;
     if (b.classList?.contains('grp-tick')) KV_groupTick(Number(b.dataset.g), b.checked);
   });
+  $('unbacked').addEventListener('click', (ev) => {
+    const item = ev.target.closest?.('.ub-item');
+    if (item) jumpTo(Number(item.dataset.k));
+  });
   const list = $('list');
   list.addEventListener('focusin', onFocusIn);
   list.addEventListener('focusout', onFocusOut);
@@ -322,6 +366,7 @@ export function initReviewTools() {
     refreshUndo();
     refreshFilterNote();
     renderGroups();
+    renderUnbacked();
     if (!$('find-bar').hidden) refreshFind();
   });
   // The reset and a history load show or hide the legend without rendering: follow it.
