@@ -81,3 +81,16 @@ export function KV_unreadLine(p) {
   const excerpt = chars.length > EXCERPT ? `${chars.slice(0, EXCERPT).join('')}…` : p.text;
   return `原文第 ${p.para} 段：「${excerpt}」未被朗读`;
 }
+
+// Status texts of the CSV report's extra rows.
+export const KV_CSV_UNPLACED = '原文中找不到位置（口播增加或未匹配）';
+export const KV_CSV_UNREAD = '原文未被朗读';
+
+// The CSV report's extra rows (label, subtitle text, script text, status): the unplaced subtitles, then
+// the unread passages.
+export function KV_csvExtraRows(unplaced, unread) {
+  return [
+    ...unplaced.map((u) => [String(u.index), u.text, '', KV_CSV_UNPLACED]),
+    ...unread.map((p) => [`原文第 ${p.para} 段`, '', p.text, KV_CSV_UNREAD]),
+  ];
+}

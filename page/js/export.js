@@ -7,7 +7,7 @@ import { KV_goStep } from './steps.js';
 import { KV_subBase, KV_reportBase, KV_itemBase, KV_subtitleSaveOpts, KV_reportSaveOpts } from './names.js';
 import { KV_summaryCounts, KV_summaryHtml, KV_docxRecords, KV_supportMailto } from './exportdata.js';
 import { KV_buildReportHtml } from './report.js';
-import { KV_unplacedSubtitles, KV_unreadPassages } from './coverage.js';
+import { KV_unplacedSubtitles, KV_unreadPassages, KV_csvExtraRows } from './coverage.js';
 import { KV_settings } from './settings.js';
 
 const $ = (id) => document.getElementById(id);
@@ -72,8 +72,10 @@ export async function KV_exportCsv() {
   const path = await KV_dialogSave(KV_reportSaveOpts('csv', KV_subBase(state.subPath, state.subName)));
   if (!path) return;
   try {
-    await KV_invoke('kv_export_report',
-      { subtitles: state.subs, results: state.results, appliedIndices: [...state.applied], path });
+    const extraRows = KV_csvExtraRows(KV_unplacedSubtitles(state.results, state.subs),
+      KV_unreadPassages(state.source, state.results));
+    await KV_invoke('kv_export_report', { subtitles: state.subs, results: state.results,
+      appliedIndices: [...state.applied], path, ...(extraRows.length ? { extraRows } : {}) });
     KV_showExport(`已导出校对报告：${path}`, false);
   } catch (err) {
     KV_showExport(`导出失败：${KV_errorText(err)}`, true);

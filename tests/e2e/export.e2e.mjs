@@ -172,7 +172,12 @@ test('CSV and Word reports match what the native writers make from the same run'
   await s.click('#btn-export-csv');
   await s.waitFor(async () => (await resultLine()).text === `已导出校对报告：${csv}`);
   const csvRef = path.join(out, 'ref.csv');
-  assert.ok((await app.invoke('kv_export_report', { subtitles: st.subs, results: st.results, appliedIndices: st.applied, path: csvRef })).ok);
+  // The page adds what the script does not back after the subtitles' rows: the same rows for the reference.
+  const extra = await s.evalAsync(`Promise.all([import('./js/state.js'), import('./js/coverage.js')]).then(([{ state }, c]) =>
+    c.KV_csvExtraRows(c.KV_unplacedSubtitles(state.results, state.subs), c.KV_unreadPassages(state.source, state.results)))`);
+  assert.ok(extra.ok, extra.error);
+  const extraRows = extra.value.length ? { extraRows: extra.value } : {};
+  assert.ok((await app.invoke('kv_export_report', { subtitles: st.subs, results: st.results, appliedIndices: st.applied, path: csvRef, ...extraRows })).ok);
   const csvBytes = fs.readFileSync(csv);
   assert.deepEqual(csvBytes, fs.readFileSync(csvRef));
   assert.deepEqual([...csvBytes.subarray(0, 3)], [0xef, 0xbb, 0xbf]);

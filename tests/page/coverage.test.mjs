@@ -2,7 +2,9 @@
 // HTML report.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KV_unplacedSubtitles, KV_unreadPassages, KV_unreadLine, KV_MIN_UNREAD } from '../../page/js/coverage.js';
+import {
+  KV_unplacedSubtitles, KV_unreadPassages, KV_unreadLine, KV_MIN_UNREAD, KV_csvExtraRows,
+} from '../../page/js/coverage.js';
 import { KV_buildReportHtml } from '../../page/js/report.js';
 
 const M = (source_text) => ({ matched: true, source_text });
@@ -54,4 +56,12 @@ test('the HTML report lists both after its table, escaped; without them it has n
   assert.ok(html.includes('<td class="tx">&lt;即兴&gt;</td></tr>'));
   assert.ok(html.includes('<td class="nw">原文第 12 段</td><td class="tx">没有人读的一段原文&amp;内容</td>'));
   assert.ok(html.indexOf('没有任何字幕覆盖的原文（1 段）') > html.indexOf('</tbody></table></div>'));
+});
+
+test('the CSV report gets one extra row per unplaced subtitle and per unread passage, four texts each', () => {
+  assert.deepEqual(KV_csvExtraRows([{ k: 4, index: 5, text: '即兴' }], [{ para: 12, text: '没人读', near: 3 }]), [
+    ['5', '即兴', '', '原文中找不到位置（口播增加或未匹配）'],
+    ['原文第 12 段', '', '没人读', '原文未被朗读'],
+  ]);
+  assert.deepEqual(KV_csvExtraRows([], []), []);
 });
