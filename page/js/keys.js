@@ -18,7 +18,8 @@ export const KV_KEY_HELP = Object.freeze([
 ]);
 
 // The command of a key press, or null. where says what has the focus: 'list' (the page or the list),
-// 'edit' (a corrected text of the list), 'field' (any other text field) or 'dialog' (an open dialog).
+// 'control' (a button or a tick outside the list: Space and Enter stay theirs), 'edit' (a corrected text
+// of the list), 'field' (any other text field or selector) or 'dialog' (an open dialog).
 export function KV_keyCommand(ev, where) {
   const ctrl = !!(ev.ctrlKey || ev.metaKey);
   const key = String(ev.key ?? '');
@@ -30,6 +31,7 @@ export function KV_keyCommand(ev, where) {
     return null;
   }
   if (where === 'field') return null;
+  if (where === 'control' && (key === ' ' || key === 'Enter')) return null;
   if (ev.altKey) return null;
   if (ctrl) {
     if (lower === 'z') return ev.shiftKey ? 'redo' : 'undo';

@@ -235,6 +235,7 @@ function focusPlace() {
   if (el.isContentEditable || el.matches?.('textarea, select, input:not([type=checkbox]):not([type=radio]):not([type=button])')) {
     return 'field';
   }
+  if (!el.closest?.('#list') && el.matches?.('button, a, summary, input, label')) return 'control';
   return 'list';
 }
 
@@ -357,6 +358,14 @@ export function initReviewTools() {
     if (item) jumpTo(Number(item.dataset.k));
   });
   const list = $('list');
+  // A click in a row makes it the current row for the keyboard.
+  list.addEventListener('click', (ev) => {
+    const row = ev.target.closest?.('.row');
+    if (!row || reviewView.current === Number(row.dataset.i)) return;
+    reviewView.current = Number(row.dataset.i);
+    for (const el of list.querySelectorAll('.row.current')) el.classList.remove('current');
+    list.querySelector(`.row[data-i="${reviewView.current}"]`)?.classList.add('current');
+  });
   list.addEventListener('focusin', onFocusIn);
   list.addEventListener('focusout', onFocusOut);
   document.addEventListener('keydown', onKey);

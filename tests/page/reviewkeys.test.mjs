@@ -23,6 +23,8 @@ test('the keyboard map: list keys, edit keys, and nothing in other fields or dia
     // Editing a corrected text: only leaving keys; typing, Space, J and Ctrl+Z stay the text box's own.
     [key('Escape'), 'edit', 'leave'], [key('Enter', { ctrlKey: true }), 'edit', 'leave-next'],
     [key('Enter'), 'edit', null], [key(' '), 'edit', null], [key('j'), 'edit', null], [key('z', { ctrlKey: true }), 'edit', null],
+    [key(' '), 'control', null], [key('Enter'), 'control', null], [key('j'), 'control', 'next'],
+    [key('z', { ctrlKey: true }), 'control', 'undo'],
     [key('j'), 'field', null], [key(' '), 'field', null], [key('z', { ctrlKey: true }), 'field', null], [key('?'), 'field', null],
     [key('j'), 'dialog', null], [key('Escape'), 'dialog', null], [key('z', { ctrlKey: true }), 'dialog', null],
   ];
