@@ -72,8 +72,13 @@ after(async () => {
 });
 
 test('全部应用 then Ctrl+Z restores every tick; Ctrl+Y and Ctrl+Shift+Z redo it', async () => {
-  await s().click('#btn-ignore-all');
-  await s().click('#btn-apply-high');
+  // A hand-made state: every row with differences is confident here, so untick a few of them first.
+  const unticked = await s().evalAsync(`Promise.all([import('./js/state.js'), import('./js/review.js')]).then(([{ state }, rv]) => {
+    const rows = state.results.map((r, k) => (state.applied.has(r.index) ? k : -1)).filter((k) => k >= 0).slice(0, 40);
+    for (const k of rows.filter((_, n) => n % 3 === 0)) rv.KV_toggleTick(k, false);
+    return rows.length;
+  })`);
+  assert.ok(unticked.ok && unticked.value > 10, JSON.stringify(unticked));
   const start = await review();
   await s().click('#btn-apply-all');
   const all = await review();
