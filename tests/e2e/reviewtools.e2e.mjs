@@ -52,6 +52,9 @@ async function rowInView(k) {
 before(async () => {
   files = tempDir('lintora-reviewtools-');
   const { sub, src } = KV_writeBenchProgramme(files, 2000);
+  // One ad-lib the script does not hold, and one script passage nobody reads.
+  fs.appendFileSync(sub, '\n2001\n02:00:00,000 --> 02:00:02,000\n嗯嗯咱们随便聊两句题外话哈哈\n');
+  fs.appendFileSync(src, '\n这一段原文写在稿子里却始终没有任何人读出来过。');
   app = await launchApp('reviewtools');
   await s().setWindowRect({ width: 1400, height: 900 });
   await app.stubDialogs({ open: [[sub], [src]] });
@@ -181,6 +184,7 @@ test('a filter narrows the list and the bulk buttons to the filtered rows', asyn
   assert.ok(info.value.shown > 0 && info.value.shown < info.value.total);
   assert.equal(await s().text('#btn-ignore-all'), `全部忽略（对筛选出的 ${info.value.shown} 条）`);
   assert.ok(await s().execute("return !document.getElementById('filter-note').hidden;"));
+  await s().execute("document.getElementById('rv-tools').scrollIntoView({ block: 'start' }); return true;");
   await app.screenshot('filters');
   const before = (await review()).applied.length;
   await s().click('#btn-ignore-all');
@@ -199,6 +203,7 @@ test('a group of identical proposals unticks all its rows at once, one undo step
   })`);
   assert.ok(g.value.n > 0 && g.value.rows.length >= 2, JSON.stringify(g.value));
   assert.equal(await s().execute("return document.querySelector('#groups-list .grp-tick').checked;"), true);
+  await s().execute("document.getElementById('rv-tools').scrollIntoView({ block: 'start' }); return true;");
   await app.screenshot('groups');
   await s().click('#groups-list .grp-tick');
   const after1 = new Set((await review()).applied);
@@ -208,13 +213,27 @@ test('a group of identical proposals unticks all its rows at once, one undo step
   for (const i of g.value.rows) assert.equal(after2.has(i), true, `row ${i} ticked again`);
 });
 
+test('the ad-lib and the unread passage are listed; a click jumps to the ad-lib row', async () => {
+  await s().execute("const u = document.getElementById('unbacked'); u.open = true; u.scrollIntoView({ block: 'start' }); return true;");
+  assert.equal(await s().text('#ub-subs-count'), '1');
+  assert.equal(await s().text('#ub-src-count'), '1');
+  assert.match(await s().text('#ub-subs'), /嗯嗯咱们随便聊两句题外话哈哈/);
+  assert.match(await s().text('#ub-src'), /^原文第 \d+ 段：「这一段原文写在稿子里却始终没有任何人读出来过。」未被朗读$/);
+  await app.screenshot('unbacked-lists');
+  await s().click('#ub-subs .ub-item');
+  assert.equal((await review()).current, 2000);
+  assert.ok(await rowInView(2000));
+});
+
 test('the tools at the smallest window size', async () => {
   await s().setWindowRect({ width: 900, height: 620 });
-  await s().execute("document.getElementById('find-bar').hidden = false; document.getElementById('main').scrollTop = 0; return true;");
+  await s().execute(`document.getElementById('find-bar').hidden = false;
+    document.getElementById('rv-tools').scrollIntoView({ block: 'start' }); return true;`);
   await app.screenshot('tools-small');
   await s().click('#btn-keys');
   await app.screenshot('key-help-small');
   await s().click('#keys-close');
   await s().setWindowRect({ width: 1400, height: 900 });
+  await s().execute("document.getElementById('rv-tools').scrollIntoView({ block: 'start' }); return true;");
   await app.screenshot('tools-large');
 });
