@@ -199,13 +199,15 @@ let unbacked = { results: null, subs: [], src: [] };
 
 function renderUnbacked() {
   const box = $('unbacked');
-  if (unbacked.results !== state.results) {
-    unbacked = { results: state.results, subs: KV_unplacedSubtitles(state.results, state.subs),
-      src: KV_unreadPassages(state.source, state.results) };
+  // The lists depend on the results only, not on ticks or texts: built once per result list.
+  if (unbacked.results === state.results && unbacked.source === state.source) {
+    box.hidden = $('legend').hidden || (unbacked.subs.length === 0 && unbacked.src.length === 0);
+    return;
   }
+  unbacked = { results: state.results, source: state.source, subs: KV_unplacedSubtitles(state.results, state.subs),
+    src: KV_unreadPassages(state.source, state.results) };
   const { subs, src } = unbacked;
   box.hidden = $('legend').hidden || (subs.length === 0 && src.length === 0);
-  if (box.hidden) return;
   $('ub-subs-count').textContent = String(subs.length);
   $('ub-src-count').textContent = String(src.length);
   const more = (n) => (n > UB_SHOWN ? `<li class="ub-more">另有 ${n - UB_SHOWN} 条</li>` : '');
