@@ -224,9 +224,12 @@ test('the HTML report escapes every text and runs nothing when opened in a brows
     assert.equal(await view.title(), '砚川·校对字幕 · 专业校对报告');
     const probe = await view.execute(`return {
       scripts: document.scripts.length, imgs: document.images.length,
-      rows: document.querySelectorAll('tbody tr').length, cards: document.querySelectorAll('.card').length,
+      rows: document.querySelector('tbody').querySelectorAll('tr').length, cards: document.querySelectorAll('.card').length,
       cell: document.querySelector('tbody tr:nth-child(5) td:nth-child(3)').textContent };`);
     assert.deepEqual(probe, { scripts: 0, imgs: 0, rows: st.results.length, cards: 7, cell: A_LINES[4] });
+    // The subtitles the script cannot place follow the table in a list of their own.
+    const unplaced = st.results.filter((r) => !r.matched).length;
+    if (unplaced > 0) assert.ok(text.includes(`原文中找不到位置的字幕（${unplaced} 条）`));
     fs.writeFileSync(path.join(path.dirname(await app.screenshot('html-report-written')), 'export-html-report-view.png'),
       await view.screenshot());
   } finally {
