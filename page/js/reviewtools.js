@@ -326,7 +326,7 @@ function syncShown() {
 // Binds the tools of the review list.
 export function initReviewTools() {
   $('keys-table').innerHTML = KV_KEY_HELP.map(([k, t]) =>
-    `<tr><td><kbd>${KV_escapeHtml(k)}</kbd></td><td>${KV_escapeHtml(t)}</td></tr>`).join('');
+    `<tr><td>${k.split(' / ').map((one) => `<kbd>${KV_escapeHtml(one)}</kbd>`).join(' ')}</td><td>${KV_escapeHtml(t)}</td></tr>`).join('');
   $('btn-undo').addEventListener('click', () => undoRedo(false));
   $('btn-redo').addEventListener('click', () => undoRedo(true));
   $('btn-find').addEventListener('click', openFind);
