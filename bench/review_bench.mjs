@@ -1,5 +1,6 @@
 // Review list figures in the real web view for a two-hour programme (2,000 subtitles, one in three
-// misheard): alignment run, first render, a tick's re-render, a quick operation, typing. Prints figures only.
+// misheard): alignment run, first render, a tick's re-render, a quick operation, typing, the undo of a
+// bulk action, find-next to a far row and a filter change. Prints figures only.
 //
 //   BUILD_DIR=build xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- node bench/review_bench.mjs [count]
 import fs from 'node:fs';
@@ -105,7 +106,46 @@ try {
     box.focus();
     return measure(() => { box.value += '字'; box.dispatchEvent(new Event('input', { bubbles: true })); });`);
   console.log(`typing one character: ${fmt(typing)}`);
-  console.log('targets: first render < 300 ms, tick re-render < 100 ms');
+  // Undo of a bulk action: everything ignored, then 全部应用, then the undo button.
+  const undo = await page(`${MEASURE}
+    document.getElementById('btn-ignore-all').click();
+    document.getElementById('btn-apply-all').click();
+    const before = state.applied.size;
+    const m = await measure(() => document.getElementById('btn-undo').click());
+    m.note = before + ' ticks before, ' + state.applied.size + ' after';
+    return m;`);
+  console.log(`undo of 全部应用: ${fmt(undo)} — ${undo.note}`);
+
+  // Find-next to a row near the end of the list (outside the rendered chunks).
+  const finds = [];
+  for (let k = 0; k < 5; k++) {
+    finds.push(await page(`${MEASURE}
+      const far = state.subs[state.subs.length - 3 - arguments[0]].text.slice(0, 7);
+      document.getElementById('main').scrollTop = 0;
+      await frame();
+      document.getElementById('btn-find').click();
+      const input = document.getElementById('find-input');
+      input.value = far;
+      input.dispatchEvent(new Event('input'));
+      const m = await measure(() => input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })));
+      m.note = document.getElementById('find-count').textContent;
+      return m;`, [k]));
+  }
+  const fl = finds.map((t) => t.layout);
+  console.log(`find-next to a far row: median ${median(fl).toFixed(1)} ms, max ${Math.max(...fl).toFixed(1)} ms ` +
+    `(to next frame: median ${median(finds.map((t) => t.frame)).toFixed(1)} ms)`);
+
+  // A filter change and its removal.
+  const filters = [];
+  for (const band of ['hi', '', 'mid', '']) {
+    filters.push(await page(`${MEASURE}
+      const sel = document.getElementById('flt-band');
+      return measure(() => { sel.value = arguments[0]; sel.dispatchEvent(new Event('change')); });`, [band]));
+  }
+  const fc = filters.map((t) => t.layout);
+  console.log(`filter change: median ${median(fc).toFixed(1)} ms, max ${Math.max(...fc).toFixed(1)} ms ` +
+    `(to next frame: median ${median(filters.map((t) => t.frame)).toFixed(1)} ms)`);
+  console.log('targets: each under 100 ms at 2,000 rows, under 300 ms at 10,000');
 } finally {
   await app.quit();
   fs.rmSync(dir, { recursive: true, force: true });

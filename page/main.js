@@ -4,6 +4,7 @@ import { KV_shellReady, KV_invoke } from './js/bridge.js';
 import { KV_errorText } from './js/errors.js';
 import { KV_bindWorkflow, KV_batchRenderChips } from './js/workflow.js';
 import { initReview, KV_renderResults } from './js/review.js';
+import { initReviewTools } from './js/reviewtools.js';
 import { initExport, KV_renderSummary, KV_resetAll } from './js/export.js';
 import { initDialogs } from './js/dialogs.js';
 import { KV_saveHistory } from './js/history.js';
@@ -21,6 +22,7 @@ async function KV_start() {
   KV_bindWorkflow({ showResults: KV_renderResults, renderSummary: KV_renderSummary, resetAll: KV_resetAll });
   initReview({ renderBatchChips: KV_batchRenderChips, saveHistory: KV_saveHistory });
   KV_bindOpenedFiles();
+  initReviewTools();
   initExport();
   initDialogs({ showResults: KV_renderResults, renderSummary: KV_renderSummary });
   const tag = document.getElementById('ver-tag');

@@ -7,6 +7,7 @@ import { KV_goStep } from './steps.js';
 import { KV_subBase, KV_reportBase, KV_itemBase, KV_subtitleSaveOpts, KV_reportSaveOpts } from './names.js';
 import { KV_summaryCounts, KV_summaryHtml, KV_docxRecords, KV_supportMailto } from './exportdata.js';
 import { KV_buildReportHtml } from './report.js';
+import { KV_unplacedSubtitles, KV_unreadPassages, KV_csvExtraRows } from './coverage.js';
 import { KV_settings } from './settings.js';
 import { KV_openModal, KV_closeModal } from './modal.js';
 import { KV_KEEP_LAYOUT_KEY, KV_keepLayoutFrom, KV_keepLayoutValue, KV_layoutLabel, KV_exportKeepingLayout,
@@ -132,8 +133,10 @@ export async function KV_exportCsv() {
   const path = await KV_dialogSave(KV_reportSaveOpts('csv', KV_subBase(state.subPath, state.subName)));
   if (!path) return;
   try {
-    await KV_invoke('kv_export_report',
-      { subtitles: state.subs, results: state.results, appliedIndices: [...state.applied], path });
+    const extraRows = KV_csvExtraRows(KV_unplacedSubtitles(state.results, state.subs),
+      KV_unreadPassages(state.source, state.results));
+    await KV_invoke('kv_export_report', { subtitles: state.subs, results: state.results,
+      appliedIndices: [...state.applied], path, ...(extraRows.length ? { extraRows } : {}) });
     KV_showExport(`已导出校对报告：${path}`, false);
   } catch (err) {
     KV_showExport(`导出失败：${KV_errorText(err)}`, true);
@@ -147,6 +150,7 @@ export async function KV_exportHtmlReport() {
   if (!path) return;
   try {
     const content = KV_buildReportHtml({ subs: state.subs, results: state.results, applied: state.applied,
+      unplaced: KV_unplacedSubtitles(state.results, state.subs), unread: KV_unreadPassages(state.source, state.results),
       subName: state.subName, format: state.format, date: new Date() });
     await KV_invoke('kv_write_text_file', { path, content });
     KV_showExport(`已导出专业校对报告：${opts.defaultPath}`, false);

@@ -59,12 +59,37 @@ td.note{color:#94a3b8;max-width:180px}
 td.nw{white-space:nowrap}
 .bar{display:inline-block;width:46px;height:6px;background:#e2e8f0;border-radius:3px;vertical-align:middle;margin-right:6px;overflow:hidden}
 .bar i{display:block;height:6px;background:#0d9488;border-radius:3px}
+.sec{font-size:16px;margin:22px 0 10px;color:#b45309}
 .ft{text-align:center;font-size:12px;color:#94a3b8;margin-top:22px}
 `;
 
+// The two lists of what the script does not back, each a titled table; empty lists leave nothing.
+export function KV_unbackedHtml(subs, unplaced, unread) {
+  const esc = KV_reportEscape;
+  let out = '';
+  if (unplaced.length > 0) {
+    out += `<h2 class="sec">原文中找不到位置的字幕（${unplaced.length} 条）</h2>\n<div class="tbl"><table>\n` +
+      '<thead><tr><th>序号</th><th>开始时间</th><th>字幕</th></tr></thead>\n<tbody>\n' +
+      unplaced.map((u) => {
+        const s = subs[u.k] || {};
+        return `<tr><td class="nw">${esc(s.index ?? u.index)}</td><td class="nw">${esc(KV_fmtTime(s.start_ms ?? 0))}</td>` +
+          `<td class="tx">${esc(u.text)}</td></tr>`;
+      }).join('\n') + '\n</tbody></table></div>\n';
+  }
+  if (unread.length > 0) {
+    out += `<h2 class="sec">没有任何字幕覆盖的原文（${unread.length} 段）</h2>\n<div class="tbl"><table>\n` +
+      '<thead><tr><th>段落</th><th>未被朗读的原文</th></tr></thead>\n<tbody>\n' +
+      unread.map((p) => `<tr><td class="nw">原文第 ${esc(p.para)} 段</td><td class="tx">${esc(p.text)}</td></tr>`).join('\n') +
+      '\n</tbody></table></div>\n';
+  }
+  return out;
+}
+
 // The whole report document for one run. input: subs, results, applied (Set of indices),
-// subName, format, date (a Date; the time shown in the header and footer).
-export function KV_buildReportHtml({ subs, results, applied, subName, format, date }) {
+// subName, format, date (a Date; the time shown in the header and footer); optional unplaced (subtitles
+// with no place in the script) and unread (script passages no subtitle covers, from coverage.js), each
+// listed after the table when not empty.
+export function KV_buildReportHtml({ subs, results, applied, subName, format, date, unplaced = [], unread = [] }) {
   const esc = KV_reportEscape;
   const c = KV_reportCounts(subs, results, applied);
   const now = KV_reportNow(date);
@@ -111,6 +136,7 @@ export function KV_buildReportHtml({ subs, results, applied, subName, format, da
     '<th>原文依据</th><th>修正后文本</th><th>状态</th><th>置信度</th><th>说明</th></tr></thead>\n<tbody>\n' +
     rows.join('\n') +
     '\n</tbody></table></div>\n' +
+    KV_unbackedHtml(subs, unplaced, unread) +
     `<div class="ft">砚川·校对字幕 · LINTORA · 生成于 ${esc(now)}</div>\n` +
     '</div>\n</body>\n</html>\n';
 }

@@ -6,8 +6,12 @@ import { KV_errorText } from './errors.js';
 import { KV_highlight } from './highlight.js';
 import { KV_highPrecisionPass, KV_wordPass } from './passes.js';
 import { KV_chipOf, KV_bulkApply, KV_runQuickOp } from './quickops.js';
-import { KV_hasDiff, KV_defaultApplied } from './results.js';
+import { KV_hasDiff, KV_defaultApplied, KV_isDefaultApplied } from './results.js';
 import { KV_loadDict, KV_dictInit, KV_dictOpen } from './dict.js';
+import {
+  reviewView, KV_visibleRows, KV_actionRows, KV_reviewAction, KV_recordRun, KV_rendered,
+} from './reviewview.js';
+import { KV_bulkRows } from './find.js';
 
 const $ = (id) => document.getElementById(id);
 const esc = KV_escapeHtml;
@@ -41,7 +45,9 @@ function fixedCells(r, sub) {
 
 function rowHtml(r, sub, i) {
   const has = KV_hasDiff(r);
-  const cls = r.matched ? (has ? 'row has-diff' : 'row') : 'row no-match';
+  let cls = r.matched ? (has ? 'row has-diff' : 'row') : 'row no-match';
+  if (i === reviewView.current) cls += ' current';
+  if (i === reviewView.hit) cls += ' find-hit';
   // The parser drops one line feed right after <textarea>: give it one so a leading line break survives.
   const fix = r.matched
     ? `<textarea class="fix" data-i="${i}" rows="2" spellcheck="false" placeholder="点击可直接编辑修正后文本">\n${esc(r.corrected_text)}</textarea>`
@@ -163,19 +169,32 @@ function patchList() {
   }
 }
 
+function sameRows(a, b) {
+  if (a.length !== b.length) return false;
+  for (let j = 0; j < a.length; j++) if (a[j] !== b[j]) return false;
+  return true;
+}
+
+// Makes sure the row of result position k is in the document (its chunk built) and scrolls it to the
+// middle of the view; returns the row, or null when the list does not show it.
+export function KV_revealRow(k) {
+  if (!view) return null;
+  const j = view.idx.indexOf(k);
+  if (j < 0) return null;
+  const c = view.chunks[Math.floor(j / CHUNK)];
+  fillChunk(c);
+  const row = c.el.children[j - c.start] || null;
+  row?.scrollIntoView({ block: 'center' });
+  return row;
+}
+
 // Renders the list from the results (a result without a subtitle is skipped): one insertion for a new
 // list, or the changed rows only when the same results are already shown.
 export function KV_renderList() {
   const list = $('list');
   const { results, subs } = state;
-  // The rows shown depend only on the two lists: a tick or an edit of the same lists reuses them.
-  let idx = view && view.results === results && view.subs === subs && view.count === results.length &&
-    view.subCount === subs.length ? view.idx : null;
-  if (!idx) {
-    idx = [];
-    for (let i = 0; i < results.length; i++) if (subs[i]) idx.push(i);
-  }
-  const same = view && view.list === list && view.results === results && view.idx.length === idx.length &&
+  const idx = KV_visibleRows();
+  const same = view && view.list === list && view.results === results && sameRows(view.idx, idx) &&
     view.chunks.length > 0 && view.chunks[0].el.parentNode === list && list.children.length === view.chunks.length;
   if (same) patchList();
   else buildList(list, idx);
@@ -197,6 +216,7 @@ export function KV_updateStats() {
   $('st-diff').textContent = String(diff);
   $('st-applied').textContent = String(state.applied.size);
   $('stats').hidden = false;
+  KV_rendered();
 }
 
 // Renders the list and the statistics of the current results.
@@ -208,6 +228,7 @@ export function KV_renderResults() {
 // A tick or an edit changes only the applied count: no recount of the whole list.
 function updateAppliedStat() {
   $('st-applied').textContent = String(state.applied.size);
+  KV_rendered();
 }
 
 // Shows or hides the controls that only make sense with results: bulk buttons, quick bar, legend.
@@ -245,6 +266,7 @@ export async function KV_runAlign() {
   view?.observer?.disconnect();
   view = null;
   $('list').innerHTML = '';
+  const prev = { subs: state.subs, results: state.results, applied: state.applied };
   const empty = $('list-empty');
   empty.textContent = '正在校对…';
   empty.hidden = false;
@@ -265,6 +287,9 @@ export async function KV_runAlign() {
     for (const r of results) r._orig = r.corrected_text;
     state.results = results;
     state.applied = KV_defaultApplied(results);
+    reviewView.current = -1;
+    reviewView.hit = -1;
+    KV_recordRun(prev);
     const item = state.batch[state.cur];
     if (item) {
       KV_batchSaveCur();
@@ -292,13 +317,21 @@ export async function KV_runAlign() {
 
 // Runs one quick operation ('punct', 'space', 'half', 'reset') on every matched result and reports it.
 export function KV_quickOp(op) {
-  const msg = KV_runQuickOp(op, state.results, state.applied);
+  const msg = KV_reviewAction(QUICK_NAMES[op] || op, () => KV_runQuickOp(op, KV_actionRows(), state.applied));
   KV_renderResults();
   alert(msg);
 }
 
-function bulk(kind) {
-  KV_bulkApply(kind, state.results, state.applied);
+const QUICK_NAMES = { punct: '去除所有标点', space: '去除多余空格', half: '统一全角/半角', reset: '还原修正文本' };
+const BULK_NAMES = { high: '仅应用高置信', all: '全部应用', none: '全部忽略' };
+
+// A bulk action on every row, or on the filtered rows when a filter is on; one undo step.
+export function KV_bulk(kind) {
+  KV_reviewAction(BULK_NAMES[kind], () => {
+    const rows = KV_actionRows();
+    if (rows === state.results) KV_bulkApply(kind, state.results, state.applied);
+    else KV_bulkRows(kind, rows, state.applied, KV_isDefaultApplied);
+  });
   KV_renderResults();
 }
 
@@ -310,8 +343,18 @@ function onTick(ev) {
     box.checked = false;
     return;
   }
-  if (box.checked) state.applied.add(r.index);
-  else state.applied.delete(r.index);
+  KV_toggleTick(Number(box.dataset.i), box.checked);
+}
+
+// Ticks (on) or unticks the row at result position k as one undo step; a row not matched stays as it is.
+export function KV_toggleTick(k, on = undefined) {
+  const r = state.results[k];
+  if (!r || !r.matched) return;
+  const want = on === undefined ? !state.applied.has(r.index) : on;
+  KV_reviewAction(want ? `勾选第 ${r.index} 条` : `取消勾选第 ${r.index} 条`, () => {
+    if (want) state.applied.add(r.index);
+    else state.applied.delete(r.index);
+  });
   KV_renderList();
   updateAppliedStat();
 }
@@ -336,9 +379,9 @@ function onType(ev) {
 export function initReview({ renderBatchChips, saveHistory }) {
   links = { renderBatchChips, saveHistory };
   $('btn-run').addEventListener('click', () => KV_runAlign());
-  $('btn-apply-high').addEventListener('click', () => bulk('high'));
-  $('btn-apply-all').addEventListener('click', () => bulk('all'));
-  $('btn-ignore-all').addEventListener('click', () => bulk('none'));
+  $('btn-apply-high').addEventListener('click', () => KV_bulk('high'));
+  $('btn-apply-all').addEventListener('click', () => KV_bulk('all'));
+  $('btn-ignore-all').addEventListener('click', () => KV_bulk('none'));
   for (const op of ['punct', 'space', 'half', 'reset']) {
     $(`qk-${op}`).addEventListener('click', () => KV_quickOp(op));
   }

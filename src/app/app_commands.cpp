@@ -33,6 +33,19 @@ Result<ReportArgs> report_args(const Args& a) {
   return ReportArgs{std::move(subtitles), std::move(results), std::move(applied)};
 }
 
+// The optional extra rows of the CSV report: each a list of four texts (label, subtitle text, script
+// text, status).
+Result<std::vector<CsvExtraRow>> csv_extra_rows(const Args& a) {
+  LINTORA_TRY(rows, a.get_optional<std::vector<std::vector<std::string>>>("extraRows"));
+  std::vector<CsvExtraRow> out;
+  if (!rows) return out;
+  for (auto& row : *rows) {
+    if (row.size() != 4) return fail(std::string("extraRows: 每行应有 4 项"));
+    out.push_back(CsvExtraRow{std::move(row[0]), std::move(row[1]), std::move(row[2]), std::move(row[3])});
+  }
+  return out;
+}
+
 }  // namespace
 
 void register_app_commands(CommandTable& table) {
@@ -83,7 +96,8 @@ void register_app_commands(CommandTable& table) {
   table.add("kv_export_report", kSync, [](const Args& a, AppContext&) -> Result<Json> {
     LINTORA_TRY(r, report_args(a));
     LINTORA_TRY(path, a.get<std::string>("path"));
-    auto s = export_csv_report(r.subtitles, r.results, r.applied, path);
+    LINTORA_TRY(extra, csv_extra_rows(a));
+    auto s = export_csv_report(r.subtitles, r.results, r.applied, path, extra);
     if (!s.ok()) return fail(s.error());
     return Json(path);
   });

@@ -19,10 +19,31 @@ void append_quoted(std::string& out, const std::string& value) {
   out += '"';
 }
 
+bool all_digits(const std::string& s) {
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// Ten fields like a subtitle's row; the figures are left empty, the first column is quoted unless it is a
+// plain number (so a label can never add a column).
+void append_extra_row(std::string& out, const CsvExtraRow& row) {
+  if (all_digits(row.label)) out += row.label;
+  else append_quoted(out, row.label);
+  out += ",\"\",\"\",";
+  append_quoted(out, row.text);
+  out += ',';
+  append_quoted(out, row.source_text);
+  out += ",\"\",,,,";
+  append_quoted(out, row.status);
+  out += "\r\n";
+}
+
 }  // namespace
 
 std::string build_csv_report(const std::vector<Subtitle>& subtitles, const std::vector<SubtitleResult>& results,
-                             const std::vector<uint32_t>& applied_indices) {
+                             const std::vector<uint32_t>& applied_indices, const std::vector<CsvExtraRow>& extra_rows) {
   const std::unordered_set<uint32_t> applied(applied_indices.begin(), applied_indices.end());
   std::string out = "\xEF\xBB\xBF序号,开始时间,结束时间,字幕原文,对应原文,修正后文本,差异数,是否应用,置信度,备注\r\n";
   for (size_t i = 0; i < subtitles.size(); ++i) {
@@ -49,12 +70,14 @@ std::string build_csv_report(const std::vector<Subtitle>& subtitles, const std::
     append_quoted(out, r ? r->note : std::string());
     out += "\r\n";
   }
+  for (const CsvExtraRow& row : extra_rows) append_extra_row(out, row);
   return out;
 }
 
 Status export_csv_report(const std::vector<Subtitle>& subtitles, const std::vector<SubtitleResult>& results,
-                         const std::vector<uint32_t>& applied_indices, const std::string& path) {
-  auto written = write_whole_file(path, build_csv_report(subtitles, results, applied_indices));
+                         const std::vector<uint32_t>& applied_indices, const std::string& path,
+                         const std::vector<CsvExtraRow>& extra_rows) {
+  auto written = write_whole_file(path, build_csv_report(subtitles, results, applied_indices, extra_rows));
   if (!written.ok()) return fail("写入失败：" + written.error());
   return ok_status();
 }

@@ -175,7 +175,12 @@ test('CSV and Word reports match what the native writers make from the same run'
   await s.click('#btn-export-csv');
   await s.waitFor(async () => (await resultLine()).text === `已导出校对报告：${csv}`);
   const csvRef = path.join(out, 'ref.csv');
-  assert.ok((await app.invoke('kv_export_report', { subtitles: st.subs, results: st.results, appliedIndices: st.applied, path: csvRef })).ok);
+  // The page adds what the script does not back after the subtitles' rows: the same rows for the reference.
+  const extra = await s.evalAsync(`Promise.all([import('./js/state.js'), import('./js/coverage.js')]).then(([{ state }, c]) =>
+    c.KV_csvExtraRows(c.KV_unplacedSubtitles(state.results, state.subs), c.KV_unreadPassages(state.source, state.results)))`);
+  assert.ok(extra.ok, extra.error);
+  const extraRows = extra.value.length ? { extraRows: extra.value } : {};
+  assert.ok((await app.invoke('kv_export_report', { subtitles: st.subs, results: st.results, appliedIndices: st.applied, path: csvRef, ...extraRows })).ok);
   const csvBytes = fs.readFileSync(csv);
   assert.deepEqual(csvBytes, fs.readFileSync(csvRef));
   assert.deepEqual([...csvBytes.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
@@ -222,9 +227,12 @@ test('the HTML report escapes every text and runs nothing when opened in a brows
     assert.equal(await view.title(), '砚川·校对字幕 · 专业校对报告');
     const probe = await view.execute(`return {
       scripts: document.scripts.length, imgs: document.images.length,
-      rows: document.querySelectorAll('tbody tr').length, cards: document.querySelectorAll('.card').length,
+      rows: document.querySelector('tbody').querySelectorAll('tr').length, cards: document.querySelectorAll('.card').length,
       cell: document.querySelector('tbody tr:nth-child(5) td:nth-child(3)').textContent };`);
     assert.deepEqual(probe, { scripts: 0, imgs: 0, rows: st.results.length, cards: 7, cell: A_LINES[4] });
+    // The subtitles the script cannot place follow the table in a list of their own.
+    const unplaced = st.results.filter((r) => !r.matched).length;
+    if (unplaced > 0) assert.ok(text.includes(`原文中找不到位置的字幕（${unplaced} 条）`));
     fs.writeFileSync(path.join(path.dirname(await app.screenshot('html-report-written')), 'export-html-report-view.png'),
       await view.screenshot());
   } finally {

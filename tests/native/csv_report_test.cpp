@@ -91,5 +91,37 @@ TEST(CsvReport, CommandWritesAndAnswersThePath) {
             "command kv_export_report missing required key appliedIndices");
 }
 
+// What the script does not back comes after the subtitles' rows: ten fields, figures empty, the status in
+// the last column; a label that is not a plain number is quoted so it cannot add a column.
+TEST(CsvReport, ExtraRowsAfterTheSubtitles) {
+  const std::vector<Subtitle> subs = {{1, 0, 1000, "即兴"}};
+  const std::vector<SubtitleResult> results = {res(1, false, 0, "", "即兴", 0, "")};
+  const std::string table = build_csv_report(subs, results, {});
+  const std::vector<CsvExtraRow> extra = {{"1", "即兴", "", "原文中找不到位置"},
+                                          {"原文第 2 段", "", "没\"人\"读,的", "未被朗读"}};
+  EXPECT_EQ(build_csv_report(subs, results, {}, extra),
+            table + "1,\"\",\"\",\"即兴\",\"\",\"\",,,,\"原文中找不到位置\"\r\n"
+                    "\"原文第 2 段\",\"\",\"\",\"\",\"没\"\"人\"\"读,的\",\"\",,,,\"未被朗读\"\r\n");
+  EXPECT_EQ(build_csv_report(subs, results, {}, {}), table);
+}
+
+TEST(CsvReport, CommandTakesExtraRowsOfFourTexts) {
+  const std::string dir = fs::temp_directory_path() / ("lintora-csv-extra-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const CommandTable table = build_command_table();
+  AppContext ctx;
+  const std::string path = dir + "/报告.csv";
+  Json args = {{"subtitles", Json::array()}, {"results", Json::array()}, {"appliedIndices", Json::array()},
+               {"path", path}, {"extraRows", Json::array({Json::array({"", "", "一段原文", "未被朗读"})})}};
+  ASSERT_TRUE(table.call("kv_export_report", args, ctx).ok());
+  EXPECT_EQ(read_whole_file(path).value(), kHeader + ",\"\",\"\",\"\",\"一段原文\",\"\",,,,\"未被朗读\"\r\n");
+  args["extraRows"] = Json::array({Json::array({"a", "b"})});
+  EXPECT_FALSE(table.call("kv_export_report", args, ctx).ok());
+  args["extraRows"] = nullptr;
+  ASSERT_TRUE(table.call("kv_export_report", args, ctx).ok());
+  EXPECT_EQ(read_whole_file(path).value(), kHeader);
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace lintora

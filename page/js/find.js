@@ -1,0 +1,83 @@
+// Find and filter over every row of the review list, whatever is rendered (pure).
+import { KV_hasDiff } from './results.js';
+import { KV_chipOf } from './quickops.js';
+
+// The four difference types of the legend.
+export const KV_DIFF_TYPES = Object.freeze(['replace', 'delete', 'insert', 'punct']);
+
+// A filter that lets every row through.
+export function KV_emptyFilter() {
+  return { types: [], band: '', edited: false, ticked: '' };
+}
+
+// Whether a filter leaves rows out.
+export function KV_filterActive(f) {
+  return !!f && ((f.types && f.types.length > 0) || !!f.band || !!f.edited || !!f.ticked);
+}
+
+// Whether a row's text was changed by hand or by a quick operation since the run.
+export function KV_isEdited(r) {
+  return !!r && r.matched && typeof r._orig === 'string' && r.corrected_text !== r._orig;
+}
+
+// Whether one result passes the filter. Types: any difference of a chosen type; band: the chip class
+// ('hi', 'mid', 'low', 'none' = not matched); ticked: 'on' or 'off'.
+export function KV_rowPasses(r, applied, f) {
+  if (!KV_filterActive(f)) return true;
+  if (f.types && f.types.length > 0) {
+    if (!KV_hasDiff(r)) return false;
+    // Any other type is drawn red like a replacement, so it is filtered with them.
+    const typeOf = (d) => (KV_DIFF_TYPES.includes(d.diff_type) ? d.diff_type : 'replace');
+    if (!r.diffs.some((d) => f.types.includes(typeOf(d)))) return false;
+  }
+  if (f.band && KV_chipOf(r).cls !== f.band) return false;
+  if (f.edited && !KV_isEdited(r)) return false;
+  if (f.ticked === 'on' && !applied.has(r.index)) return false;
+  if (f.ticked === 'off' && applied.has(r.index)) return false;
+  return true;
+}
+
+// Positions of the results (with a subtitle) that pass the filter, in order.
+export function KV_filterRows(results, subs, applied, f) {
+  const out = [];
+  const active = KV_filterActive(f);
+  for (let i = 0; i < results.length; i++) {
+    if (!subs[i]) continue;
+    if (!active || KV_rowPasses(results[i], applied, f)) out.push(i);
+  }
+  return out;
+}
+
+// Positions (from order) whose subtitle, script or corrected text holds the query; letters match
+// regardless of case. An empty query finds nothing.
+export function KV_findHits(results, subs, query, order) {
+  const q = String(query ?? '').toLowerCase();
+  if (!q) return [];
+  const hits = [];
+  for (const i of order) {
+    const r = results[i];
+    const texts = [subs[i]?.text, r?.source_text, r?.corrected_text];
+    if (texts.some((t) => typeof t === 'string' && t.toLowerCase().includes(q))) hits.push(i);
+  }
+  return hits;
+}
+
+// The hit to go to from the current one (its place in hits, -1 for none) in direction dir; wraps round.
+export function KV_nextHit(hits, current, dir = 1) {
+  if (hits.length === 0) return -1;
+  if (current < 0) return dir > 0 ? 0 : hits.length - 1;
+  return (current + dir + hits.length) % hits.length;
+}
+
+// The find bar's count: "3 / 17", or "0 / 0".
+export function KV_hitCount(hits, current) {
+  return `${hits.length === 0 ? 0 : current + 1} / ${hits.length}`;
+}
+
+// Bulk action over the given rows only: 'all' (matched with differences), 'high' (default rule), 'none'.
+export function KV_bulkRows(kind, rows, applied, isDefault) {
+  for (const r of rows) {
+    if (kind === 'none') applied.delete(r.index);
+    else if (kind === 'all' ? r.matched && KV_hasDiff(r) : isDefault(r)) applied.add(r.index);
+  }
+}

@@ -1,0 +1,42 @@
+// Identical proposals grouped so they are decided once (pure): the same subtitle characters replaced
+// by the same script characters.
+
+// Groups of at least minCount rows, largest first (then by first row): { key, from, to, rows } with
+// rows = result positions, each row once per group.
+export function KV_proposalGroups(results, minCount = 2) {
+  const byKey = new Map();
+  results.forEach((r, k) => {
+    if (!r?.matched || !Array.isArray(r.diffs)) return;
+    const seen = new Set();
+    for (const d of r.diffs) {
+      if (d.diff_type !== 'replace') continue;
+      const from = String(d.sub_char ?? '');
+      const to = String(d.src_char ?? '');
+      if (!from || !to || from === to) continue;
+      const key = `${from}→${to}`;
+      if (seen.has(key)) continue;
+      seen.add(key);
+      let g = byKey.get(key);
+      if (!g) byKey.set(key, (g = { key, from, to, rows: [] }));
+      g.rows.push(k);
+    }
+  });
+  return [...byKey.values()].filter((g) => g.rows.length >= minCount)
+    .sort((a, b) => b.rows.length - a.rows.length || a.rows[0] - b.rows[0]);
+}
+
+// 'all', 'none' or 'some' of a group's rows ticked.
+export function KV_groupTicks(group, results, applied) {
+  let on = 0;
+  for (const k of group.rows) if (applied.has(results[k].index)) on++;
+  return on === 0 ? 'none' : on === group.rows.length ? 'all' : 'some';
+}
+
+// Ticks (on) or unticks every row of a group.
+export function KV_setGroup(group, results, applied, on) {
+  for (const k of group.rows) {
+    const i = results[k].index;
+    if (on) applied.add(i);
+    else applied.delete(i);
+  }
+}

@@ -1,0 +1,126 @@
+// Undo and redo of review actions (pure). A step keeps only what its action changed: the subtitle
+// index numbers it ticked and unticked and the corrected texts it replaced (position, before, after),
+// so a bulk action over 10,000 rows costs one pass to record and one pass over its own changes to undo.
+// A re-run of the check keeps the previous and the next result lists (separate arrays, nothing copied).
+
+// Steps kept; the oldest falls away beyond this.
+export const KV_UNDO_LIMIT = 200;
+
+// An empty history bound to the subtitle list it was recorded on (state.subs).
+export function KV_createUndo(limit = KV_UNDO_LIMIT) {
+  return { done: [], undone: [], limit, owner: null };
+}
+
+// Empties both stacks and binds the history to another subtitle list.
+export function KV_undoClear(h, owner = null) {
+  h.done.length = 0;
+  h.undone.length = 0;
+  h.owner = owner;
+}
+
+// What a review action may change, taken before it runs.
+export function KV_captureReview(results, applied) {
+  const texts = new Array(results.length);
+  for (let k = 0; k < results.length; k++) texts[k] = results[k].corrected_text;
+  return { results, applied: new Set(applied), texts };
+}
+
+// The step of an action from its capture and the state after it; null when it changed nothing.
+export function KV_reviewStep(name, before, results, applied) {
+  const added = [];
+  const removed = [];
+  for (const i of applied) if (!before.applied.has(i)) added.push(i);
+  for (const i of before.applied) if (!applied.has(i)) removed.push(i);
+  const texts = [];
+  const n = Math.min(results.length, before.texts.length);
+  for (let k = 0; k < n; k++) {
+    const t = results[k].corrected_text;
+    if (t !== before.texts[k]) texts.push([k, before.texts[k], t]);
+  }
+  if (added.length === 0 && removed.length === 0 && texts.length === 0) return null;
+  return { name, count: rowsTouched(results, added, removed, texts), added, removed, texts };
+}
+
+// The step of one row's edit (from entering its text to leaving it); null when nothing changed.
+export function KV_editStep(name, k, index, textBefore, textAfter, wasApplied, isApplied) {
+  const added = !wasApplied && isApplied ? [index] : [];
+  const removed = wasApplied && !isApplied ? [index] : [];
+  const texts = textBefore !== textAfter ? [[k, textBefore, textAfter]] : [];
+  if (added.length === 0 && removed.length === 0 && texts.length === 0) return null;
+  return { name, count: 1, added, removed, texts };
+}
+
+// The step of a re-run: the result lists and applied sets before and after it.
+export function KV_swapStep(name, prev, next) {
+  return {
+    name,
+    count: next.results.length,
+    swap: { prev: { results: prev.results, applied: prev.applied }, next: { results: next.results, applied: next.applied } },
+  };
+}
+
+function rowsTouched(results, added, removed, texts) {
+  const rows = new Set();
+  for (const i of added) rows.add(i);
+  for (const i of removed) rows.add(i);
+  for (const [k] of texts) rows.add(results[k]?.index ?? `t${k}`);
+  return rows.size;
+}
+
+// Pushes a step (null is ignored); a new step empties the redo stack. Returns whether it was kept.
+export function KV_undoPush(h, step) {
+  if (!step) return false;
+  h.done.push(step);
+  if (h.done.length > h.limit) h.done.splice(0, h.done.length - h.limit);
+  h.undone.length = 0;
+  return true;
+}
+
+// Applies a step backwards (dir < 0) or forwards on st = { results, applied } (changed in place).
+function applyStep(step, st, dir) {
+  if (step.swap) {
+    const to = dir < 0 ? step.swap.prev : step.swap.next;
+    st.results = to.results;
+    st.applied = to.applied;
+    return;
+  }
+  const { results, applied } = st;
+  for (const [k, before, after] of step.texts) {
+    if (results[k]) results[k].corrected_text = dir < 0 ? before : after;
+  }
+  for (const i of step.added) {
+    if (dir < 0) applied.delete(i);
+    else applied.add(i);
+  }
+  for (const i of step.removed) {
+    if (dir < 0) applied.add(i);
+    else applied.delete(i);
+  }
+}
+
+// Undoes the last step on st; returns it, or null when there is none.
+export function KV_undo(h, st) {
+  const step = h.done.pop();
+  if (!step) return null;
+  applyStep(step, st, -1);
+  h.undone.push(step);
+  return step;
+}
+
+// Redoes the last undone step on st; returns it, or null when there is none.
+export function KV_redo(h, st) {
+  const step = h.undone.pop();
+  if (!step) return null;
+  applyStep(step, st, 1);
+  h.done.push(step);
+  return step;
+}
+
+// The tooltip of the undo or redo button: "撤销：全部应用（632 条）", or the bare verb with nothing to do.
+export function KV_undoTitle(h, redo = false) {
+  const verb = redo ? '重做' : '撤销';
+  const stack = redo ? h.undone : h.done;
+  const step = stack[stack.length - 1];
+  if (!step) return verb;
+  return `${verb}：${step.name}（${step.count} 条）`;
+}
