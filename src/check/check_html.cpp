@@ -35,6 +35,7 @@ td.note{color:#94a3b8;max-width:180px}
 td.nw{white-space:nowrap}
 .bar{display:inline-block;width:46px;height:6px;background:#e2e8f0;border-radius:3px;vertical-align:middle;margin-right:6px;overflow:hidden}
 .bar i{display:block;height:6px;background:#0d9488;border-radius:3px}
+.sec{font-size:16px;margin:22px 0 10px;color:#b45309}
 .ft{text-align:center;font-size:12px;color:#94a3b8;margin-top:22px}
 )";
 
