@@ -202,6 +202,20 @@ export function KV_showReviewTools(show) {
   }
 }
 
+// Empties the review when there are no results for what is loaded: no list, statistics or review
+// tools, export disabled, text in the empty-state line.
+export function KV_clearReview(text) {
+  view?.observer?.disconnect();
+  view = null;
+  $('list').innerHTML = '';
+  $('stats').hidden = true;
+  KV_showReviewTools(false);
+  $('al-next').disabled = true;
+  const empty = $('list-empty');
+  empty.textContent = text;
+  empty.hidden = false;
+}
+
 function setProgress(done, total) {
   const pct = total > 0 ? Math.round((done / total) * 100) : 0;
   $('progress').hidden = false;

@@ -42,3 +42,17 @@ export function KV_batchSaveCur() {
   item.name = state.subName;
   item.encoding = state.encoding;
 }
+
+// Forgets the results a new import makes stale. A new subtitle batch brings fresh items, so only the
+// current run is emptied; a new source makes every file's check stale, so each batch item loses its
+// results, applied set and checked mark too.
+export function KV_dropResults(st, { source = false } = {}) {
+  st.results = [];
+  st.applied = new Set();
+  if (!source) return;
+  for (const item of st.batch) {
+    item.results = st.batch[st.cur] === item ? st.results : [];
+    item.applied = st.batch[st.cur] === item ? st.applied : new Set();
+    item.aligned = false;
+  }
+}

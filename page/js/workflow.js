@@ -1,6 +1,6 @@
 // The workflow around the steps: step buttons, drop zones, subtitle batch import and switching,
 // folder import, source import and the enabled states of the forward buttons.
-import { state, KV_batchSaveCur } from './state.js';
+import { state, KV_batchSaveCur, KV_dropResults } from './state.js';
 import { KV_invoke, KV_dialogOpen, KV_onWindowDrop } from './bridge.js';
 import { KV_baseName, KV_escapeHtml, KV_dropFilters } from './util.js';
 import { KV_errorText } from './errors.js';
@@ -105,7 +105,9 @@ export async function KV_loadSubtitleBatch(paths) {
   }
   state.batch = items;
   state.cur = 0;
+  KV_dropResults(state);
   KV_batchApply();
+  staleResults();
   $('sub-next').disabled = false;
   return items.length;
 }
@@ -171,12 +173,15 @@ export function KV_batchSwitch(k) {
     links.showResults();
     $('al-next').disabled = false;
   } else {
-    $('list').innerHTML = '';
-    const empty = $('list-empty');
-    empty.textContent = '该文件尚未校对，点击「开始校对」';
-    empty.hidden = false;
-    $('al-next').disabled = true;
+    links.clearResults('该文件尚未校对，点击「开始校对」');
   }
+}
+
+// After an import replaced what the results were made from: the review shows no list, no statistics
+// and no review tools, export waits for a new check, and a page past the review goes back to it.
+function staleResults() {
+  links.clearResults('尚未开始校对');
+  if (state.step > 3) KV_goStep(state.source ? 3 : 2);
 }
 
 // Imports the source document.
@@ -188,8 +193,15 @@ export async function KV_loadSource(path) {
     alert(`导入原文失败：${KV_errorText(err)}`);
     return;
   }
+  // The same text again keeps the checks made against it; any other text makes them stale.
+  const changed = r.text !== state.source;
   state.source = r.text;
   state.sourceName = KV_baseName(path);
+  if (changed) {
+    KV_dropResults(state, { source: true });
+    KV_batchRenderChips();
+    staleResults();
+  }
   state.sourceChars = r.chars;
   $('src-encoding').textContent = r.encoding;
   $('src-count').textContent = `${r.chars} 字符`;
@@ -217,10 +229,11 @@ export async function KV_scanFolder() {
 }
 
 // Binds the workflow's controls: drop zones, window drops, step buttons, chips, folder import, brand.
-// showResults renders the review list and statistics of the current results, renderSummary the export
-// summary, resetAll empties the workspace.
-export function KV_bindWorkflow({ showResults, renderSummary, resetAll }) {
-  links = { showResults, renderSummary, resetAll };
+// showResults renders the review list and statistics of the current results, clearResults(text) empties
+// the review (list, statistics, tools, export) and shows text, renderSummary the export summary,
+// resetAll empties the workspace.
+export function KV_bindWorkflow({ showResults, clearResults, renderSummary, resetAll }) {
+  links = { showResults, clearResults, renderSummary, resetAll };
   KV_registerDrop($('sub-drop'), (paths) => KV_loadSubtitleBatch(paths), true);
   KV_registerDrop($('src-drop'), (paths) => KV_loadSource(paths[0]), false);
   KV_registerWindowDrop();

@@ -39,7 +39,7 @@ const shell = {
   answers: {
     kv_app_version: () => '0.9.1',
     kv_parse_subtitle: ({ path }) => ({ subtitles: SUBS[path], format: 'SRT', encoding: 'UTF-8', warning: '' }),
-    kv_parse_source: () => ({ text: SOURCE, encoding: 'GBK/GB18030', chars: 12 }),
+    kv_parse_source: ({ path }) => ({ text: path === '/in/other.txt' ? `${SOURCE}再见。` : SOURCE, encoding: 'GBK/GB18030', chars: 12 }),
     kv_run_align: ({ subtitles }) => {
       for (const fn of shell.listeners.get('align-progress') || []) fn({ payload: { done: 1, total: subtitles.length } });
       return subtitles.map((s, i) => structuredClone(RESULTS[i] ?? { ...RESULTS[2], index: s.index }));
@@ -243,6 +243,55 @@ test('batch: switching files shows each file\'s own review state', async () => {
   assert.equal(rows().length, 3);
   assert.equal($('st-total').textContent, '3');
   assert.equal($('al-next').disabled, false);
+});
+
+// What the review shows once an import has replaced what it was made from.
+const reviewState = () => ({ rows: rows().length, stats: shown('stats'), tools: shown('btn-apply-high'),
+  legend: shown('legend'), exportOff: $('al-next').disabled, checked: document.querySelectorAll('#batch-bar .chip.done').length });
+const STALE = { rows: 0, stats: false, tools: false, legend: false, exportOff: true, checked: 0 };
+
+test('importing another source or subtitle batch empties the review until the next check', async () => {
+  const checkAgain = async () => {
+    $('btn-run').click();
+    await until(() => rows().length === 3 && document.querySelector('#batch-bar .chip.done'));
+  };
+  // Another source: every file's check is stale; the same source again keeps them.
+  const parsed = shell.called('kv_parse_source').length;
+  $('al-prev').click();
+  shell.opens.push('/in/src.txt');
+  $('src-drop').click();
+  await until(() => shell.called('kv_parse_source').length === parsed + 1);
+  $('src-next').click();
+  assert.equal(reviewState().rows, 3);
+  $('al-prev').click();
+  shell.opens.push('/in/other.txt');
+  $('src-drop').click();
+  await until(() => shell.called('kv_parse_source').length === parsed + 2);
+  $('src-next').click();
+  assert.deepEqual(reviewState(), STALE);
+  assert.equal($('list-empty').textContent, '尚未开始校对');
+  await checkAgain();
+  // Another subtitle batch, from step 1 and from the folder import on the export step.
+  $('al-prev').click();
+  $('src-prev').click();
+  shell.opens.push(['/in/b.srt', '/in/a.srt']);
+  $('sub-drop').click();
+  await until(() => document.querySelector('#batch-bar .chip.on')?.title === 'b.srt');
+  $('sub-next').click();
+  $('src-next').click();
+  assert.deepEqual(reviewState(), STALE);
+  await until(() => true);
+  document.querySelector('#batch-bar [data-k="1"]').click();
+  await checkAgain();
+  assert.equal($('al-next').disabled, false);
+  $('al-next').click();
+  assert.ok(shown('panel-4'));
+  shell.opens.push('/in/folder');
+  shell.answers.kv_scan_folder = () => ['/in/a.srt', '/in/b.srt'];
+  $('btn-scan-folder').click();
+  await until(() => shown('panel-3'));
+  assert.deepEqual(reviewState(), STALE);
+  await checkAgain();
 });
 
 test('a failing run shows the native message in the list and an alert', async () => {
