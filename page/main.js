@@ -18,9 +18,10 @@ async function KV_start() {
     return;
   }
   const showChecked = () => { KV_renderResults(); KV_showReviewTools(true); };
-  KV_bindWorkflow({ showResults: showChecked, clearResults: KV_clearReview, renderSummary: KV_renderSummary, resetAll: KV_resetAll });
+  KV_bindWorkflow({ showResults: showChecked, clearResults: KV_clearReview, renderSummary: KV_renderSummary, resetAll: KV_resetAll,
+    saveHistory: KV_saveHistory });
   initReview({ renderBatchChips: KV_batchRenderChips, saveHistory: KV_saveHistory });
-  initExport();
+  initExport({ saveHistory: KV_saveHistory });
   initDialogs({ showResults: KV_renderResults, renderSummary: KV_renderSummary });
   const tag = document.getElementById('ver-tag');
   try {

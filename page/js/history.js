@@ -12,11 +12,18 @@ const $ = (id) => document.getElementById(id);
 // What loading a record needs from the review and export steps, given by KV_HISTORY.bind.
 let links = null;
 
-// Saves the current run to the history; never awaited by the caller, failures are ignored.
+// Saves the current run as it stands (ticks and edits) to the history, replacing the record this run
+// already has; never awaited by the caller, failures are ignored.
 export function KV_saveHistory() {
+  if (!state.results || state.results.length === 0) return Promise.resolve();
   let record;
   try {
-    record = KV_buildHistoryRecord(state, KV_historyId(Date.now()), KV_nowStr());
+    if (!state.historyId) {
+      state.historyId = KV_historyId(Date.now());
+      const item = state.batch[state.cur];
+      if (item) item.historyId = state.historyId;
+    }
+    record = KV_buildHistoryRecord(state, state.historyId, KV_nowStr());
   } catch (_) {
     return Promise.resolve();
   }

@@ -14,6 +14,7 @@ function KV_initialState() {
     sourceChars: 0,
     results: [],
     applied: new Set(),
+    historyId: null,
     running: false,
     batch: [],
     cur: 0,
@@ -38,6 +39,7 @@ export function KV_batchSaveCur() {
   item.subs = state.subs;
   item.results = state.results;
   item.applied = state.applied;
+  item.historyId = state.historyId;
   item.format = state.format;
   item.name = state.subName;
   item.encoding = state.encoding;
@@ -49,8 +51,10 @@ export function KV_batchSaveCur() {
 export function KV_dropResults(st, { source = false } = {}) {
   st.results = [];
   st.applied = new Set();
+  st.historyId = null;
   if (!source) return;
   for (const item of st.batch) {
+    item.historyId = null;
     item.results = st.batch[st.cur] === item ? st.results : [];
     item.applied = st.batch[st.cur] === item ? st.applied : new Set();
     item.aligned = false;

@@ -123,6 +123,7 @@ export function KV_batchApply() {
   state.encoding = item.encoding;
   state.results = item.results || [];
   state.applied = item.applied || new Set();
+  state.historyId = item.historyId ?? null;
   item.results = state.results;
   item.applied = state.applied;
   $('sub-format').textContent = item.format || 'SRT';
@@ -164,6 +165,7 @@ export function KV_batchRenderChips() {
 // Switches the current file of the batch to position k.
 export function KV_batchSwitch(k) {
   if (k === state.cur || !state.batch[k]) return;
+  if (state.step === 3) links.saveHistory();
   KV_batchSaveCur();
   state.cur = k;
   KV_batchApply();
@@ -231,17 +233,22 @@ export async function KV_scanFolder() {
 // Binds the workflow's controls: drop zones, window drops, step buttons, chips, folder import, brand.
 // showResults renders the review list and statistics of the current results, clearResults(text) empties
 // the review (list, statistics, tools, export) and shows text, renderSummary the export summary,
-// resetAll empties the workspace.
-export function KV_bindWorkflow({ showResults, clearResults, renderSummary, resetAll }) {
-  links = { showResults, clearResults, renderSummary, resetAll };
+// resetAll empties the workspace, saveHistory stores the reviewed state of the current run (never fails).
+export function KV_bindWorkflow({ showResults, clearResults, renderSummary, resetAll, saveHistory }) {
+  links = { showResults, clearResults, renderSummary, resetAll, saveHistory };
   KV_registerDrop($('sub-drop'), (paths) => KV_loadSubtitleBatch(paths), true);
   KV_registerDrop($('src-drop'), (paths) => KV_loadSource(paths[0]), false);
   KV_registerWindowDrop();
   $('sub-next').addEventListener('click', () => KV_goStep(2));
   $('src-prev').addEventListener('click', () => KV_goStep(1));
   $('src-next').addEventListener('click', () => KV_goStep(3));
-  $('al-prev').addEventListener('click', () => KV_goStep(2));
+  // Leaving the review keeps what was reviewed in the history.
+  $('al-prev').addEventListener('click', () => {
+    links.saveHistory();
+    KV_goStep(2);
+  });
   $('al-next').addEventListener('click', () => {
+    links.saveHistory();
     links.renderSummary();
     KV_goStep(4);
   });

@@ -47,8 +47,10 @@ const shell = {
     kv_history_add: () => null,
     kv_history_list: () => [{ id: 'h1', time: '2026-01-02 03:04:05', sub_name: '旧.srt', format: 'SRT', sub_count: 3,
       source_name: '旧.txt', source_chars: 12, diff_count: 2, applied_count: 1 }],
+    // A stored run as the page saves it: the second row was left unticked, so it keeps its subtitle text.
     kv_history_load: () => ({ id: 'h1', sub_name: '旧.srt', format: 'SRT', source_name: '旧.txt', source_chars: 12,
-      source: SOURCE, subs: SUBS['/in/a.srt'], results: structuredClone(RESULTS) }),
+      source: SOURCE, subs: SUBS['/in/a.srt'],
+      results: structuredClone(RESULTS).map((r, i) => (i === 1 ? { ...r, corrected_text: SUBS['/in/a.srt'][1].text } : r)) }),
     kv_apply_corrections: ({ subtitles, results, appliedIndices }) => subtitles.map((s, i) =>
       (appliedIndices.includes(s.index) ? { ...s, text: results[i].corrected_text } : s)),
     kv_export_subtitle: () => null,
@@ -73,6 +75,7 @@ const shell = {
 };
 
 const alerts = [];
+const confirms = [];
 let confirmAnswer = true;
 const realSetTimeout = globalThis.setTimeout;
 const laterTimers = [];
@@ -81,7 +84,7 @@ before(async () => {
   Object.assign(globalThis, {
     window, document, localStorage: window.localStorage, sessionStorage: window.sessionStorage,
     alert: (msg) => { alerts.push(String(msg)); },
-    confirm: () => confirmAnswer,
+    confirm: (msg) => { confirms.push(String(msg)); return confirmAnswer; },
     __KV_SHELL__: shell,
     // The silent update check 4 s after start is kept, not run: the test does not wait for it.
     setTimeout: (fn, ms, ...rest) => (ms >= 1000 ? laterTimers.push(fn) : realSetTimeout(fn, ms, ...rest)),
@@ -172,6 +175,34 @@ test('review: a tick and an edit change the applied set and the figures', () => 
   box.value = '今天天气真好';
   fire(box, 'input');
   assert.equal($('st-applied').textContent, '2');
+});
+
+test('keep the work: bulk ticks keep edited rows, 全部忽略 and a new check ask first, leaving the review saves it', async () => {
+  const ticks = () => rows().map((r) => r.querySelector('input.ap').checked);
+  $('btn-apply-high').click();
+  assert.deepEqual(ticks(), [true, true, false]);
+  confirms.length = 0;
+  confirmAnswer = false;
+  $('btn-ignore-all').click();
+  assert.deepEqual([confirms.length, ticks()], [1, [true, true, false]]);
+  assert.match(confirms[0], /全部忽略会取消 1 处手动修改/);
+  const runs = shell.called('kv_run_align').length;
+  $('btn-run').click();
+  await new Promise((r) => realSetTimeout(r, 20));
+  assert.deepEqual([confirms[1], shell.called('kv_run_align').length], ['重新校对会丢弃 1 处手动修改', runs]);
+  assert.equal(rows()[0].querySelector('textarea.fix').value, '今天天气真好');
+  confirmAnswer = true;
+
+  // Leaving the review replaces the run's history record with what was reviewed.
+  const saved = shell.called('kv_history_add');
+  $('al-prev').click();
+  await until(() => shell.called('kv_history_add').length === saved.length + 1);
+  const { record } = shell.called('kv_history_add').at(-1).args;
+  assert.equal(record.id, saved.at(-1).args.record.id);
+  assert.deepEqual([record.applied_count, record.results[0].corrected_text, record.results[1].corrected_text],
+    [2, '今天天气真好', '我们去公园']);
+  $('src-next').click();
+  assert.ok(shown('panel-3'));
 });
 
 test('export step: the summary, the corrected subtitles written, and a native failure shown with its message', async () => {
