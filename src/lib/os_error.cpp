@@ -61,4 +61,9 @@ Status write_whole_file(const std::string& path, std::string_view bytes) {
   return ok_status();
 }
 
+std::string file_name_of(const std::string& path) {
+  const size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
 }  // namespace lintora

@@ -38,7 +38,11 @@ const shell = {
   listeners: new Map(),
   answers: {
     kv_app_version: () => '0.9.1',
-    kv_parse_subtitle: ({ path }) => ({ subtitles: SUBS[path], format: 'SRT', encoding: 'UTF-8', warning: '' }),
+    kv_parse_subtitle: ({ path }) => {
+      if (path.endsWith('pic.srt')) throw '不是字幕文件：pic.srt 看起来是二进制文件';
+      if (path.endsWith('稿.txt')) return { subtitles: [{ index: 1, start_ms: 0, end_ms: 0, text: SOURCE.repeat(4) }], format: 'TXT(纯文本)', encoding: 'UTF-8', warning: '' };
+      return { subtitles: SUBS[path], format: 'SRT', encoding: 'UTF-8', warning: '' };
+    },
     kv_parse_source: ({ path }) => ({ text: path === '/in/other.txt' ? `${SOURCE}再见。` : SOURCE, encoding: 'GBK/GB18030', chars: 12 }),
     kv_run_align: ({ subtitles }) => {
       for (const fn of shell.listeners.get('align-progress') || []) fn({ payload: { done: 1, total: subtitles.length } });
@@ -59,7 +63,12 @@ const shell = {
     shell.calls.push({ name, args: structuredClone(args) });
     if (shell.fail.has(name)) return Promise.reject(shell.fail.get(name));
     const answer = shell.answers[name];
-    return answer ? Promise.resolve(answer(args)) : Promise.reject(`未知命令：${name}`);
+    if (!answer) return Promise.reject(`未知命令：${name}`);
+    try {
+      return Promise.resolve(answer(args));
+    } catch (err) {
+      return Promise.reject(err);
+    }
   },
   listen(event, fn) {
     if (!shell.listeners.has(event)) shell.listeners.set(event, new Set());
@@ -70,7 +79,7 @@ const shell = {
     open: () => Promise.resolve(shell.opens.shift() ?? null),
     save: () => Promise.resolve(shell.saves.shift() ?? null),
   },
-  onDragDropEvent() {},
+  onDragDropEvent(fn) { shell.drop = fn; },
   called: (name) => shell.calls.filter((c) => c.name === name),
 };
 
@@ -409,4 +418,23 @@ test('dictionary: a pair added in the dialog is stored under its key and listed 
   assert.deepEqual(JSON.parse(localStorage.getItem('kv-word-dict')), [['<i>云计蒜</i>', '云计算']]);
   assert.equal(document.querySelector('#dict-list .dict-w').textContent, '<i>云计蒜</i>');
   assert.equal(document.querySelector('#dict-list i'), null);
+});
+
+test('files dropped together are sorted into subtitles and the script; a binary file is refused and the good one kept', async () => {
+  confirmAnswer = true;
+  $('brand').click();
+  assert.ok(shown('panel-1'));
+  const sources = shell.called('kv_parse_source').length;
+  shell.drop({ type: 'drop', paths: ['/in/稿.txt', '/in/a.srt'] });
+  await until(() => shown('drop-notice'));
+  assert.equal($('drop-notice').textContent, '已按内容分开导入 · 字幕：a.srt；原文：稿.txt');
+  assert.equal(shell.called('kv_parse_source').at(-1).args.path, '/in/稿.txt');
+  assert.equal(shell.called('kv_parse_source').length, sources + 1);
+  assert.equal($('sub-count').textContent, '3 条');
+
+  alerts.length = 0;
+  shell.drop({ type: 'drop', paths: ['/in/pic.srt'] });
+  await until(() => alerts.length === 1);
+  assert.equal(alerts[0], '不是字幕文件：pic.srt 看起来是二进制文件');
+  assert.deepEqual([$('sub-count').textContent, $('sub-next').disabled], ['3 条', false]);
 });
