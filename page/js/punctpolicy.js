@@ -30,6 +30,9 @@ const CLAUSE_RUN_RE = /[ \t\u3000]*[，。、；：！？…—,.;:!?～~·]+[ \
 const OPENERS = '“‘「『《〈（【〔(["\'';
 const DASHES = '—―-－';
 const LINE_TAIL_RE = new RegExp(`[${escapeClass(OPENERS + DASHES)}]+$`, 'u');
+// What a display line must not begin with: closing marks and clause punctuation.
+const CLOSERS = '，。、；：！？…”’」』》〉）】〕,.;:!?)]';
+const LINE_HEAD_RE = new RegExp(`^[${escapeClass(CLOSERS)}]+`, 'u');
 const ONLY_OPENERS_RE = new RegExp(`^[${escapeClass(OPENERS)}]+$`, 'u');
 // Markup that ends a subtitle text (ASS override blocks and escapes, SRT/WebVTT tags).
 const LEADING_MARKUP_RE = /^(?:\{[^{}\n]*\\[^{}\n]*\}|\\[Nnh]|<[A-Za-z0-9/][^<>\n]{0,254}>)+/u;
@@ -101,15 +104,29 @@ export function KV_punctToSpace(text) {
     const rest = line.slice(head.length);
     const tail = rest.match(TRAILING_MARKUP_RE)?.[0] ?? '';
     const body = rest.slice(0, rest.length - tail.length);
-    return head + body.replace(CLAUSE_RUN_RE, ' ').replace(/^[ \t\u3000]+|[ \t\u3000]+$/g, '') + tail;
+    // A run between two words becomes a space; next to a quote or a bracket it just goes.
+    const spaced = body.replace(CLAUSE_RUN_RE, (run, at, all) => {
+      const before = all.slice(0, at).slice(-1);
+      const after = all.slice(at + run.length).slice(0, 1);
+      return before && after && !KV_isPunctOnly(before) && !KV_isPunctOnly(after) ? ' ' : '';
+    });
+    return head + spaced.replace(/^[ \t\u3000]+|[ \t\u3000]+$/g, '') + tail;
   }).join('\n');
 }
 
-// Display lines never end on an opening quote or a dash (it moves to the next line) and never hold
-// punctuation only (such a line joins its neighbour: openers the next line, anything else the previous).
+// Display lines never end on an opening quote or a dash (it moves to the next line), never begin with a
+// closing mark (it moves to the previous line) and never hold punctuation only (such a line joins its
+// neighbour: openers the next line, anything else the previous).
 export function KV_fixDisplayLines(text) {
   const lines = String(text ?? '').split('\n');
   if (lines.length < 2) return lines[0];
+  for (let i = 1; i < lines.length; i++) {
+    const m = lines[i].match(LINE_HEAD_RE);
+    if (m && m[0].length < lines[i].length && lines[i - 1].trim() !== '') {
+      lines[i - 1] += m[0];
+      lines[i] = lines[i].slice(m[0].length);
+    }
+  }
   for (let i = 0; i + 1 < lines.length; i++) {
     const m = lines[i].match(LINE_TAIL_RE);
     if (m && m.index > 0) {

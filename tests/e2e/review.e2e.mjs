@@ -85,6 +85,9 @@ const nativeCounts = (subs, results) => ({
 });
 
 test('a run shows one row per subtitle with statistics that match the native results', async () => {
+  // This file checks the engine's own texts and differences: the policy that passes them through.
+  await s().execute(`localStorage.setItem('kv-punct-policy', 'source');
+    document.getElementById('opt-punct-policy').value = 'source'; return true;`);
   await app.stubDialogs({ open: [[SUB], [SRC]] });
   await s().click('#sub-drop');
   await s().waitForScript("!document.getElementById('sub-next').disabled");

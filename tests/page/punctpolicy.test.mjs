@@ -67,6 +67,7 @@ test('display lines: no line ends on an opener or a dash, no line of punctuation
     { name: 'dash moves down', text: '这是——\n我的家', want: '这是\n——我的家' },
     { name: 'a line of a lone quote joins the next', text: '他说\n“\n走吧”', want: '他说\n“走吧”' },
     { name: 'a line of closing marks joins the previous', text: '走吧\n。”', want: '走吧。”' },
+    { name: 'a colon at the start of a line moves up', text: '他说\n：“快跑吧！”', want: '他说：\n“快跑吧！”' },
     { name: 'one line stays', text: '“', want: '“' },
     { name: 'an ordinary two-line text stays', text: '第一行，\n第二行。', want: '第一行，\n第二行。' },
   ];
@@ -91,4 +92,5 @@ test('punctuation-only differences', () => {
   ];
   for (const [d, want] of cases) assert.equal(KV_isPunctDiff(d), want, JSON.stringify(d));
   assert.equal(KV_punctToSpace('你好，世界……再见。\n好的！'), '你好 世界 再见\n好的');
+  assert.equal(KV_punctToSpace('他说：“快跑吧！”'), '他说“快跑吧”');
 });
