@@ -72,14 +72,23 @@ bool looks_binary(std::string_view bytes) {
     if (b == 0x7f) ++controls;
   }
   if (controls * 20 > sample.size()) return true;  // more than one byte in twenty
-  // Undecodable sequences, counted after the decoding the importers use; a cut at the sample's end
-  // costs at most one.
+  // Undecodable sequences under the better of the two readings the importers use (UTF-8, else
+  // GB18030), so a UTF-8 text with one stray byte stays text; a cut at the sample's end costs at most one.
   const size_t own = count_replacements(sample);
-  const std::string text = decode_text(sample).text;
-  const size_t chars = count_chars(text);
-  const size_t bad = count_replacements(text);
-  const size_t extra = bad > own ? bad - own : 0;
-  return extra > 4 && extra * 50 > chars;  // more than one character in fifty
+  size_t best_bad = 0;
+  size_t best_chars = 0;
+  bool first = true;
+  bool had_error = false;
+  for (const std::string& text : {decode_utf8_lenient(sample), decode_gb18030(sample, &had_error)}) {
+    const size_t bad = count_replacements(text);
+    const size_t extra = bad > own ? bad - own : 0;
+    if (first || extra < best_bad) {
+      best_bad = extra;
+      best_chars = count_chars(text);
+    }
+    first = false;
+  }
+  return best_bad > 4 && best_bad * 50 > best_chars;  // more than one character in fifty
 }
 
 }  // namespace lintora
