@@ -152,6 +152,21 @@ export function KV_fixDisplayLines(text) {
   return out.join('\n');
 }
 
+// The differences a policy that keeps the subtitle's punctuation lists: punctuation-only ones dropped, and
+// a subtitle character matched against a script punctuation mark is an extra character, not a mark to put in.
+export function KV_withoutPunct(diffs) {
+  const out = [];
+  for (const d of diffs) {
+    if (KV_isPunctDiff(d)) continue;
+    if (d.diff_type === 'replace' && KV_isPunctOnly(d.src_char) && d.src_char) {
+      out.push({ ...d, diff_type: 'delete', src_char: '', hint: '' });
+    } else {
+      out.push(d);
+    }
+  }
+  return out;
+}
+
 // Applies the policy to the engine's answer in place (matched results only). subs are the subtitles in
 // result order. Returns the results.
 export function KV_applyPunctPolicy(results, subs, policy) {
@@ -161,10 +176,10 @@ export function KV_applyPunctPolicy(results, subs, policy) {
     if (!r || !r.matched || !sub) return;
     const diffs = Array.isArray(r.diffs) ? r.diffs : [];
     if (p === 'keep') {
-      r.diffs = diffs.filter((d) => !KV_isPunctDiff(d));
+      r.diffs = KV_withoutPunct(diffs);
       r.corrected_text = KV_applyDiffs(sub.text, r.diffs);
     } else if (p === 'space') {
-      r.diffs = diffs.filter((d) => !KV_isPunctDiff(d));
+      r.diffs = KV_withoutPunct(diffs);
       r.corrected_text = KV_punctToSpace(r.corrected_text);
     }
     r.corrected_text = KV_fixDisplayLines(r.corrected_text);

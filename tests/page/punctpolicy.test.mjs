@@ -16,6 +16,8 @@ const ENGINE = [
     diffs: [D('insert', '', '，', 7), D('insert', '', '！', 13)] },
   { name: 'an italic tag kept around a corrected character', sub: '<i>我门走吧</i>', corrected: '<i>我们走吧。</i>',
     diffs: [D('replace', '门', '们', 6), D('insert', '', '。', 19)] },
+  { name: 'a word matched against a full stop', sub: '讲讲历史啊', corrected: '讲讲历史。',
+    diffs: [D('replace', '啊', '。', 12)] },
   { name: 'a line that would end on an opening quote', sub: '他说\n快跑吧', corrected: '他说：“\n快跑吧”',
     diffs: [D('insert', '', '：', 6), D('insert', '', '“', 6), D('insert', '', '”', 16)] },
 ];
@@ -33,6 +35,7 @@ test('保留字幕原样: characters corrected, the subtitle\'s own punctuation,
     { text: '今天天气很好 我们去公园', diffs: ['replace气'] },
     { text: '你好 世界', diffs: [] },
     { text: '<i>我们走吧</i>', diffs: ['replace们'] },
+    { text: '讲讲历史', diffs: ['delete啊'] },
     { text: '他说\n快跑吧', diffs: [] },
   ]);
 });
@@ -42,6 +45,7 @@ test('按原文补全: the engine\'s texts and differences, only display lines m
     { text: '今天天气很好，我们去公园。', diffs: ['replace气', 'insert，', 'insert。'] },
     { text: '你好，世界！', diffs: ['insert，', 'insert！'] },
     { text: '<i>我们走吧。</i>', diffs: ['replace们', 'insert。'] },
+    { text: '讲讲历史。', diffs: ['replace。'] },
     { text: '他说：\n“快跑吧”', diffs: ['insert：', 'insert“', 'insert”'] },
   ]);
 });
@@ -51,6 +55,7 @@ test('标点转空格: clause punctuation becomes one space, none at line ends; 
     { text: '今天天气很好 我们去公园', diffs: ['replace气'] },
     { text: '你好 世界', diffs: [] },
     { text: '<i>我们走吧</i>', diffs: ['replace们'] },
+    { text: '讲讲历史', diffs: ['delete啊'] },
     { text: '他说\n“快跑吧”', diffs: [] },
   ]);
 });
