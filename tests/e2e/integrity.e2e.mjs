@@ -156,6 +156,7 @@ test('highlighting shows every difference once, where it is', async () => {
   // Row 2: the extra 嗯 and 啊 are struck in the subtitle and thin markers in the source.
   assert.ok(cells[1].sub.includes('diff-d:嗯'), JSON.stringify(cells[1]));
   assert.ok(cells[1].src.includes('diff-gap:−嗯'), JSON.stringify(cells[1]));
+  await s().execute("document.getElementById('legend').scrollIntoView({ block: 'start' }); return true;");
   await app.screenshot('highlighting');
 });
 
@@ -274,6 +275,7 @@ test('the review under each punctuation policy, at the smallest and a large wind
     assert.deepEqual(await fixes(), want[policy], policy);
     for (const [w, h, tag] of [[900, 620, 'min'], [1600, 1000, 'large']]) {
       await s().setWindowRect({ width: w, height: h });
+      await s().execute("document.getElementById('legend').scrollIntoView({ block: 'start' }); return true;");
       await app.screenshot(`policy-${policy}-${tag}`);
     }
   }

@@ -438,3 +438,11 @@ test('files dropped together are sorted into subtitles and the script; a binary 
   assert.equal(alerts[0], '不是字幕文件：pic.srt 看起来是二进制文件');
   assert.deepEqual([$('sub-count').textContent, $('sub-next').disabled], ['3 条', false]);
 });
+
+test('the punctuation policy starts at keeping the subtitle as it is and is kept in local storage', () => {
+  const sel = $('opt-punct-policy');
+  assert.equal(sel.value, window.localStorage.getItem('kv-punct-policy') ?? 'keep');
+  sel.value = 'space';
+  fire(sel, 'change');
+  assert.equal(window.localStorage.getItem('kv-punct-policy'), 'space');
+});
