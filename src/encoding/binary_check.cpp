@@ -12,6 +12,7 @@ namespace lintora {
 namespace {
 
 constexpr size_t kSample = 64 * 1024;
+constexpr size_t kMinShareSample = 64;
 
 // Leading bytes of common non-text files. Short signatures that a text could begin with ("BM", "MZ"
 // followed by letters) are left out or made longer.
@@ -71,6 +72,8 @@ bool looks_binary(std::string_view bytes) {
     if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1b) ++controls;
     if (b == 0x7f) ++controls;
   }
+  // A share says little about a few bytes: a tiny file is judged by signature and NUL bytes only.
+  if (sample.size() < kMinShareSample) return false;
   if (controls * 20 > sample.size()) return true;  // more than one byte in twenty
   // Undecodable sequences under the better of the two readings the importers use (UTF-8, else
   // GB18030), so a UTF-8 text with one stray byte stays text; a cut at the sample's end costs at most one.

@@ -58,6 +58,9 @@ TEST(LooksBinary, TellsTextFromEverythingElse) {
       {"NUL byte inside text", "你好" + std::string(1, '\0') + "世界", true},
       {"many control characters", repeat("ab\x01\x02\x03", 30), true},
       {"random bytes", random, true},
+      {"old Office document", std::string("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8) + repeat("x", 40), true},
+      // Too short for a share to mean anything: only signatures and NUL bytes count.
+      {"four bytes with a control character", "ab\x01c", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
