@@ -25,7 +25,8 @@ struct RangeScore {
 }  // namespace
 
 PreparedSource prepare_source(std::string_view source) {
-  NormalizedText text = normalize_text(source);
+  // A script may hold the same tags as text (an HTML or Markdown export): skipped like the subtitle's.
+  NormalizedText text = normalize_text(source, true);
   ClassedChars chars = classify(text.folded);
   PreparedSource src{std::move(text), std::move(chars), GramIndex({})};
   src.grams = GramIndex(src.text.folded);  // over the characters' final storage
@@ -318,7 +319,8 @@ std::string lay_out_on_lines(std::string_view subtitle_text, std::string_view so
 std::string corrected_with_markup(std::string_view subtitle_text, std::span<const AlignOp> ops, size_t sub_len,
                                   size_t run_len, std::string_view source_text) {
   const std::string bare = strip_markup(subtitle_text);
-  std::string laid = lay_out_on_lines(bare, source_text);
+  // Only the subtitle's markup goes into its corrected text; tags the script holds stay out of it.
+  std::string laid = lay_out_on_lines(bare, strip_markup(source_text));
   if (bare.size() == subtitle_text.size()) return laid;
   // Markup in front of the subtitle's k-th character goes in front of the source character that
   // character was aligned with (or, for an extra character, the next one); markup at either end

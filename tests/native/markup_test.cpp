@@ -70,6 +70,7 @@ TEST(Markup, SkippedWhenComparingAndKeptInTheCorrectedText) {
       {"tag next to a corrected character", "今天<i>天器</i>很好", "今天天气很好", "今天<i>天气</i>很好", 1},
       {"tag right after an extra character", "今天天天气<b>很好</b>", "今天天气很好", "今天天气<b>很好</b>", 1},
       {"closing tag after a missing end mark", "<i>今天天气很好</i>", "今天天气很好。", "<i>今天天气很好。</i>", 1},
+      {"the script holds the same tags as text", "<b>今天天气</b>很好", "<b>今天天气</b>很好。", "<b>今天天气</b>很好。", 1},
       {"two lines with an override on each", "{\\i1}第一行字\n第二行字{\\i0}", "第一行字第二行字",
        "{\\i1}第一行字\n第二行字{\\i0}", 0},
   };
