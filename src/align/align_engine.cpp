@@ -323,15 +323,15 @@ std::string corrected_with_markup(std::string_view subtitle_text, std::span<cons
   std::string laid = lay_out_on_lines(bare, strip_markup(source_text));
   if (bare.size() == subtitle_text.size()) return laid;
   // Markup in front of the subtitle's k-th character goes in front of the source character that
-  // character was aligned with (or, for an extra character, the next one); markup at either end
-  // stays at that end.
+  // character was aligned with (or, for an extra character, the next one), so characters the script
+  // adds before the first one stay outside an opening tag; markup after the last character goes to
+  // the end.
   std::vector<size_t> before(sub_len + 1, run_len);
   size_t src_seen = 0;
   for (const AlignOp& op : ops) {
     if (op.sub_ch != kNoChar && op.sub_idx < sub_len) before[op.sub_idx] = src_seen;
     if (op.src_ch != kNoChar) ++src_seen;
   }
-  before[0] = 0;
   before[sub_len] = run_len;
   return reinsert_markup(subtitle_text, laid, before);
 }
