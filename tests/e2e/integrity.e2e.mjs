@@ -275,7 +275,11 @@ test('the review under each punctuation policy, at the smallest and a large wind
     assert.deepEqual(await fixes(), want[policy], policy);
     for (const [w, h, tag] of [[900, 620, 'min'], [1600, 1000, 'large']]) {
       await s().setWindowRect({ width: w, height: h });
+      // Let the window take its new size and paint before the picture.
+      await s().waitFor(() => s().execute('return window.innerWidth;').then((iw) => Math.abs(iw - w) < 40), { message: 'the new size' });
+      await new Promise((r) => setTimeout(r, 800));
       await s().execute("document.getElementById('legend').scrollIntoView({ block: 'start' }); return true;");
+      await new Promise((r) => setTimeout(r, 300));
       await app.screenshot(`policy-${policy}-${tag}`);
     }
   }
