@@ -3,7 +3,7 @@
 import { KV_shellReady, KV_invoke } from './js/bridge.js';
 import { KV_errorText } from './js/errors.js';
 import { KV_bindWorkflow, KV_batchRenderChips } from './js/workflow.js';
-import { initReview, KV_renderResults } from './js/review.js';
+import { initReview, KV_renderResults, KV_clearReview, KV_showReviewTools } from './js/review.js';
 import { initReviewTools } from './js/reviewtools.js';
 import { initExport, KV_renderSummary, KV_resetAll } from './js/export.js';
 import { initDialogs } from './js/dialogs.js';
@@ -19,11 +19,13 @@ async function KV_start() {
     if (empty) empty.textContent = `初始化失败：${KV_errorText(err)}`;
     return;
   }
-  KV_bindWorkflow({ showResults: KV_renderResults, renderSummary: KV_renderSummary, resetAll: KV_resetAll });
+  const showChecked = () => { KV_renderResults(); KV_showReviewTools(true); };
+  KV_bindWorkflow({ showResults: showChecked, clearResults: KV_clearReview, renderSummary: KV_renderSummary, resetAll: KV_resetAll,
+    saveHistory: KV_saveHistory });
   initReview({ renderBatchChips: KV_batchRenderChips, saveHistory: KV_saveHistory });
   KV_bindOpenedFiles();
   initReviewTools();
-  initExport();
+  initExport({ saveHistory: KV_saveHistory });
   initDialogs({ showResults: KV_renderResults, renderSummary: KV_renderSummary });
   const tag = document.getElementById('ver-tag');
   try {

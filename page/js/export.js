@@ -100,6 +100,7 @@ export async function KV_exportSubtitle() {
     const finalSubs = await KV_buildFinalSubtitles();
     const outcome = await exportOne(finalSubs, path, state.format, state.subPath);
     if (outcome.written) KV_showExport(KV_exportDoneText(path, outcome), false);
+    links.saveHistory();
   } catch (err) {
     KV_showExport(`导出失败：${KV_errorText(err)}`, true);
   }
@@ -126,6 +127,7 @@ export async function KV_exportAll() {
     }
   }
   KV_showExport(`已批量导出 ${ok} 个修正后字幕文件`, false);
+  links.saveHistory();
 }
 
 // Exports the CSV proofreading report.
@@ -138,6 +140,7 @@ export async function KV_exportCsv() {
     await KV_invoke('kv_export_report', { subtitles: state.subs, results: state.results,
       appliedIndices: [...state.applied], path, ...(extraRows.length ? { extraRows } : {}) });
     KV_showExport(`已导出校对报告：${path}`, false);
+    links.saveHistory();
   } catch (err) {
     KV_showExport(`导出失败：${KV_errorText(err)}`, true);
   }
@@ -154,6 +157,7 @@ export async function KV_exportHtmlReport() {
       subName: state.subName, format: state.format, date: new Date() });
     await KV_invoke('kv_write_text_file', { path, content });
     KV_showExport(`已导出专业校对报告：${opts.defaultPath}`, false);
+    links.saveHistory();
   } catch (err) {
     KV_showExport(`导出失败：${KV_errorText(err)}`, true);
   }
@@ -174,6 +178,7 @@ export async function exportDocx() {
     await KV_invoke('kv_export_docx_report',
       { subtitles, results, appliedIndices: [...state.applied], subName, path });
     KV_showExport(`已导出 Word 校对报告：${opts.defaultPath}`, false);
+    links.saveHistory();
   } catch (err) {
     KV_showExport(`导出失败：${KV_errorText(err)}`, true);
   }
@@ -207,8 +212,12 @@ export function KV_resetAll() {
   KV_goStep(1);
 }
 
-// Binds the buttons of the export step.
-export function initExport() {
+// What the exports need from the history, given by initExport.
+let links = { saveHistory: () => Promise.resolve() };
+
+// Binds the buttons of the export step. saveHistory stores the reviewed state of the current run.
+export function initExport({ saveHistory } = {}) {
+  if (saveHistory) links = { saveHistory };
   const box = $('keep-layout');
   if (box) {
     try {

@@ -43,46 +43,93 @@ const TIP_INSERT = '漏字，按原文补入';
 const TIP_DELETE = '字幕多字，将删除';
 const TIP_PUNCT = '标点差异';
 
-function markup(d, ch) {
-  const src = KV_escapeHtml(d.src_char ?? '');
-  if (d.diff_type === 'insert') {
-    return `<span class="diff-i" title="${TIP_INSERT}">+${src}</span>${ch}`;
-  }
-  let out;
-  if (d.diff_type === 'delete') out = `<span class="diff-d" title="${TIP_DELETE}">${ch}</span>`;
-  else if (d.diff_type === 'punct') out = `<span class="diff-p" title="${TIP_PUNCT}">${ch}</span>`;
-  else out = `<span class="diff-r" title="将改为「${src}」">${ch}</span>`;
-  if (d.hint) out += `<span class="diff-hint">${KV_escapeHtml(d.hint)}</span>`;
-  return out;
+// What each kind of difference looks like in each cell. A difference either colours the character at
+// its position ('char') or stands between characters as a small marker in front of that position
+// ('gap'): the subtitle has no character where something is missing, the source none where the
+// subtitle had one too many. Each difference is drawn once, in the cell where its character lives.
+const SHAPES = {
+  subtitle: {
+    insert: { at: 'gap', cls: 'diff-i', tip: () => TIP_INSERT, sign: '+', ch: 'src_char' },
+    delete: { at: 'char', cls: 'diff-d', tip: () => TIP_DELETE },
+    punct: { at: 'char', cls: 'diff-p', tip: () => TIP_PUNCT },
+    replace: { at: 'char', cls: 'diff-r', tip: (d) => `将改为「${d.src_char ?? ''}」` },
+  },
+  source: {
+    insert: { at: 'char', cls: 'diff-i', tip: () => TIP_INSERT },
+    delete: { at: 'gap', cls: 'diff-gap', tip: () => TIP_DELETE, sign: '−', ch: 'sub_char' },
+    punct: { at: 'char', cls: 'diff-p', tip: () => TIP_PUNCT },
+    replace: { at: 'char', cls: 'diff-r', tip: (d) => `字幕为「${d.sub_char ?? ''}」` },
+  },
+};
+
+function shapeOf(kind, d) {
+  const table = SHAPES[kind === 'source' ? 'source' : 'subtitle'];
+  return table[d.diff_type] || table.replace;
 }
 
-// Escaped text with each difference's mark; kind 'source' reads pos_src, otherwise pos_sub.
+// Escaped text with every difference drawn once at its place; kind 'source' reads pos_src, otherwise
+// pos_sub. Markers at one position come first, in list order (several missing characters in a row make
+// one marker), then the character with its colour. When several differences colour the same character
+// the first that is not punctuation gives the colour; every hint is kept.
 export function KV_highlight(text, diffs, kind) {
   text = String(text ?? '');
+  const source = kind === 'source';
   const starts = KV_byteStarts(text);
-  const key = kind === 'source' ? 'pos_src' : 'pos_sub';
-  const marks = new Map();
+  const key = source ? 'pos_src' : 'pos_sub';
+  const gaps = new Map();
+  const chars = new Map();
   for (const d of diffs || []) {
+    if (!d) continue;
     const p = KV_byteToIndex(starts, Number(d[key]));
-    const cur = marks.get(p);
-    if (cur === undefined || cur.diff_type === 'punct') marks.set(p, d);
+    const shape = shapeOf(kind, d);
+    if (shape.at === 'gap') {
+      const list = gaps.get(p) || [];
+      const last = list[list.length - 1];
+      const ch = String(d[shape.ch] ?? '');
+      if (last && last.shape === shape) last.chars += ch;
+      else list.push({ shape, chars: ch, d });
+      gaps.set(p, list);
+      continue;
+    }
+    const cur = chars.get(p);
+    if (!cur) chars.set(p, { d, shape, hints: d.hint ? [d.hint] : [] });
+    else {
+      if (cur.d.diff_type === 'punct' && d.diff_type !== 'punct') Object.assign(cur, { d, shape });
+      else if (cur.d.diff_type === 'punct' && d.diff_type === 'punct') Object.assign(cur, { d, shape, hints: [] });
+      if (d.hint && !cur.hints.includes(d.hint)) cur.hints.push(d.hint);
+    }
   }
   const n = text.length;
-  const at = [...marks.keys()].filter((p) => p < n).sort((a, b) => a - b);
+  const at = [...new Set([...gaps.keys(), ...chars.keys()])].sort((a, b) => a - b);
   let out = '';
   let last = 0;
   for (const p of at) {
+    if (p > n || p < last) continue;
+    out += KV_escapeHtml(text.slice(last, p));
+    for (const g of gaps.get(p) || []) {
+      if (!g.chars) continue;
+      out += `<span class="${g.shape.cls}" title="${KV_escapeHtml(g.shape.tip(g.d))}">${g.shape.sign}${KV_escapeHtml(g.chars)}</span>`;
+    }
+    last = p;
+    if (p >= n) break;
     const w = text.codePointAt(p) > 0xffff ? 2 : 1;
-    out += KV_escapeHtml(text.slice(last, p)) + markup(marks.get(p), KV_escapeHtml(text.slice(p, p + w)));
+    const ch = KV_escapeHtml(text.slice(p, p + w));
     last = p + w;
+    const mark = chars.get(p);
+    if (!mark) {
+      out += ch;
+      continue;
+    }
+    out += `<span class="${mark.shape.cls}" title="${KV_escapeHtml(mark.shape.tip(mark.d))}">${ch}</span>`;
+    // Hints belong to the subtitle's wrong character; the source cell would only repeat them.
+    if (!source) for (const h of mark.hints) out += `<span class="diff-hint">${KV_escapeHtml(h)}</span>`;
   }
   out += KV_escapeHtml(text.slice(last));
-  // A missing character after the last one has nothing to sit on: show it on its own at the end.
-  const tail = marks.get(n);
-  if (tail !== undefined && (tail.diff_type === 'insert' || tail.diff_type === 'punct') && tail.src_char) {
-    const cls = tail.diff_type === 'insert' ? 'diff-i' : 'diff-p';
-    const tip = tail.diff_type === 'insert' ? TIP_INSERT : TIP_PUNCT;
-    out += `<span class="${cls}" title="${tip}">+${KV_escapeHtml(tail.src_char)}</span>`;
+  // A difference that colours a character but stands after the last one: a punctuation mark the
+  // subtitle lacks at its end, shown as a marker.
+  const tail = chars.get(n);
+  if (tail && tail.d.src_char && !source) {
+    out += `<span class="${tail.shape.cls}" title="${KV_escapeHtml(tail.shape.tip(tail.d))}">+${KV_escapeHtml(tail.d.src_char)}</span>`;
   }
   return out;
 }

@@ -1,6 +1,6 @@
 // Pure parts of the history: record building, list rows, loading a record.
 import { KV_escapeHtml } from './util.js';
-import { KV_hasDiff, KV_defaultApplied } from './results.js';
+import { KV_hasDiff } from './results.js';
 
 // Run id: milliseconds since 1970, "_" and five random base-36 characters.
 export function KV_historyId(ms, rand = Math.random) {
@@ -10,9 +10,16 @@ export function KV_historyId(ms, rand = Math.random) {
   return `${ms}_${tail}`;
 }
 
-// The history record of the current run; time is the formatted save time.
+// The history record of the current run as reviewed; time is the formatted save time. The store keeps
+// no applied set, so the ticks travel in the texts: a matched row left unticked is stored with its
+// subtitle's own text as the corrected text, and loading ticks exactly the rows whose text differs.
 export function KV_buildHistoryRecord(st, id, time) {
-  const results = st.results || [];
+  const subs = st.subs || [];
+  const applied = st.applied || new Set();
+  const results = (st.results || []).map((r, i) => {
+    if (!r || !r.matched || applied.has(r.index) || !subs[i]) return r;
+    return { ...r, corrected_text: subs[i].text };
+  });
   return {
     id,
     time,
@@ -45,7 +52,8 @@ export function KV_historyRowHtml(m) {
     '</div></div>';
 }
 
-// The state fields a loaded record sets; results get _orig and the default applied set is chosen.
+// The state fields a loaded record sets: results get _orig, and the rows whose corrected text differs
+// from their subtitle are ticked (the ticks as they were saved; see KV_buildHistoryRecord).
 export function KV_historyState(rec) {
   const list = (v) => (Array.isArray(v) ? v : []);
   const text = (v) => (typeof v === 'string' ? v : '');
@@ -53,8 +61,15 @@ export function KV_historyState(rec) {
   for (const r of results) {
     if (r && !('_orig' in r)) r._orig = r.corrected_text;
   }
+  const subs = list(rec.subs);
+  const applied = new Set();
+  results.forEach((r, i) => {
+    if (r && r.matched && subs[i] && typeof r.corrected_text === 'string' && r.corrected_text !== subs[i].text) {
+      applied.add(r.index);
+    }
+  });
   return {
-    subs: list(rec.subs),
+    subs,
     subPath: null,
     subName: text(rec.sub_name),
     format: text(rec.format),
@@ -62,6 +77,7 @@ export function KV_historyState(rec) {
     sourceName: text(rec.source_name),
     sourceChars: Number(rec.source_chars) || 0,
     results,
-    applied: KV_defaultApplied(results),
+    applied,
+    historyId: text(rec.id) || null,
   };
 }

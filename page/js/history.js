@@ -12,17 +12,35 @@ const $ = (id) => document.getElementById(id);
 // What loading a record needs from the review and export steps, given by KV_HISTORY.bind.
 let links = null;
 
-// Saves the current run to the history; never awaited by the caller, failures are ignored.
+// What each record held when it was last saved or loaded (ticks and corrected texts), by id.
+const savedMarks = new Map();
+
+function markOf(record) {
+  return JSON.stringify([[...state.applied].sort(), (record.results || []).map((r) => r?.corrected_text)]);
+}
+
+// Saves the current run as it stands (ticks and edits) to the history, replacing the record this run
+// already has; never awaited by the caller, failures are ignored.
 export function KV_saveHistory() {
+  if (!state.results || state.results.length === 0) return Promise.resolve();
   let record;
   try {
-    record = KV_buildHistoryRecord(state, KV_historyId(Date.now()), KV_nowStr());
+    if (!state.historyId) {
+      state.historyId = KV_historyId(Date.now());
+      const item = state.batch[state.cur];
+      if (item) item.historyId = state.historyId;
+    }
+    record = KV_buildHistoryRecord(state, state.historyId, KV_nowStr());
+    // Unchanged since its last save: the record (and its place in the list) stays as it is.
+    const mark = markOf(record);
+    if (savedMarks.get(record.id) === mark) return Promise.resolve();
+    savedMarks.set(record.id, mark);
   } catch (_) {
     return Promise.resolve();
   }
   return Promise.resolve()
     .then(() => KV_invoke('kv_history_add', { record }))
-    .catch(() => {});
+    .catch(() => { savedMarks.delete(record.id); });
 }
 
 function renderList(list, notice) {
@@ -58,6 +76,7 @@ async function reload() {
 // export step (step 4, re-export).
 export function KV_applyHistory(rec, step) {
   Object.assign(state, KV_historyState(rec || {}));
+  if (state.historyId) savedMarks.set(state.historyId, markOf(KV_buildHistoryRecord(state, state.historyId, '')));
   const set = (id, text) => { const el = $(id); if (el) el.textContent = text; };
   const show = (id, on = true) => { const el = $(id); if (el) el.hidden = !on; };
   const enable = (id) => { const el = $(id); if (el) el.disabled = false; };

@@ -22,3 +22,12 @@ export function KV_defaultApplied(results) {
   for (const r of results) if (KV_isDefaultApplied(r)) applied.add(r.index);
   return applied;
 }
+
+// How many matched results carry a corrected text changed by hand since the run (edits or quick operations).
+export function KV_editCount(results) {
+  let n = 0;
+  for (const r of results || []) {
+    if (r && r.matched && typeof r._orig === 'string' && r.corrected_text !== r._orig) n++;
+  }
+  return n;
+}

@@ -6,7 +6,8 @@ import { KV_errorText } from './errors.js';
 import { KV_highlight } from './highlight.js';
 import { KV_highPrecisionPass, KV_wordPass } from './passes.js';
 import { KV_chipOf, KV_bulkApply, KV_runQuickOp } from './quickops.js';
-import { KV_hasDiff, KV_defaultApplied, KV_isDefaultApplied } from './results.js';
+import { KV_hasDiff, KV_defaultApplied, KV_isDefaultApplied, KV_editCount } from './results.js';
+import { KV_applyPunctPolicy, KV_punctPolicyOf, KV_PUNCT_POLICY_KEY } from './punctpolicy.js';
 import { KV_loadDict, KV_dictInit, KV_dictOpen } from './dict.js';
 import {
   reviewView, KV_visibleRows, KV_actionRows, KV_reviewAction, KV_recordRun, KV_rendered,
@@ -247,6 +248,20 @@ function afterPaint(fn) {
   setTimeout(once, 100);
 }
 
+// Empties the review when there are no results for what is loaded: no list, statistics or review
+// tools, export disabled, text in the empty-state line.
+export function KV_clearReview(text) {
+  view?.observer?.disconnect();
+  view = null;
+  $('list').innerHTML = '';
+  $('stats').hidden = true;
+  KV_showReviewTools(false);
+  $('al-next').disabled = true;
+  const empty = $('list-empty');
+  empty.textContent = text;
+  empty.hidden = false;
+}
+
 function setProgress(done, total) {
   const pct = total > 0 ? Math.round((done / total) * 100) : 0;
   $('progress').hidden = false;
@@ -258,6 +273,8 @@ function setProgress(done, total) {
 // Runs the alignment of the current file, the page passes, the default applied set and the list.
 export async function KV_runAlign() {
   if (state.running) return;
+  const edits = KV_editCount(state.results);
+  if (edits > 0 && !confirm(`重新校对会丢弃 ${edits} 处手动修改`)) return;
   state.running = true;
   const btn = $('btn-run');
   btn.disabled = true;
@@ -282,6 +299,7 @@ export async function KV_runAlign() {
     };
     const results = await KV_invoke('kv_run_align', { subtitles: state.subs, source: state.source, opts });
     if (!Array.isArray(results)) throw new Error('结果格式不正确');
+    KV_applyPunctPolicy(results, state.subs, KV_punctPolicy());
     if ($('opt-high').checked) KV_highPrecisionPass(results, state.subs, state.source);
     KV_wordPass(results, state.subs, state.preset, KV_loadDict());
     for (const r of results) r._orig = r.corrected_text;
@@ -290,6 +308,7 @@ export async function KV_runAlign() {
     reviewView.current = -1;
     reviewView.hit = -1;
     KV_recordRun(prev);
+    state.historyId = null;
     const item = state.batch[state.cur];
     if (item) {
       KV_batchSaveCur();
@@ -327,6 +346,9 @@ const BULK_NAMES = { high: '仅应用高置信', all: '全部应用', none: '全
 
 // A bulk action on every row, or on the filtered rows when a filter is on; one undo step.
 export function KV_bulk(kind) {
+  // Only "全部忽略" can untick a row the user changed: it asks first.
+  const edits = kind === 'none' ? KV_editCount(state.results.filter((r) => state.applied.has(r.index))) : 0;
+  if (edits > 0 && !confirm(`全部忽略会取消 ${edits} 处手动修改的应用，这些修改将不会导出。确定？`)) return;
   KV_reviewAction(BULK_NAMES[kind], () => {
     const rows = KV_actionRows();
     if (rows === state.results) KV_bulkApply(kind, state.results, state.applied);
@@ -374,6 +396,30 @@ function onType(ev) {
   }
 }
 
+// The chosen subtitle punctuation policy (kept in local storage).
+export function KV_punctPolicy() {
+  try {
+    return KV_punctPolicyOf(localStorage.getItem(KV_PUNCT_POLICY_KEY));
+  } catch (_) {
+    return KV_punctPolicyOf(null);
+  }
+}
+
+function bindPunctPolicy() {
+  const sel = $('opt-punct-policy');
+  if (!sel) return;
+  sel.value = KV_punctPolicy();
+  sel.addEventListener('change', () => {
+    try {
+      localStorage.setItem(KV_PUNCT_POLICY_KEY, KV_punctPolicyOf(sel.value));
+    } catch (_) {
+      // Without storage the choice holds for this session only.
+    }
+    // The policy shapes the texts of a run: results on show are made again under it.
+    if (state.results.length > 0 && state.subs.length > 0 && state.source) KV_runAlign();
+  });
+}
+
 // Binds the controls of the review step and the dictionary. renderBatchChips redraws the batch's chips
 // (a file was aligned), saveHistory stores the finished run and never fails.
 export function initReview({ renderBatchChips, saveHistory }) {
@@ -392,5 +438,6 @@ export function initReview({ renderBatchChips, saveHistory }) {
   const list = $('list');
   list.addEventListener('change', onTick);
   list.addEventListener('input', onType);
+  bindPunctPolicy();
   KV_dictInit();
 }

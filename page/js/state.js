@@ -14,6 +14,7 @@ function KV_initialState() {
     sourceChars: 0,
     results: [],
     applied: new Set(),
+    historyId: null,
     running: false,
     batch: [],
     cur: 0,
@@ -38,7 +39,24 @@ export function KV_batchSaveCur() {
   item.subs = state.subs;
   item.results = state.results;
   item.applied = state.applied;
+  item.historyId = state.historyId;
   item.format = state.format;
   item.name = state.subName;
   item.encoding = state.encoding;
+}
+
+// Forgets the results a new import makes stale. A new subtitle batch brings fresh items, so only the
+// current run is emptied; a new source makes every file's check stale, so each batch item loses its
+// results, applied set and checked mark too.
+export function KV_dropResults(st, { source = false } = {}) {
+  st.results = [];
+  st.applied = new Set();
+  st.historyId = null;
+  if (!source) return;
+  for (const item of st.batch) {
+    item.historyId = null;
+    item.results = st.batch[st.cur] === item ? st.results : [];
+    item.applied = st.batch[st.cur] === item ? st.applied : new Set();
+    item.aligned = false;
+  }
 }

@@ -1,10 +1,11 @@
 // The workflow around the steps: step buttons, drop zones, subtitle batch import and switching,
 // folder import, source import and the enabled states of the forward buttons.
-import { state, KV_batchSaveCur } from './state.js';
+import { state, KV_batchSaveCur, KV_dropResults } from './state.js';
 import { KV_invoke, KV_dialogOpen, KV_onWindowDrop } from './bridge.js';
 import { KV_baseName, KV_escapeHtml, KV_dropFilters } from './util.js';
 import { KV_errorText } from './errors.js';
 import { KV_goStep } from './steps.js';
+import { KV_kindByName, KV_looksLikeScript, KV_routeNotice } from './fileroute.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -69,25 +70,23 @@ export function KV_registerWindowDrop() {
     } else if (type === 'drop') {
       setZonesDragging(false);
       if (!Array.isArray(paths) || paths.length === 0) return;
-      if (state.step === 1) KV_loadSubtitleBatch(paths);
-      else if (state.step === 2) KV_loadSource(paths[0]);
+      if (state.step === 1 || state.step === 2) KV_importDropped(paths);
     }
   });
 }
 
-// Imports subtitle files as a new batch, one after another; unusable files are skipped silently.
-// Resolves with the number of files taken in.
-export async function KV_loadSubtitleBatch(paths) {
-  const items = [];
-  for (const path of paths) {
-    let r;
-    try {
-      r = await KV_invoke('kv_parse_subtitle', { path });
-    } catch (_) {
-      continue;
-    }
-    if (!r || !Array.isArray(r.subtitles) || r.subtitles.length === 0) continue;
-    items.push({
+// Reads one subtitle file: { item, parsed } when it holds subtitles, { error } otherwise.
+async function parseSubtitle(path) {
+  let r;
+  try {
+    r = await KV_invoke('kv_parse_subtitle', { path });
+  } catch (err) {
+    return { error: KV_errorText(err) };
+  }
+  if (!r || !Array.isArray(r.subtitles) || r.subtitles.length === 0) return { error: '' };
+  return {
+    parsed: r,
+    item: {
       path,
       name: KV_baseName(path),
       format: r.format || '',
@@ -97,17 +96,78 @@ export async function KV_loadSubtitleBatch(paths) {
       results: [],
       applied: new Set(),
       aligned: false,
-    });
+    },
+  };
+}
+
+function showNotice(text) {
+  const el = $('drop-notice');
+  if (!el) return;
+  el.textContent = text;
+  el.hidden = !text;
+}
+
+// Imports subtitle files as a new batch, one after another (files already read are given in `read`).
+// Files that are not subtitles are left out and named; when none is usable the batch stays as it was.
+// Resolves with the number of files taken in.
+export async function KV_loadSubtitleBatch(paths, read = new Map()) {
+  const items = [];
+  const refused = [];
+  for (const path of paths) {
+    const got = read.get(path) ?? await parseSubtitle(path);
+    if (got.item) items.push(got.item);
+    else if (got.error) refused.push(got.error);
   }
   if (items.length === 0) {
-    alert('没有可用的字幕文件');
+    alert(refused.length ? refused.join('\n') : '没有可用的字幕文件');
     return 0;
   }
   state.batch = items;
   state.cur = 0;
+  KV_dropResults(state);
   KV_batchApply();
+  staleResults();
   $('sub-next').disabled = false;
+  showNotice(refused.join('；'));
   return items.length;
+}
+
+// Files dropped on the window: sorted into subtitles and the script by name, and for plain texts by
+// content (no timing lines and long paragraphs make a script; on the script step any untimed text
+// does), then imported where they belong, with a line saying where each went.
+export async function KV_importDropped(paths) {
+  const subtitles = [];
+  const scripts = [];
+  const read = new Map();
+  for (const path of paths) {
+    const kind = KV_kindByName(path);
+    if (kind === 'source') {
+      scripts.push(path);
+      continue;
+    }
+    if (kind === 'subtitle') {
+      subtitles.push(path);
+      continue;
+    }
+    const got = await parseSubtitle(path);
+    const untimed = got.parsed && String(got.parsed.format || '').startsWith('TXT(纯文本)');
+    if (got.parsed && (KV_looksLikeScript(got.parsed) || (state.step === 2 && untimed))) {
+      scripts.push(path);
+    } else {
+      subtitles.push(path);
+      read.set(path, got);
+    }
+  }
+  let taken = 0;
+  if (subtitles.length) taken = await KV_loadSubtitleBatch(subtitles, read);
+  let sourceOk = false;
+  if (scripts.length) sourceOk = await KV_loadSource(scripts[0]);
+  const notice = KV_routeNotice({
+    subtitles: taken ? state.batch.map((it) => it.name) : [],
+    source: sourceOk ? KV_baseName(scripts[0]) : null,
+    unused: scripts.slice(1).map(KV_baseName),
+  });
+  if (notice) showNotice(notice);
 }
 
 // Copies the current batch item into the state and fills the subtitle file box.
@@ -121,6 +181,7 @@ export function KV_batchApply() {
   state.encoding = item.encoding;
   state.results = item.results || [];
   state.applied = item.applied || new Set();
+  state.historyId = item.historyId ?? null;
   item.results = state.results;
   item.applied = state.applied;
   $('sub-format').textContent = item.format || 'SRT';
@@ -162,6 +223,7 @@ export function KV_batchRenderChips() {
 // Switches the current file of the batch to position k.
 export function KV_batchSwitch(k) {
   if (k === state.cur || !state.batch[k]) return;
+  if (state.step === 3) links.saveHistory();
   KV_batchSaveCur();
   state.cur = k;
   KV_batchApply();
@@ -171,30 +233,43 @@ export function KV_batchSwitch(k) {
     links.showResults();
     $('al-next').disabled = false;
   } else {
-    $('list').innerHTML = '';
-    const empty = $('list-empty');
-    empty.textContent = '该文件尚未校对，点击「开始校对」';
-    empty.hidden = false;
-    $('al-next').disabled = true;
+    links.clearResults('该文件尚未校对，点击「开始校对」');
   }
 }
 
-// Imports the source document.
+// After an import replaced what the results were made from: the review shows no list, no statistics
+// and no review tools, export waits for a new check, and a page past the review goes back to it.
+function staleResults() {
+  links.clearResults('尚未开始校对');
+  if (state.step > 3) KV_goStep(state.source ? 3 : 2);
+}
+
+// Imports the source document; resolves with whether it was taken.
 export async function KV_loadSource(path) {
   let r;
   try {
     r = await KV_invoke('kv_parse_source', { path });
   } catch (err) {
-    alert(`导入原文失败：${KV_errorText(err)}`);
-    return;
+    // A refusal names the file and says why; the script already loaded stays.
+    const text = KV_errorText(err);
+    alert(text.startsWith('不是文本原文') ? text : `导入原文失败：${text}`);
+    return false;
   }
+  // The same text again keeps the checks made against it; any other text makes them stale.
+  const changed = r.text !== state.source;
   state.source = r.text;
   state.sourceName = KV_baseName(path);
+  if (changed) {
+    KV_dropResults(state, { source: true });
+    KV_batchRenderChips();
+    staleResults();
+  }
   state.sourceChars = r.chars;
   $('src-encoding').textContent = r.encoding;
   $('src-count').textContent = `${r.chars} 字符`;
   $('src-info').hidden = false;
   $('src-next').disabled = !r.chars;
+  return true;
 }
 
 // Folder import: every subtitle file of a chosen folder becomes the batch; the step stays.
@@ -217,18 +292,24 @@ export async function KV_scanFolder() {
 }
 
 // Binds the workflow's controls: drop zones, window drops, step buttons, chips, folder import, brand.
-// showResults renders the review list and statistics of the current results, renderSummary the export
-// summary, resetAll empties the workspace.
-export function KV_bindWorkflow({ showResults, renderSummary, resetAll }) {
-  links = { showResults, renderSummary, resetAll };
+// showResults renders the review list and statistics of the current results, clearResults(text) empties
+// the review (list, statistics, tools, export) and shows text, renderSummary the export summary,
+// resetAll empties the workspace, saveHistory stores the reviewed state of the current run (never fails).
+export function KV_bindWorkflow({ showResults, clearResults, renderSummary, resetAll, saveHistory }) {
+  links = { showResults, clearResults, renderSummary, resetAll, saveHistory };
   KV_registerDrop($('sub-drop'), (paths) => KV_loadSubtitleBatch(paths), true);
   KV_registerDrop($('src-drop'), (paths) => KV_loadSource(paths[0]), false);
   KV_registerWindowDrop();
   $('sub-next').addEventListener('click', () => KV_goStep(2));
   $('src-prev').addEventListener('click', () => KV_goStep(1));
   $('src-next').addEventListener('click', () => KV_goStep(3));
-  $('al-prev').addEventListener('click', () => KV_goStep(2));
+  // Leaving the review keeps what was reviewed in the history.
+  $('al-prev').addEventListener('click', () => {
+    links.saveHistory();
+    KV_goStep(2);
+  });
   $('al-next').addEventListener('click', () => {
+    links.saveHistory();
     links.renderSummary();
     KV_goStep(4);
   });

@@ -6,6 +6,7 @@
 
 #include "align/char_classes.h"
 #include "align/diffs.h"
+#include "align/markup.h"
 #include "align/robust_chars.h"
 #include "align/utf8.h"
 
@@ -24,7 +25,8 @@ struct RangeScore {
 }  // namespace
 
 PreparedSource prepare_source(std::string_view source) {
-  NormalizedText text = normalize_text(source);
+  // A script may hold the same tags as text (an HTML or Markdown export): skipped like the subtitle's.
+  NormalizedText text = normalize_text(source, true);
   ClassedChars chars = classify(text.folded);
   PreparedSource src{std::move(text), std::move(chars), GramIndex({})};
   src.grams = GramIndex(src.text.folded);  // over the characters' final storage
@@ -32,7 +34,7 @@ PreparedSource prepare_source(std::string_view source) {
 }
 
 PreparedSubtitle prepare_subtitle(std::string_view text) {
-  NormalizedText n = normalize_text(text);
+  NormalizedText n = normalize_text(text, true);
   ClassedChars chars = classify(n.folded);
   return PreparedSubtitle{std::move(n), std::move(chars)};
 }
@@ -317,6 +319,26 @@ std::string lay_out_on_lines(std::string_view subtitle_text, std::string_view so
   return out;
 }
 
+std::string corrected_with_markup(std::string_view subtitle_text, std::span<const AlignOp> ops, size_t sub_len,
+                                  size_t run_len, std::string_view source_text) {
+  const std::string bare = strip_markup(subtitle_text);
+  // Only the subtitle's markup goes into its corrected text; tags the script holds stay out of it.
+  std::string laid = lay_out_on_lines(bare, strip_markup(source_text));
+  if (bare.size() == subtitle_text.size()) return laid;
+  // Markup in front of the subtitle's k-th character goes in front of the source character that
+  // character was aligned with (or, for an extra character, the next one), so characters the script
+  // adds before the first one stay outside an opening tag; markup after the last character goes to
+  // the end.
+  std::vector<size_t> before(sub_len + 1, run_len);
+  size_t src_seen = 0;
+  for (const AlignOp& op : ops) {
+    if (op.sub_ch != kNoChar && op.sub_idx < sub_len) before[op.sub_idx] = src_seen;
+    if (op.src_ch != kNoChar) ++src_seen;
+  }
+  before[sub_len] = run_len;
+  return reinsert_markup(subtitle_text, laid, before);
+}
+
 SubtitleResult align_to_run(const Subtitle& subtitle, const PreparedSubtitle& sub, const PreparedSource& src,
                             size_t s, size_t e, bool flag_punct, DpWorkspace& ws, Alignment* alignment_out) {
   Alignment alignment = ws.align(sub.view(), src.view(s, e));
@@ -331,7 +353,7 @@ SubtitleResult align_to_run(const Subtitle& subtitle, const PreparedSubtitle& su
   r.diffs = build_diffs(alignment.ops, sub.text, src.text, s, flag_punct, model);
   r.matched = r.confidence >= 0.45 && equal >= 1;
   r.source_text = source_run_text(src, s, e);
-  r.corrected_text = lay_out_on_lines(subtitle.text, r.source_text);
+  r.corrected_text = corrected_with_markup(subtitle.text, alignment.ops, sub.size(), e - s, r.source_text);
   r.note = note_for(r.matched, r.confidence);
   if (alignment_out != nullptr) *alignment_out = std::move(alignment);
   return r;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "align/align_progress.h"
+#include "align/char_align.h"
 #include "align/dp_core.h"
 #include "align/gram_index.h"
 #include "align/normalize.h"
@@ -74,6 +75,12 @@ SubtitleResult unaligned_result(const Subtitle& subtitle, const char* note);
 std::string source_run_text(const PreparedSource& src, size_t s, size_t e);
 // The run [s, e) laid out on the subtitle text's own lines.
 std::string lay_out_on_lines(std::string_view subtitle_text, std::string_view source_text);
+
+// The corrected text of an aligned subtitle: the source run laid out on the subtitle's lines, with the
+// subtitle's markup put back between the same characters (ops over sub_len subtitle and run_len
+// source characters).
+std::string corrected_with_markup(std::string_view subtitle_text, std::span<const AlignOp> ops, size_t sub_len,
+                                  size_t run_len, std::string_view source_text);
 
 // The aligned result of a subtitle against the source run [s, e) (both non-empty); the alignment
 // itself goes to `alignment` when given.

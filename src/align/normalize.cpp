@@ -2,11 +2,12 @@
 #include "align/normalize.h"
 
 #include "align/char_classes.h"
+#include "align/markup.h"
 #include "align/utf8.h"
 
 namespace lintora {
 
-NormalizedText normalize_text(std::string_view text) {
+NormalizedText normalize_text(std::string_view text, bool skip_markup) {
   NormalizedText out;
   size_t starts = 0;  // bytes that can begin a character: an upper bound of the characters kept
   for (char byte : text) starts += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
@@ -14,6 +15,10 @@ NormalizedText normalize_text(std::string_view text) {
   out.raw.reserve(starts);
   out.offsets.reserve(starts);
   for (size_t at = 0; at < text.size();) {
+    if (size_t m = skip_markup ? markup_length_at(text, at) : 0) {
+      at += m;
+      continue;
+    }
     Utf8Char u = decode_utf8_at(text, at);
     if (!is_white_space(u.code)) {
       out.raw.push_back(u.code);

@@ -17,8 +17,9 @@ struct NormalizedText {
   std::string text;              // the whole input
 };
 
-// Normalises one text.
-NormalizedText normalize_text(std::string_view text);
+// Normalises one text. With skip_markup markup is dropped like white space, so it never costs
+// anything and never becomes a difference.
+NormalizedText normalize_text(std::string_view text, bool skip_markup = false);
 
 // Offset of character i in t's text; the byte length of the text when i is at or past the end.
 size_t byte_offset_at(const NormalizedText& t, size_t i);

@@ -3,6 +3,7 @@
 
 #include "core/os_error.h"
 #include "docx/docx_text.h"
+#include "encoding/binary_check.h"
 #include "encoding/decode_text.h"
 #include "encoding/text_util.h"
 
@@ -27,6 +28,7 @@ Result<SourceResult> parse_source(const std::string& path) {
   auto bytes = read_whole_file(path);
   if (!bytes.ok()) return fail("读取原文失败：" + bytes.error());
   if (ends_with_docx(path)) return import_docx(*bytes);
+  if (looks_binary(*bytes)) return fail("不是文本原文：" + file_name_of(path) + " 看起来是二进制文件");
   DecodedText decoded = decode_text(*bytes);
   SourceResult result;
   result.text = std::move(decoded.text);

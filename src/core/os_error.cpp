@@ -50,4 +50,9 @@ Status write_whole_file(const std::string& path, std::string_view bytes) {
   return write_file_atomically(path, bytes);
 }
 
+std::string file_name_of(const std::string& path) {
+  const size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
 }  // namespace lintora

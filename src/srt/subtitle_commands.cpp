@@ -2,6 +2,7 @@
 #include "srt/subtitle_commands.h"
 
 #include "core/os_error.h"
+#include "encoding/binary_check.h"
 #include "core/records.h"
 #include "srt/subtitle_parser.h"
 #include "srt/subtitle_splice.h"
@@ -14,6 +15,7 @@ void register_subtitle_commands(CommandTable& table) {
     LINTORA_TRY(path, args.get<std::string>("path"));
     auto bytes = read_whole_file(path);
     if (!bytes.ok()) return fail("读取字幕文件失败：" + bytes.error());
+    if (looks_binary(*bytes)) return fail("不是字幕文件：" + file_name_of(path) + " 看起来是二进制文件");
     return to_json(parse_subtitle_bytes(*bytes));
   });
 

@@ -85,6 +85,9 @@ const nativeCounts = (subs, results) => ({
 });
 
 test('a run shows one row per subtitle with statistics that match the native results', async () => {
+  // This file checks the engine's own texts and differences: the policy that passes them through.
+  await s().execute(`localStorage.setItem('kv-punct-policy', 'source');
+    document.getElementById('opt-punct-policy').value = 'source'; return true;`);
   await app.stubDialogs({ open: [[SUB], [SRC]] });
   await s().click('#sub-drop');
   await s().waitForScript("!document.getElementById('sub-next').disabled");
@@ -135,7 +138,8 @@ test('a run shows one row per subtitle with statistics that match the native res
   assert.equal(await s().title(), title, 'no onerror handler ran');
   assert.ok(dom.sub0.startsWith('<img src=x onerror=document.title=1>'), dom.sub0);
   assert.equal(dom.fix2, st.results[2].corrected_text);
-  assert.ok(dom.fix2.startsWith('</textarea><b>粗体</b>'));
+  // The subtitle's tags stay in the box as text; the run may begin with the previous line's full stop.
+  assert.ok(dom.fix2.includes('</textarea><b>粗体</b>就此结束'), dom.fix2);
   assert.equal(dom.fix1, st.results[1].corrected_text);
   assert.ok(dom.fix1.includes('{{constructor}}') && dom.fix1.includes('"引号"'));
   assert.ok(dom.titles.includes('将改为「在」'));

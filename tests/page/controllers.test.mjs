@@ -38,8 +38,12 @@ const shell = {
   listeners: new Map(),
   answers: {
     kv_app_version: () => '0.9.1',
-    kv_parse_subtitle: ({ path }) => ({ subtitles: SUBS[path], format: 'SRT', encoding: 'UTF-8', warning: '' }),
-    kv_parse_source: () => ({ text: SOURCE, encoding: 'GBK/GB18030', chars: 12 }),
+    kv_parse_subtitle: ({ path }) => {
+      if (path.endsWith('pic.srt')) throw '不是字幕文件：pic.srt 看起来是二进制文件';
+      if (path.endsWith('稿.txt')) return { subtitles: [{ index: 1, start_ms: 0, end_ms: 0, text: SOURCE.repeat(4) }], format: 'TXT(纯文本)', encoding: 'UTF-8', warning: '' };
+      return { subtitles: SUBS[path], format: 'SRT', encoding: 'UTF-8', warning: '' };
+    },
+    kv_parse_source: ({ path }) => ({ text: path === '/in/other.txt' ? `${SOURCE}再见。` : SOURCE, encoding: 'GBK/GB18030', chars: 12 }),
     kv_run_align: ({ subtitles }) => {
       for (const fn of shell.listeners.get('align-progress') || []) fn({ payload: { done: 1, total: subtitles.length } });
       return subtitles.map((s, i) => structuredClone(RESULTS[i] ?? { ...RESULTS[2], index: s.index }));
@@ -47,8 +51,10 @@ const shell = {
     kv_history_add: () => null,
     kv_history_list: () => [{ id: 'h1', time: '2026-01-02 03:04:05', sub_name: '旧.srt', format: 'SRT', sub_count: 3,
       source_name: '旧.txt', source_chars: 12, diff_count: 2, applied_count: 1 }],
+    // A stored run as the page saves it: the second row was left unticked, so it keeps its subtitle text.
     kv_history_load: () => ({ id: 'h1', sub_name: '旧.srt', format: 'SRT', source_name: '旧.txt', source_chars: 12,
-      source: SOURCE, subs: SUBS['/in/a.srt'], results: structuredClone(RESULTS) }),
+      source: SOURCE, subs: SUBS['/in/a.srt'],
+      results: structuredClone(RESULTS).map((r, i) => (i === 1 ? { ...r, corrected_text: SUBS['/in/a.srt'][1].text } : r)) }),
     kv_apply_corrections: ({ subtitles, results, appliedIndices }) => subtitles.map((s, i) =>
       (appliedIndices.includes(s.index) ? { ...s, text: results[i].corrected_text } : s)),
     kv_export_subtitle: () => null,
@@ -58,7 +64,12 @@ const shell = {
     shell.calls.push({ name, args: structuredClone(args) });
     if (shell.fail.has(name)) return Promise.reject(shell.fail.get(name));
     const answer = shell.answers[name];
-    return answer ? Promise.resolve(answer(args)) : Promise.reject(`未知命令：${name}`);
+    if (!answer) return Promise.reject(`未知命令：${name}`);
+    try {
+      return Promise.resolve(answer(args));
+    } catch (err) {
+      return Promise.reject(err);
+    }
   },
   listen(event, fn) {
     if (!shell.listeners.has(event)) shell.listeners.set(event, new Set());
@@ -69,11 +80,15 @@ const shell = {
     open: () => Promise.resolve(shell.opens.shift() ?? null),
     save: () => Promise.resolve(shell.saves.shift() ?? null),
   },
-  onDragDropEvent() {},
+  // Every handler hears every drop, as in the real shell.
+  dropHandlers: [],
+  onDragDropEvent(fn) { shell.dropHandlers.push(fn); },
+  drop(ev) { for (const fn of shell.dropHandlers) fn(ev); },
   called: (name) => shell.calls.filter((c) => c.name === name),
 };
 
 const alerts = [];
+const confirms = [];
 let confirmAnswer = true;
 const realSetTimeout = globalThis.setTimeout;
 const laterTimers = [];
@@ -82,7 +97,7 @@ before(async () => {
   Object.assign(globalThis, {
     window, document, localStorage: window.localStorage, sessionStorage: window.sessionStorage,
     alert: (msg) => { alerts.push(String(msg)); },
-    confirm: () => confirmAnswer,
+    confirm: (msg) => { confirms.push(String(msg)); return confirmAnswer; },
     __KV_SHELL__: shell,
     // The silent update check 4 s after start is kept, not run: the test does not wait for it.
     setTimeout: (fn, ms, ...rest) => (ms >= 1000 ? laterTimers.push(fn) : realSetTimeout(fn, ms, ...rest)),
@@ -173,6 +188,34 @@ test('review: a tick and an edit change the applied set and the figures', () => 
   box.value = '今天天气真好';
   fire(box, 'input');
   assert.equal($('st-applied').textContent, '2');
+});
+
+test('keep the work: bulk ticks keep edited rows, 全部忽略 and a new check ask first, leaving the review saves it', async () => {
+  const ticks = () => rows().map((r) => r.querySelector('input.ap').checked);
+  $('btn-apply-high').click();
+  assert.deepEqual(ticks(), [true, true, false]);
+  confirms.length = 0;
+  confirmAnswer = false;
+  $('btn-ignore-all').click();
+  assert.deepEqual([confirms.length, ticks()], [1, [true, true, false]]);
+  assert.match(confirms[0], /全部忽略会取消 1 处手动修改/);
+  const runs = shell.called('kv_run_align').length;
+  $('btn-run').click();
+  await new Promise((r) => realSetTimeout(r, 20));
+  assert.deepEqual([confirms[1], shell.called('kv_run_align').length], ['重新校对会丢弃 1 处手动修改', runs]);
+  assert.equal(rows()[0].querySelector('textarea.fix').value, '今天天气真好');
+  confirmAnswer = true;
+
+  // Leaving the review replaces the run's history record with what was reviewed.
+  const saved = shell.called('kv_history_add');
+  $('al-prev').click();
+  await until(() => shell.called('kv_history_add').length === saved.length + 1);
+  const { record } = shell.called('kv_history_add').at(-1).args;
+  assert.equal(record.id, saved.at(-1).args.record.id);
+  assert.deepEqual([record.applied_count, record.results[0].corrected_text, record.results[1].corrected_text],
+    [2, '今天天气真好', '我们去公园']);
+  $('src-next').click();
+  assert.ok(shown('panel-3'));
 });
 
 test('export step: the summary, the corrected subtitles written, and a native failure shown with its message', async () => {
@@ -303,6 +346,55 @@ test('batch: switching files shows each file\'s own review state', async () => {
   assert.equal($('al-next').disabled, false);
 });
 
+// What the review shows once an import has replaced what it was made from.
+const reviewState = () => ({ rows: rows().length, stats: shown('stats'), tools: shown('btn-apply-high'),
+  legend: shown('legend'), exportOff: $('al-next').disabled, checked: document.querySelectorAll('#batch-bar .chip.done').length });
+const STALE = { rows: 0, stats: false, tools: false, legend: false, exportOff: true, checked: 0 };
+
+test('importing another source or subtitle batch empties the review until the next check', async () => {
+  const checkAgain = async () => {
+    $('btn-run').click();
+    await until(() => rows().length === 3 && document.querySelector('#batch-bar .chip.done'));
+  };
+  // Another source: every file's check is stale; the same source again keeps them.
+  const parsed = shell.called('kv_parse_source').length;
+  $('al-prev').click();
+  shell.opens.push('/in/src.txt');
+  $('src-drop').click();
+  await until(() => shell.called('kv_parse_source').length === parsed + 1);
+  $('src-next').click();
+  assert.equal(reviewState().rows, 3);
+  $('al-prev').click();
+  shell.opens.push('/in/other.txt');
+  $('src-drop').click();
+  await until(() => shell.called('kv_parse_source').length === parsed + 2);
+  $('src-next').click();
+  assert.deepEqual(reviewState(), STALE);
+  assert.equal($('list-empty').textContent, '尚未开始校对');
+  await checkAgain();
+  // Another subtitle batch, from step 1 and from the folder import on the export step.
+  $('al-prev').click();
+  $('src-prev').click();
+  shell.opens.push(['/in/b.srt', '/in/a.srt']);
+  $('sub-drop').click();
+  await until(() => document.querySelector('#batch-bar .chip.on')?.title === 'b.srt');
+  $('sub-next').click();
+  $('src-next').click();
+  assert.deepEqual(reviewState(), STALE);
+  await until(() => true);
+  document.querySelector('#batch-bar [data-k="1"]').click();
+  await checkAgain();
+  assert.equal($('al-next').disabled, false);
+  $('al-next').click();
+  assert.ok(shown('panel-4'));
+  shell.opens.push('/in/folder');
+  shell.answers.kv_scan_folder = () => ['/in/a.srt', '/in/b.srt'];
+  $('btn-scan-folder').click();
+  await until(() => shown('panel-3'));
+  assert.deepEqual(reviewState(), STALE);
+  await checkAgain();
+});
+
 test('a failing run shows the native message in the list and an alert', async () => {
   shell.fail.set('kv_run_align', '原文为空');
   alerts.length = 0;
@@ -387,4 +479,31 @@ test('dictionary: a pair added in the dialog is stored under its key and listed 
   assert.deepEqual(JSON.parse(localStorage.getItem('kv-word-dict')), [['<i>云计蒜</i>', '云计算']]);
   assert.equal(document.querySelector('#dict-list .dict-w').textContent, '<i>云计蒜</i>');
   assert.equal(document.querySelector('#dict-list i'), null);
+});
+
+test('files dropped together are sorted into subtitles and the script; a binary file is refused and the good one kept', async () => {
+  confirmAnswer = true;
+  $('brand').click();
+  assert.ok(shown('panel-1'));
+  const sources = shell.called('kv_parse_source').length;
+  shell.drop({ type: 'drop', paths: ['/in/稿.txt', '/in/a.srt'] });
+  await until(() => shown('drop-notice'));
+  assert.equal($('drop-notice').textContent, '已按内容分开导入 · 字幕：a.srt；原文：稿.txt');
+  assert.equal(shell.called('kv_parse_source').at(-1).args.path, '/in/稿.txt');
+  assert.equal(shell.called('kv_parse_source').length, sources + 1);
+  assert.equal($('sub-count').textContent, '3 条');
+
+  alerts.length = 0;
+  shell.drop({ type: 'drop', paths: ['/in/pic.srt'] });
+  await until(() => alerts.length === 1);
+  assert.equal(alerts[0], '不是字幕文件：pic.srt 看起来是二进制文件');
+  assert.deepEqual([$('sub-count').textContent, $('sub-next').disabled], ['3 条', false]);
+});
+
+test('the punctuation policy starts at keeping the subtitle as it is and is kept in local storage', () => {
+  const sel = $('opt-punct-policy');
+  assert.equal(sel.value, window.localStorage.getItem('kv-punct-policy') ?? 'keep');
+  sel.value = 'space';
+  fire(sel, 'change');
+  assert.equal(window.localStorage.getItem('kv-punct-policy'), 'space');
 });

@@ -73,3 +73,41 @@ test('markup in texts, characters and hints is escaped', () => {
   assert.ok(html.includes('&lt;/textarea&gt;{{x}}'));
   assert.ok(html.includes('&quot;&#39;'));
 });
+
+// Expected markup pieces.
+const ins = (x) => `<span class="diff-i" title="漏字，按原文补入">${x}</span>`;
+const del = (x) => `<span class="diff-d" title="字幕多字，将删除">${x}</span>`;
+const rep = (x, to) => `<span class="diff-r" title="将改为「${to}」">${x}</span>`;
+const was = (x, from) => `<span class="diff-r" title="字幕为「${from}」">${x}</span>`;
+const gap = (x) => `<span class="diff-gap" title="字幕多字，将删除">−${x}</span>`;
+const D = (diff_type, sub_char, src_char, pos_sub, pos_src) => ({ diff_type, sub_char, src_char, pos_sub, pos_src, hint: '' });
+
+test('every difference is drawn once, where it is, in both cells', () => {
+  const cases = [
+    { name: 'a missing comma right before a wrong character hides neither',
+      sub: 'A吗', src: 'A，吧', diffs: [D('insert', '', '，', 1, 1), D('replace', '吗', '吧', 1, 4)],
+      wantSub: `A${ins('+，')}${rep('吗', '吧')}`, wantSrc: `A${ins('，')}${was('吧', '吗')}` },
+    { name: 'several missing characters in a row make one marker; the source shows each once',
+      sub: '你好', src: '你们都好', diffs: [D('insert', '', '们', 3, 3), D('insert', '', '都', 3, 6)],
+      wantSub: `你${ins('+们都')}好`, wantSrc: `你${ins('们')}${ins('都')}好` },
+    { name: 'a missing comma after an emoji',
+      sub: '😀好', src: '😀，好', diffs: [D('insert', '', '，', 4, 4)],
+      wantSub: `😀${ins('+，')}好`, wantSrc: `😀${ins('，')}好` },
+    { name: 'a wrong emoji is one character in both cells',
+      sub: 'a😀b', src: 'a😁b', diffs: [D('replace', '😀', '😁', 1, 1)],
+      wantSub: `a${rep('😀', '😁')}b`, wantSrc: `a${was('😁', '😀')}b` },
+    { name: 'extra characters at both ends: struck in the subtitle, thin markers in the source',
+      sub: '嗯你好啊', src: '你好', diffs: [D('delete', '嗯', '', 0, 0), D('delete', '啊', '', 9, 6)],
+      wantSub: `${del('嗯')}你好${del('啊')}`, wantSrc: `${gap('嗯')}你好${gap('啊')}` },
+    { name: 'missing characters at the end of the subtitle stand after its last character',
+      sub: '你好', src: '你好吗？', diffs: [D('insert', '', '吗', 6, 6), D('insert', '', '？', 6, 9)],
+      wantSub: `你好${ins('+吗？')}`, wantSrc: `你好${ins('吗')}${ins('？')}` },
+    { name: 'an extra character in the middle does not strike the next source character',
+      sub: '我们的去', src: '我们去', diffs: [D('delete', '的', '', 6, 6)],
+      wantSub: `我们${del('的')}去`, wantSrc: `我们${gap('的')}去` },
+  ];
+  for (const c of cases) {
+    assert.equal(KV_highlight(c.sub, c.diffs, 'subtitle'), c.wantSub, `${c.name} (subtitle)`);
+    assert.equal(KV_highlight(c.src, c.diffs, 'source'), c.wantSrc, `${c.name} (source)`);
+  }
+});

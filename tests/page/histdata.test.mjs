@@ -48,16 +48,24 @@ test('history row: empty format shown as SRT, source line only when named, texts
   assert.match(KV_historyRowHtml({ ...m, format: 'ASS', source_name: 'src.txt' }), /ASS · 3 条[\s\S]*原文：src\.txt/);
 });
 
-test('a loaded record comes back with _orig and the default ticks, whatever was ticked before', () => {
-  const rec = { sub_name: 'r.srt', format: 'SRT', source: 's', source_name: 'src.txt',
-    subs: [{ index: 1 }, { index: 2 }],
-    results: [{ index: 1, matched: true, confidence: 0.9, diffs: [d], corrected_text: 'edited' },
-      { index: 2, matched: true, confidence: 0.6, diffs: [d], corrected_text: 'x', _orig: 'keep' }] };
-  const st = KV_historyState(rec);
+test('a saved record loads with the ticks it was saved with: unticked rows keep the subtitle, edits stay', () => {
+  const subs = [{ index: 1, text: '今天天器' }, { index: 2, text: '我门' }, { index: 3, text: '低置信' }, { index: 4, text: '未匹配' }];
+  const results = [
+    { index: 1, matched: true, confidence: 0.9, diffs: [d], corrected_text: '今天天气' },
+    { index: 2, matched: true, confidence: 0.9, diffs: [d], corrected_text: '我们', _orig: 'keep' },
+    { index: 3, matched: true, confidence: 0.3, diffs: [d], corrected_text: '手改的' },
+    { index: 4, matched: false, confidence: 0, diffs: [], corrected_text: '未匹配' },
+  ];
+  // Reviewed: the confident row 2 unticked, the low-confidence row 3 edited and ticked.
+  const rec = KV_buildHistoryRecord({ subs, results, applied: new Set([1, 3]) }, 'id7', 't');
+  assert.deepEqual(rec.results.map((r) => r.corrected_text), ['今天天气', '我门', '手改的', '未匹配']);
+  assert.equal(results[1].corrected_text, '我们');
+  const st = KV_historyState(structuredClone(rec));
+  assert.deepEqual([...st.applied].sort(), [1, 3]);
+  assert.equal(st.historyId, 'id7');
   assert.equal(st.subPath, null);
   assert.equal(st.sourceChars, 0);
-  assert.deepEqual([...st.applied], [1]);
-  assert.equal(st.results[0]._orig, 'edited');
+  assert.equal(st.results[0]._orig, '今天天气');
   assert.equal(st.results[1]._orig, 'keep');
   const empty = KV_historyState({});
   assert.deepEqual(empty.subs, []);

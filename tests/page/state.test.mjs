@@ -50,7 +50,7 @@ test('KV_resetState gives every field its starting value again, keeping the pres
   assert.equal(state.running, true);
   assert.deepEqual({ ...state, applied: [...state.applied] }, {
     step: 1, subs: [], subPath: null, subName: '', format: '', encoding: undefined, source: '', sourceName: '',
-    sourceChars: 0, results: [], applied: [], running: true, batch: [], cur: 0, preset: '法律',
+    sourceChars: 0, results: [], applied: [], historyId: null, running: true, batch: [], cur: 0, preset: '法律',
   });
   // Fresh containers: the old run's set and lists are not reused (the batch item keeps its own).
   assert.notEqual(state.applied, oldApplied);
