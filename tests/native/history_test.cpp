@@ -14,6 +14,7 @@
 #include <set>
 
 #include "core/command_table.h"
+#include "app/all_commands.h"
 #include "app/history.h"
 #include "core/os_error.h"
 
