@@ -24,6 +24,19 @@ ParseResult finish(ReadOutcome outcome, const char* format) {
   return result;
 }
 
+// ASS/SSA is decided by structure: the first line that begins with a section header or
+// "Dialogue:" wins, unless a time-range line came first (then those words are some cue's text).
+bool looks_like_ass(const std::vector<std::string_view>& lines) {
+  for (std::string_view line : lines) {
+    while (starts_with(line, kBom)) line.remove_prefix(kBom.size());
+    line = trim_start(line);
+    for (std::string_view marker : {"[Script Info]", "[V4+ Styles]", "[V4 Styles]", "Dialogue:"})
+      if (starts_with(line, marker)) return true;
+    if (contains(line, "-->") || contains(line, "\xE2\x86\x92")) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 ParseResult parse_subtitle_text(std::string_view text) {
@@ -33,8 +46,7 @@ ParseResult parse_subtitle_text(std::string_view text) {
 
   const std::vector<std::string_view> lines = split_lines(text);
   if (starts_with(head, "WEBVTT")) return finish(read_vtt(lines), "VTT");
-  if (starts_with(head, "[Script Info]") || contains(text, "Dialogue:") || contains(text, "[V4+ Styles]") ||
-      contains(text, "[V4 Styles]")) {
+  if (looks_like_ass(lines)) {
     bool ssa = false;
     ReadOutcome outcome = read_ass(lines, &ssa);
     return finish(std::move(outcome), ssa ? "SSA" : "ASS");
