@@ -1,6 +1,7 @@
 // Source document import (TXT, Markdown and every other name as text; DOCX through its main part).
 #include "app/source_import.h"
 
+#include "core/input_file.h"
 #include "core/os_error.h"
 #include "docx/docx_text.h"
 #include "encoding/decode_text.h"
@@ -24,7 +25,7 @@ bool ends_with_docx(const std::string& path) {
 }  // namespace
 
 Result<SourceResult> parse_source(const std::string& path) {
-  auto bytes = read_whole_file(path);
+  auto bytes = read_input_file(path, kMaxInputFileBytes);
   if (!bytes.ok()) return fail("读取原文失败：" + bytes.error());
   if (ends_with_docx(path)) return import_docx(*bytes);
   DecodedText decoded = decode_text(*bytes);

@@ -1,6 +1,7 @@
 // kv_parse_subtitle and kv_export_subtitle.
 #include "srt/subtitle_commands.h"
 
+#include "core/input_file.h"
 #include "core/os_error.h"
 #include "core/records.h"
 #include "srt/subtitle_parser.h"
@@ -11,7 +12,7 @@ namespace lintora {
 void register_subtitle_commands(CommandTable& table) {
   table.add("kv_parse_subtitle", CommandKind::kSync, [](const Args& args, AppContext&) -> Result<Json> {
     LINTORA_TRY(path, args.get<std::string>("path"));
-    auto bytes = read_whole_file(path);
+    auto bytes = read_input_file(path, kMaxInputFileBytes);
     if (!bytes.ok()) return fail("读取字幕文件失败：" + bytes.error());
     return to_json(parse_subtitle_bytes(*bytes));
   });
