@@ -32,6 +32,7 @@ Result<SourceResult> parse_source(const std::string& path) {
   SourceResult result;
   result.text = std::move(decoded.text);
   result.encoding = std::move(decoded.label);
+  if (!decoded.warning.empty()) result.warning = std::move(decoded.warning);
   result.chars = count_non_white_space(result.text);
   return result;
 }

@@ -60,6 +60,9 @@ ParseResult parse_subtitle_bytes(std::string_view bytes) {
   DecodedText decoded = decode_text(bytes);
   ParseResult result = parse_subtitle_text(decoded.text);
   result.encoding = std::move(decoded.label);
+  // one warning text: the decoding's first, then the reader's
+  if (!decoded.warning.empty())
+    result.warning = result.warning ? decoded.warning + "；" + *result.warning : decoded.warning;
   return result;
 }
 

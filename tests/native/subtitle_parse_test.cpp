@@ -272,3 +272,20 @@ TEST(SubtitleParse, OwnExportWithAssWordsStaysSrt) {
 
 }  // namespace
 }  // namespace lintora
+
+namespace lintora {
+namespace {
+
+// A UTF-8 SRT cut one byte short keeps its cues; the decoding warning comes first in the one warning.
+TEST(SubtitleParse, CutUtf8KeepsItsCues) {
+  const std::string srt = "1\n00:00:01,000 --> 00:00:02,000\n你好\n\n2\n00:00:03,000 --> 00:00:04,000\n世界";
+  const ParseResult r = parse_subtitle_bytes(srt.substr(0, srt.size() - 1));
+  EXPECT_EQ(r.encoding, "UTF-8 (含无法识别字符)");
+  EXPECT_EQ(describe(r.subtitles), "1 1000 2000 你好 | 2 3000 4000 世\xEF\xBF\xBD");
+  EXPECT_EQ(r.warning.value_or(""), "第 7 行起有无法识别的字符，已替换为 \xEF\xBF\xBD");
+  const ParseResult both = parse_subtitle_bytes("坏行\n" + srt.substr(0, srt.size() - 1));
+  EXPECT_EQ(both.warning.value_or(""), "第 8 行起有无法识别的字符，已替换为 \xEF\xBF\xBD；第 1 行格式无法识别，已跳过");
+}
+
+}  // namespace
+}  // namespace lintora
