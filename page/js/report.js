@@ -1,10 +1,10 @@
 // The self-contained HTML proofreading report (pure: builds a document text, no DOM, no bridge).
-import { KV_fmtTime } from './util.js';
+import { KV_fmtTime, KV_neutralizeBidi } from './util.js';
 import { KV_hasDiff } from './results.js';
 
 // Escapes &, <, > and "; the report leaves the apostrophe as it is.
 export function KV_reportEscape(s) {
-  return String(s == null ? '' : s)
+  return KV_neutralizeBidi(s == null ? '' : s)
     .replace(/&/g, '&amp;')
     .replace(/</g, '&lt;')
     .replace(/>/g, '&gt;')

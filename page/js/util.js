@@ -44,3 +44,9 @@ export function KV_nowStr(date = new Date()) {
 export function KV_dropFilters(accept) {
   return accept.map((ext) => ({ name: ext.toUpperCase(), extensions: [ext.replace(/^\./, '')] }));
 }
+
+// Bidirectional embedding, override and isolate controls (U+202A–U+202E, U+2066–U+2069) become
+// U+FFFD, so a text cannot reorder what is shown around it.
+export function KV_neutralizeBidi(s) {
+  return String(s ?? '').replace(/[\u202A-\u202E\u2066-\u2069]/g, '\uFFFD');
+}

@@ -90,6 +90,9 @@ void register_app_commands(CommandTable& table) {
 
   table.add("kv_apply_corrections", kSync, [](const Args& a, AppContext&) -> Result<Json> {
     LINTORA_TRY(r, report_args(a));
+    // positions, when the page sends them, win over numbers (which may repeat)
+    LINTORA_TRY(positions, a.get_optional<std::vector<uint32_t>>("appliedPositions"));
+    if (positions) return to_json(apply_corrections_at(r.subtitles, r.results, *positions));
     return to_json(apply_corrections(r.subtitles, r.results, r.applied));
   });
 

@@ -61,6 +61,10 @@ int main(int argc, char** argv) {
   std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
   lintora::Json args = lintora::Json::object();
   if (input.find_first_not_of(" \t\r\n") != std::string::npos) {
+    if (auto depth = lintora::check_json_depth(input); !depth.ok()) {
+      std::cerr << depth.error() << "\n";
+      return 2;
+    }
     args = lintora::Json::parse(input, nullptr, false);
     if (args.is_discarded()) {
       std::cerr << "arguments on standard input are not valid JSON\n";

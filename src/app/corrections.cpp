@@ -16,4 +16,14 @@ std::vector<Subtitle> apply_corrections(const std::vector<Subtitle>& subtitles,
   return out;
 }
 
+std::vector<Subtitle> apply_corrections_at(const std::vector<Subtitle>& subtitles,
+                                           const std::vector<SubtitleResult>& results,
+                                           const std::vector<uint32_t>& applied_positions) {
+  std::vector<Subtitle> out = subtitles;
+  for (uint32_t p : applied_positions) {
+    if (p < out.size() && p < results.size() && results[p].matched) out[p].text = results[p].corrected_text;
+  }
+  return out;
+}
+
 }  // namespace lintora

@@ -1,6 +1,7 @@
 // The CSV proofreading report.
 #include "app/csv_report.h"
 
+#include <string_view>
 #include <unordered_set>
 
 #include "core/os_error.h"
@@ -10,8 +11,14 @@ namespace lintora {
 
 namespace {
 
+// A cell a spreadsheet would take for a formula gets a leading apostrophe, which it shows as text.
+bool reads_as_formula(const std::string& value) {
+  return !value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos;
+}
+
 void append_quoted(std::string& out, const std::string& value) {
   out += '"';
+  if (reads_as_formula(value)) out += '\'';
   for (char c : value) {
     if (c == '"') out += '"';
     out += c;

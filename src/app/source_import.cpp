@@ -1,6 +1,7 @@
 // Source document import (TXT, Markdown and every other name as text; DOCX through its main part).
 #include "app/source_import.h"
 
+#include "core/input_file.h"
 #include "core/os_error.h"
 #include "docx/docx_text.h"
 #include "encoding/binary_check.h"
@@ -25,7 +26,7 @@ bool ends_with_docx(const std::string& path) {
 }  // namespace
 
 Result<SourceResult> parse_source(const std::string& path) {
-  auto bytes = read_whole_file(path);
+  auto bytes = read_input_file(path, kMaxInputFileBytes);
   if (!bytes.ok()) return fail("读取原文失败：" + bytes.error());
   if (ends_with_docx(path)) return import_docx(*bytes);
   if (looks_binary(*bytes)) return fail("不是文本原文：" + file_name_of(path) + " 看起来是二进制文件");
@@ -33,6 +34,7 @@ Result<SourceResult> parse_source(const std::string& path) {
   SourceResult result;
   result.text = std::move(decoded.text);
   result.encoding = std::move(decoded.label);
+  if (!decoded.warning.empty()) result.warning = std::move(decoded.warning);
   result.chars = count_non_white_space(result.text);
   return result;
 }

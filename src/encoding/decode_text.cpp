@@ -1,4 +1,4 @@
-// Encoding detection: byte-order marks, then strict UTF-8, else gb18030.
+// Encoding detection: byte-order marks, then UTF-8 (strict, or with a few bad bytes), else gb18030.
 #include "encoding/decode_text.h"
 
 namespace lintora {
@@ -7,16 +7,82 @@ namespace {
 
 bool starts_with_bytes(std::string_view bytes, std::string_view mark) { return bytes.substr(0, mark.size()) == mark; }
 
+// Ill-formed sequences (each maximal subpart once), well-formed multi-byte characters, and where
+// the first ill-formed sequence starts.
+struct Utf8Scan {
+  size_t errors = 0;
+  size_t multibyte = 0;
+  size_t first_error = 0;
+};
+
+Utf8Scan scan_utf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  Utf8Scan scan;
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t needed = 0;
+    unsigned char lower = 0x80, upper = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      needed = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      needed = 2;
+      if (b == 0xE0) lower = 0xA0;
+      if (b == 0xED) upper = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      needed = 3;
+      if (b == 0xF0) lower = 0x90;
+      if (b == 0xF4) upper = 0x8F;
+    }
+    size_t k = 1;
+    while (needed != 0 && k <= needed && i + k < n && p[i + k] >= lower && p[i + k] <= upper) {
+      ++k;
+      lower = 0x80;
+      upper = 0xBF;
+    }
+    if (needed != 0 && k == needed + 1) {
+      ++scan.multibyte;
+    } else {
+      if (scan.errors++ == 0) scan.first_error = i;
+    }
+    i += k;
+  }
+  return scan;
+}
+
+// Mostly UTF-8: at most one ill-formed sequence per 1,000 bytes (one at least, for a cut-off
+// last character of a small file) and more well-formed multi-byte characters than ill-formed ones.
+bool mostly_utf8(const Utf8Scan& scan, size_t size) {
+  const size_t allowed = size / 1000 > 1 ? size / 1000 : 1;
+  return scan.errors <= allowed && scan.multibyte > scan.errors;
+}
+
+size_t line_of(std::string_view bytes, size_t offset) {
+  size_t line = 1;
+  for (size_t k = 0; k < offset; ++k)
+    if (bytes[k] == '\n') ++line;
+  return line;
+}
+
 }  // namespace
 
 DecodedText decode_text(std::string_view bytes) {
-  if (starts_with_bytes(bytes, "\xEF\xBB\xBF")) return {decode_utf8_lenient(bytes.substr(3)), "UTF-8 (BOM)"};
-  if (starts_with_bytes(bytes, "\xFF\xFE")) return {decode_utf16(bytes.substr(2), false), "UTF-16 LE"};
-  if (starts_with_bytes(bytes, "\xFE\xFF")) return {decode_utf16(bytes.substr(2), true), "UTF-16 BE"};
-  if (is_valid_utf8(bytes)) return {std::string(bytes), "UTF-8"};
+  if (starts_with_bytes(bytes, "\xEF\xBB\xBF")) return {decode_utf8_lenient(bytes.substr(3)), "UTF-8 (BOM)", {}};
+  if (starts_with_bytes(bytes, "\xFF\xFE")) return {decode_utf16(bytes.substr(2), false), "UTF-16 LE", {}};
+  if (starts_with_bytes(bytes, "\xFE\xFF")) return {decode_utf16(bytes.substr(2), true), "UTF-16 BE", {}};
+  if (is_valid_utf8(bytes)) return {std::string(bytes), "UTF-8", {}};
+  if (const Utf8Scan scan = scan_utf8(bytes); mostly_utf8(scan, bytes.size())) {
+    return {decode_utf8_lenient(bytes), "UTF-8 (含无法识别字符)",
+            "第 " + std::to_string(line_of(bytes, scan.first_error)) + " 行起有无法识别的字符，已替换为 \xEF\xBF\xBD"};
+  }
   bool had_error = false;
   std::string text = decode_gb18030(bytes, &had_error);
-  return {std::move(text), had_error ? "GBK (含无法识别字符)" : "GBK/GB18030"};
+  return {std::move(text), had_error ? "GBK (含无法识别字符)" : "GBK/GB18030", {}};
 }
 
 }  // namespace lintora

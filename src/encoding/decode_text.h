@@ -10,6 +10,7 @@ namespace lintora {
 struct DecodedText {
   std::string text;
   std::string label;
+  std::string warning;  // empty when there is nothing to say
 };
 
 // Never fails: every byte sequence decodes to some text.

@@ -190,9 +190,11 @@ HttpOutcome ServiceClient::perform(const std::string& url, const std::string* fo
   set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
   set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
   set(CURLOPT_CAINFO_BLOB, &roots);
-  // No time-outs. libcurl has a built-in 300 s connect time-out that 0 does not switch off;
-  // the largest value it accepts leaves the limit to the operating system.
-  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(INT_MAX));
+  // A silent server must not hold a worker for ever; no overall limit, so a long download that
+  // keeps receiving goes on.
+  set(CURLOPT_CONNECTTIMEOUT_MS, limits_.connect_ms);
+  set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+  set(CURLOPT_LOW_SPEED_TIME, limits_.low_speed_seconds);
   set(CURLOPT_WRITEFUNCTION, &on_body);
   set(CURLOPT_WRITEDATA, &t);
   set(CURLOPT_HEADERFUNCTION, &on_header);
@@ -211,7 +213,9 @@ HttpOutcome ServiceClient::perform(const std::string& url, const std::string* fo
   out.responded = t.headers_done;
   out.status = t.headers_done ? status : 0;
   out.complete = rc == CURLE_OK && t.headers_done;
-  if (rc != CURLE_OK) {
+  if (rc == CURLE_OPERATION_TIMEDOUT) {
+    out.error = "连接超时";
+  } else if (rc != CURLE_OK) {
     out.error = errbuf[0] != '\0' ? errbuf : curl_easy_strerror(rc);
   } else if (!t.headers_done) {
     out.error = "no response from the server";

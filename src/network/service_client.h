@@ -25,6 +25,15 @@ class ServiceClient {
   // The roots this client trusts (also the roots installers must chain to).
   const std::string& roots_pem() const { return roots_pem_; }
 
+  // Every request must connect (TLS handshake included) within connect_ms, and ends when it
+  // receives under 1 byte/s for low_speed_seconds: a transfer that receives data is never cut.
+  struct Limits {
+    long connect_ms = 15'000;
+    long low_speed_seconds = 30;
+  };
+  // Replaces the limits (tests shorten them); call before the client is shared.
+  void set_limits(Limits limits) { limits_ = limits; }
+
   // GET the URL; never fails as a value, the outcome says how far the request got.
   HttpOutcome get(const std::string& url) const;
   // POST an application/x-www-form-urlencoded body to the URL.
@@ -37,6 +46,7 @@ class ServiceClient {
 
   std::string base_url_;
   std::string roots_pem_;
+  Limits limits_;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -47,7 +47,8 @@ void Bridge::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult
     return;
   }
   gchar* text = jsc_value_to_json(value, 0);
-  Json message = text != nullptr ? Json::parse(text, nullptr, false) : Json();
+  // too deep a message is dropped like one that is not JSON: its id cannot be read safely
+  Json message = text != nullptr && check_json_depth(text).ok() ? Json::parse(text, nullptr, false) : Json();
   g_free(text);
   if (message.is_discarded() || !message.is_object()) return;
   static_cast<Bridge*>(self)->handle_message(message);

@@ -1,6 +1,7 @@
 // kv_parse_subtitle, kv_export_subtitle and kv_subtitle_layout.
 #include "srt/subtitle_commands.h"
 
+#include "core/input_file.h"
 #include "core/os_error.h"
 #include "encoding/binary_check.h"
 #include "core/records.h"
@@ -13,7 +14,7 @@ namespace lintora {
 void register_subtitle_commands(CommandTable& table) {
   table.add("kv_parse_subtitle", CommandKind::kSync, [](const Args& args, AppContext&) -> Result<Json> {
     LINTORA_TRY(path, args.get<std::string>("path"));
-    auto bytes = read_whole_file(path);
+    auto bytes = read_input_file(path, kMaxInputFileBytes);
     if (!bytes.ok()) return fail("读取字幕文件失败：" + bytes.error());
     if (looks_binary(*bytes)) return fail("不是字幕文件：" + file_name_of(path) + " 看起来是二进制文件");
     return to_json(parse_subtitle_bytes(*bytes));

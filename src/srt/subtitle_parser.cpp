@@ -25,6 +25,19 @@ PlacedParse finish(ReadOutcome outcome, const char* format) {
   return parsed;
 }
 
+// ASS/SSA is decided by structure: the first line that begins with a section header or
+// "Dialogue:" wins, unless a time-range line came first (then those words are some cue's text).
+bool looks_like_ass(const std::vector<std::string_view>& lines) {
+  for (std::string_view line : lines) {
+    while (starts_with(line, kBom)) line.remove_prefix(kBom.size());
+    line = trim_start(line);
+    for (std::string_view marker : {"[Script Info]", "[V4+ Styles]", "[V4 Styles]", "Dialogue:"})
+      if (starts_with(line, marker)) return true;
+    if (contains(line, "-->") || contains(line, "\xE2\x86\x92")) return false;
+  }
+  return false;
+}
+
 PlacedParse parse(std::string_view text, bool with_places) {
   std::string_view head = text;
   while (starts_with(head, kBom)) head.remove_prefix(kBom.size());
@@ -32,8 +45,7 @@ PlacedParse parse(std::string_view text, bool with_places) {
 
   const std::vector<std::string_view> lines = split_lines(text);
   if (starts_with(head, "WEBVTT")) return finish(read_vtt(lines, with_places), "VTT");
-  if (starts_with(head, "[Script Info]") || contains(text, "Dialogue:") || contains(text, "[V4+ Styles]") ||
-      contains(text, "[V4 Styles]")) {
+  if (looks_like_ass(lines)) {
     bool ssa = false;
     ReadOutcome outcome = read_ass(lines, &ssa, with_places);
     return finish(std::move(outcome), ssa ? "SSA" : "ASS");
@@ -53,6 +65,9 @@ ParseResult parse_subtitle_bytes(std::string_view bytes) {
   DecodedText decoded = decode_text(bytes);
   ParseResult result = parse_subtitle_text(decoded.text);
   result.encoding = std::move(decoded.label);
+  // one warning text: the decoding's first, then the reader's
+  if (!decoded.warning.empty())
+    result.warning = result.warning ? decoded.warning + "；" + *result.warning : decoded.warning;
   return result;
 }
 

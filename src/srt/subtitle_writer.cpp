@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "srt/cue_text_guard.h"
+
 namespace lintora {
 
 namespace {
@@ -39,7 +41,11 @@ void append_blocks(std::string& out, const std::vector<Subtitle>& subtitles, cha
     out += " --> ";
     append_clock(out, s.end_ms, separator);
     out += '\n';
-    out += s.text;
+    if (separator == ',') {
+      subtitle::append_srt_cue_text(out, s.text);
+    } else {
+      subtitle::append_vtt_cue_text(out, s.text);
+    }
     out += "\n\n";
   }
 }

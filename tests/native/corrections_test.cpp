@@ -80,3 +80,44 @@ TEST(ApplyCorrections, ThroughTheCommandTable) {
 
 }  // namespace
 }  // namespace lintora
+
+namespace lintora {
+namespace {
+
+// Two files joined (numbers 1, 2, 1, 2): ticking the third cue by position changes it alone, while
+// the number alone cannot tell the two cues numbered 1 apart.
+TEST(ApplyCorrections, RepeatedNumbersByPosition) {
+  const std::vector<Subtitle> subs = {sub(1, "a"), sub(2, "b"), sub(1, "c"), sub(2, "d")};
+  const std::vector<SubtitleResult> results = {res(1, true, "A"), res(2, true, "B"), res(1, true, "C"),
+                                               res(2, false, "D")};
+  auto texts = [](const std::vector<Subtitle>& list) {
+    std::string out;
+    for (const Subtitle& s : list) out += s.text;
+    return out;
+  };
+  EXPECT_EQ(texts(apply_corrections_at(subs, results, {2})), "abCd");
+  // out-of-range positions and unmatched results change nothing; repetitions do not matter
+  EXPECT_EQ(texts(apply_corrections_at(subs, results, {3, 9, 0, 0})), "Abcd");
+  EXPECT_EQ(texts(apply_corrections(subs, results, {1})), "AbCd");
+
+  const CommandTable table = build_command_table();
+  AppContext ctx;
+  Json args = {{"subtitles", Json::array()}, {"results", Json::array()}, {"appliedIndices", Json::array({1})}};
+  for (const Subtitle& s : subs) args["subtitles"].push_back(to_json(s));
+  for (const SubtitleResult& r : results) args["results"].push_back(to_json(r));
+  auto call = [&] {
+    auto r = table.call("kv_apply_corrections", args, ctx);
+    std::string out;
+    if (!r.ok()) return r.error();
+    for (const Json& s : *r) out += s["text"].get<std::string>();
+    return out;
+  };
+  EXPECT_EQ(call(), "AbCd");
+  args["appliedPositions"] = Json::array({2});
+  EXPECT_EQ(call(), "abCd");
+  args["appliedPositions"] = nullptr;  // null: by number as before
+  EXPECT_EQ(call(), "AbCd");
+}
+
+}  // namespace
+}  // namespace lintora

@@ -125,3 +125,31 @@ TEST(CsvReport, CommandTakesExtraRowsOfFourTexts) {
 
 }  // namespace
 }  // namespace lintora
+
+namespace lintora {
+namespace {
+
+// Cells a spreadsheet would run as formulas are kept as text with a leading apostrophe.
+TEST(CsvReport, FormulaLikeCellsStayText) {
+  struct Case {
+    const char* text;
+    const char* cell;
+  };
+  const Case cases[] = {
+      {"=cmd|' /C calc'!A0", "\"'=cmd|' /C calc'!A0\""},
+      {"+1", "\"'+1\""},
+      {"-2+3", "\"'-2+3\""},
+      {"@SUM(A1)", "\"'@SUM(A1)\""},
+      {"\tx", "\"'\tx\""},
+      {"\rx", "\"'\rx\""},
+      {"a=b", "\"a=b\""},  // only the first character counts
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string csv = build_csv_report({{1, 0, 1, c.text}}, {}, {});
+    EXPECT_EQ(csv, kHeader + "1,\"00:00:00,000\",\"00:00:00,001\"," + c.cell + ",\"\"," + c.cell + ",0,false,0.00,\"\"\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace lintora

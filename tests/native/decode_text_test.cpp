@@ -245,3 +245,49 @@ TEST(DecodeText, MatchesNodeTextDecoder) {
 
 }  // namespace
 }  // namespace lintora
+
+namespace lintora {
+namespace {
+
+// UTF-8 with a few bad bytes stays UTF-8 (with U+FFFD and a warning naming the first line); text
+// that is not mostly UTF-8 still goes to gb18030.
+TEST(DecodeText, MostlyUtf8KeepsItsEncoding) {
+  std::string srt;
+  for (int k = 1; k <= 40; ++k)
+    srt += std::to_string(k) + "\n00:00:0" + std::to_string(k % 10) + ",000 --> 00:00:0" + std::to_string(k % 10) +
+           ",500\n第" + std::to_string(k) + "句字幕，内容正常。\n\n";
+  srt += "41\n00:01:00,000 --> 00:01:01,000\n最后一句";  // cut one byte short below
+  const std::string cut = srt.substr(0, srt.size() - 1);
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string label;
+    std::string warning;
+  };
+  std::string stray = srt;
+  stray.insert(stray.find("第3句"), "\x80");
+  std::string too_many = srt;  // one per 1,000 bytes is the limit
+  for (size_t k = 0; k <= srt.size() / 1000; ++k) too_many.insert(too_many.find("第" + std::to_string(k + 3) + "句"), "\xFF");
+  const Case cases[] = {
+      {"cut-off last character", cut, "UTF-8 (含无法识别字符)", "第 163 行起有无法识别的字符，已替换为 " + fffd},
+      {"one stray byte", stray, "UTF-8 (含无法识别字符)", "第 11 行起有无法识别的字符，已替换为 " + fffd},
+      {"cut-off short text", "你好\xE4\xB8", "UTF-8 (含无法识别字符)", "第 1 行起有无法识别的字符，已替换为 " + fffd},
+      {"too many for the size", too_many, "GBK (含无法识别字符)", ""},
+      {"gbk text", "\xB5\xDA\xD2\xBB\xBE\xE4\n\xB5\xDA\xB6\xFE\xBE\xE4\n", "GBK/GB18030", ""},
+      // no well-formed multi-byte character at all: not UTF-8
+      {"one bad byte in ascii", "abc\xC4\xE3", "GBK/GB18030", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecodedText d = decode_text(c.input);
+    EXPECT_EQ(d.label, c.label);
+    EXPECT_EQ(d.warning, c.warning);
+  }
+  const DecodedText d = decode_text(cut);
+  EXPECT_EQ(d.text, srt.substr(0, srt.size() - 3) + fffd);
+  EXPECT_EQ(decode_text("\xB5\xDA\xD2\xBB\xBE\xE4").text, "第一句");
+}
+
+}  // namespace
+}  // namespace lintora

@@ -187,3 +187,23 @@ TEST(DocxReport, CommandWritesAFileOtherReadersAccept) {
 
 }  // namespace
 }  // namespace lintora
+
+namespace lintora {
+namespace {
+
+// Control characters XML does not allow become U+FFFD, and the document part parses as XML.
+TEST(DocxReport, ControlCharactersGiveWellFormedXml) {
+  const std::string hostile = std::string("换页\f转义\x1b空") + '\0' + "尾\xEF\xBF\xBE\xEF\xBF\xBF\t制表";
+  const std::string xml = build_docx_document({{1, 0, 1000, hostile}}, {res(1, true, "原文\x01", hostile, 0, "")}, {},
+                                              "a\x02.srt");
+  const std::string fffd = "\xEF\xBF\xBD";
+  EXPECT_NE(xml.find("换页" + fffd + "转义" + fffd + "空" + fffd + "尾" + fffd + fffd + "\t制表"), std::string::npos);
+  testing::TempDir dir;
+  const std::string path = dir.file("document.xml");
+  ASSERT_TRUE(write_whole_file(path, xml).ok());
+  const std::string check = "python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' '" + path + "'";
+  EXPECT_EQ(std::system(check.c_str()), 0);
+}
+
+}  // namespace
+}  // namespace lintora

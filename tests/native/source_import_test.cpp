@@ -130,12 +130,23 @@ TEST(DocumentText, ScanTakesTextElementsOnly) {
                 "</w:p></w:tc></w:tr><w:tr><w:tc><w:p><w:r><w:t>C</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r>"
                 "<w:t>D</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"),
        "A\nB\nC\nD\n"},
-      // one pass: an escaped reference stays a reference; numeric ones are not decoded
-      {"references", document(para("&lt;b&gt; &amp;lt; &quot;&apos; &#20013; &nbsp;")), "<b> &lt; \"' &#20013; &nbsp;\n"},
-      {"tabs, breaks, deleted text and fields add nothing",
+      // one pass: an escaped reference stays a reference; named entities beyond XML's stay as written
+      {"references", document(para("&lt;b&gt; &amp;lt; &quot;&apos; &#20013;&#x4E2D;&#X6587; &amp;#20013; &nbsp;")),
+       "<b> &lt; \"' 中中文 &#20013; &nbsp;\n"},
+      // a reference to a character XML cannot hold, or a malformed one
+      {"odd numeric references", document(para("&#0;&#xD800;&#x110000;|&#;&#x;&#12a;&#123")),
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD|&#;&#x;&#12a;&#123\n"},
+      {"tab and break kept; deleted text and fields add nothing",
        document("<w:p><w:r><w:t>前</w:t><w:tab/><w:br/><w:delText>删</w:delText><w:instrText>PAGE</w:instrText>"
-                "<w:t>后</w:t></w:r></w:p>"),
-       "前后\n"},
+                "<w:t>后</w:t><w:br w:type=\"page\"/><w:t>页</w:t></w:r></w:p>"),
+       "前\t\n后\n页\n"},
+      // tab stops in paragraph properties are not tabs of the text
+      {"tab stops", document("<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs></w:pPr>"
+                             "<w:r><w:t>甲</w:t></w:r></w:p>"),
+       "甲\n"},
+      {"comments skipped",
+       document("<!-- <w:p><w:r><w:t>注释</w:t></w:r></w:p> -->" + para("正<!--<w:t>x</w:t>-->文")), "正文\n"},
+      {"unterminated comment", document(para("甲")) + "<!-- <w:t>乙</w:t>", "甲\n"},
       {"empty paragraphs make no empty lines",
        document("<w:p></w:p><w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr></w:p>" + para("X") + "<w:p/>"), "X\n"},
       // any closing tag starting with </w:p ends the line, paragraph properties included
@@ -201,6 +212,15 @@ TEST(DocxImport, Failures) {
        "DOCX 中缺少 word/document.xml"},
       {"unsupported compression", unknown_method, "DOCX 中缺少 word/document.xml"},
       {"checksum mismatch", bad_crc, "读取 DOCX 失败：CRC error"},
+      // password protection: a compound file with an EncryptedPackage stream, or such an entry in a ZIP
+      {"encrypted document",
+       std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(500, '\0') +
+           std::string("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32) + std::string(100, '\0'),
+       "文档已加密，请先在 Word 中取消密码后再导入"},
+      {"encrypted package in a zip", make_zip({{"EncryptedPackage", "xx"}, {"EncryptionInfo", "yy"}}),
+       "文档已加密，请先在 Word 中取消密码后再导入"},
+      {"empty encrypted package", make_zip({{"EncryptedPackage", ""}, {"word/document.xml", doc}}),
+       "文档已加密，请先在 Word 中取消密码后再导入"},
       {"not UTF-8", make_zip({{"word/document.xml", "<w:t>\xD5\xFD\xCE\xC4</w:t>"}}),
        "读取 DOCX 失败：stream did not contain valid UTF-8"},
   };

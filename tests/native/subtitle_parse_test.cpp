@@ -6,6 +6,7 @@
 
 #include "srt/subtitle_parser.h"
 #include "srt/subtitle_text.h"
+#include "srt/subtitle_writer.h"
 
 namespace lintora {
 namespace {
@@ -238,6 +239,52 @@ TEST(SubtitleText, SplitLines) {
   EXPECT_EQ(subtitle::split_lines("\n"), V{""});
   EXPECT_EQ(subtitle::split_lines("a\r\n\r\nb\r"), (V{"a", "", "b\r"}));
   EXPECT_EQ(subtitle::split_lines("a\rb"), V{"a\rb"});
+}
+
+}  // namespace
+}  // namespace lintora
+
+namespace lintora {
+namespace {
+
+// The ASS words inside a cue's text do not make a file ASS; only a line that begins with them
+// before any time-range line does.
+TEST(SubtitleParse, FormatByStructure) {
+  run({
+      {"Dialogue: inside a cue", "1\n00:00:01,000 --> 00:00:02,000\n他说 Dialogue: 你好\n", "SRT",
+       "1 1000 2000 他说 Dialogue: 你好", ""},
+      {"cue lines beginning with the words", "1\n00:00:01,000 --> 00:00:02,000\nDialogue: a\n[V4+ Styles]\n[Script Info]\n",
+       "SRT", "1 1000 2000 Dialogue: a\n[V4+ Styles]\n[Script Info]", ""},
+      {"indented header after a BOM", "\xEF\xBB\xBF  [Script Info]\n[Events]\nFormat: Start, End, Text\nDialogue: 0:00:01.00,0:00:02.00,A\n",
+       "ASS", "1 1000 2000 A", ""},
+      {"words mid-line in text", "前言 [V4 Styles] 之类\n第二行\n", "TXT(纯文本)", "1 0 0 前言 [V4 Styles] 之类 | 2 0 0 第二行", ""},
+  });
+}
+
+// The program's own SRT export of such a text reads back as the same SRT.
+TEST(SubtitleParse, OwnExportWithAssWordsStaysSrt) {
+  const std::vector<Subtitle> subs = {{1, 1000, 2000, "Dialogue: 0,0:00:01.00,0:00:02.00,,,,,,,x"},
+                                      {2, 3000, 4000, "[Script Info]\n[V4+ Styles]"}};
+  const ParseResult back = parse_subtitle_text(write_srt(subs));
+  EXPECT_EQ(back.format, "SRT");
+  EXPECT_EQ(describe(back.subtitles), describe(subs));
+}
+
+}  // namespace
+}  // namespace lintora
+
+namespace lintora {
+namespace {
+
+// A UTF-8 SRT cut one byte short keeps its cues; the decoding warning comes first in the one warning.
+TEST(SubtitleParse, CutUtf8KeepsItsCues) {
+  const std::string srt = "1\n00:00:01,000 --> 00:00:02,000\n你好\n\n2\n00:00:03,000 --> 00:00:04,000\n世界";
+  const ParseResult r = parse_subtitle_bytes(srt.substr(0, srt.size() - 1));
+  EXPECT_EQ(r.encoding, "UTF-8 (含无法识别字符)");
+  EXPECT_EQ(describe(r.subtitles), "1 1000 2000 你好 | 2 3000 4000 世\xEF\xBF\xBD");
+  EXPECT_EQ(r.warning.value_or(""), "第 7 行起有无法识别的字符，已替换为 \xEF\xBF\xBD");
+  const ParseResult both = parse_subtitle_bytes("坏行\n" + srt.substr(0, srt.size() - 1));
+  EXPECT_EQ(both.warning.value_or(""), "第 8 行起有无法识别的字符，已替换为 \xEF\xBF\xBD；第 1 行格式无法识别，已跳过");
 }
 
 }  // namespace

@@ -83,5 +83,52 @@ TEST(SubtitleWrite, ReadsBackAsWritten) {
   }
 }
 
+// Texts that used to end a cue early or add cues on reading back; every writer's output must
+// read back as the same cues. WebVTT cannot hold a blank line inside a cue: it is left out.
+TEST(SubtitleWrite, HostileTextsStayOneCue) {
+  const std::vector<std::string> texts = {
+      "上\n\n下",
+      "上\n\n\n下",
+      "\n开头空行",
+      "2\n00:00:05,000 --> 00:00:06,000\n假条目",
+      "00:00:01,000 --> 00:00:02,000",
+      "1:02 说",
+      "\xE2\x81\xA0" "00:00:01,000 --> 00:00:02,000",  // already marked
+      "\xE2\x81\xA0\xE2\x81\xA0" "1:02",
+      "Dialogue: 0,0:00:01.00,0:00:02.00,,,,,,,x\n[Script Info]",
+      "WEBVTT\nNOTE 注释\na --> b",
+      "7\n\n8\n00:00:09,000 --> 00:00:10,000",
+      "",
+  };
+  std::vector<Subtitle> subs;
+  uint64_t t = 0;
+  for (const std::string& text : texts) {
+    subs.push_back({static_cast<uint32_t>(subs.size() + 1), t, t + 500, text});
+    t += 1000;
+  }
+  subs.push_back({static_cast<uint32_t>(subs.size() + 1), t, t + 500, "末尾"});
+  for (const char* format : {"SRT", "VTT", "ASS", "SSA"}) {
+    SCOPED_TRACE(format);
+    const std::string written = write_subtitles(subs, format);
+    const ParseResult back = parse_subtitle_text(written);
+    EXPECT_EQ(back.format, format);
+    EXPECT_FALSE(back.warning.has_value()) << *back.warning;
+    std::vector<std::string> expected;
+    for (const Subtitle& s : subs) {
+      std::string text = s.text;
+      if (std::string(format) == "VTT") {
+        while (text.find("\n\n") != std::string::npos) text.replace(text.find("\n\n"), 2, "\n");
+        if (!text.empty() && text.front() == '\n') text.erase(0, 1);
+        if (text.empty()) continue;  // a WebVTT cue needs a text line
+      }
+      if (std::string(format) != "SRT" && std::string(format) != "VTT" && text.empty()) continue;  // nor an ASS line
+      expected.push_back(text);
+    }
+    std::vector<std::string> got;
+    for (const Subtitle& s : back.subtitles) got.push_back(s.text);
+    EXPECT_EQ(got, expected) << written;
+  }
+}
+
 }  // namespace
 }  // namespace lintora

@@ -1,0 +1,75 @@
+// Input files are checked before any byte is read: a FIFO would block, a device never ends.
+#include "core/input_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "core/os_error.h"
+
+namespace lintora {
+
+namespace {
+
+constexpr const char* kNotRegular = "不是普通文件（管道、设备或套接字），无法读取";
+
+Error too_large(uint64_t size, uint64_t max_bytes) {
+  return fail("文件过大（" + megabytes_text(size) + "），超过 " + megabytes_text(max_bytes) + " 上限");
+}
+
+Status check_kind(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return fail(os_error_text(EISDIR));
+  if (!S_ISREG(st.st_mode)) return fail(kNotRegular);
+  return ok_status();
+}
+
+}  // namespace
+
+std::string megabytes_text(uint64_t bytes) {
+  const double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
+  char buf[48];
+  if (bytes % (1024 * 1024) == 0) {
+    std::snprintf(buf, sizeof buf, "%llu MB", static_cast<unsigned long long>(bytes / (1024 * 1024)));
+  } else {
+    std::snprintf(buf, sizeof buf, "%.1f MB", mb);
+  }
+  return buf;
+}
+
+Result<std::string> read_input_file(const std::string& path, uint64_t max_bytes) {
+  // stat first so that opening a device has no effect at all; fstat after opening closes the race
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return fail(os_error_text(errno));
+  if (auto kind = check_kind(st); !kind.ok()) return std::move(kind).take_error();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return fail(os_error_text(errno));
+  auto close_with = [fd](Error e) -> Result<std::string> {
+    ::close(fd);
+    return e;
+  };
+  if (::fstat(fd, &st) != 0) return close_with(fail(os_error_text(errno)));
+  if (auto kind = check_kind(st); !kind.ok()) return close_with(std::move(kind).take_error());
+  if (static_cast<uint64_t>(st.st_size) > max_bytes) return close_with(too_large(st.st_size, max_bytes));
+
+  std::string data;
+  if (st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return close_with(fail(os_error_text(errno)));
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+    // a file that grows while it is read is still held to the cap
+    if (data.size() > max_bytes) return close_with(too_large(data.size(), max_bytes));
+  }
+  ::close(fd);
+  return data;
+}
+
+}  // namespace lintora

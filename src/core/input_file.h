@@ -1,0 +1,21 @@
+// Reading an input file safely: regular files only, never blocking, with an optional size cap.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/result.h"
+
+namespace lintora {
+
+// The cap on subtitle and script files.
+inline constexpr uint64_t kMaxInputFileBytes = 64ull * 1024 * 1024;
+
+// Reads the whole file when it is a regular file of at most max_bytes; a pipe, device, socket or
+// folder is refused without waiting on it, and a larger file with its size in the message.
+Result<std::string> read_input_file(const std::string& path, uint64_t max_bytes = UINT64_MAX);
+
+// "300.0 MB": a byte count in binary megabytes with one decimal.
+std::string megabytes_text(uint64_t bytes);
+
+}  // namespace lintora
