@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/all_commands.h"
 #include "core/command_table.h"
 #include "app/history.h"
 #include "core/os_error.h"

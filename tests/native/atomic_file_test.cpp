@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/all_commands.h"
 #include "core/atomic_file.h"
 #include "core/command_table.h"
 #include "core/os_error.h"

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/all_commands.h"
 #include "encoding/binary_check.h"
 #include "core/command_table.h"
 #include "core/json.h"

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/all_commands.h"
 #include "check/check_run.h"
 
 namespace lintora::check {
