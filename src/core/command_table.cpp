@@ -22,6 +22,10 @@ void CommandTable::add(std::string name, CommandKind kind, Handler handler) {
   }
 }
 
+void CommandTable::replace(const std::string& name, CommandKind kind, Handler handler) {
+  entries_.insert_or_assign(name, Entry{kind, std::move(handler)});
+}
+
 bool CommandTable::contains(const std::string& name) const { return entries_.count(name) != 0; }
 
 std::optional<CommandKind> CommandTable::kind(const std::string& name) const {

@@ -91,6 +91,8 @@ class CommandTable {
   // once with "command {} is registered twice" rather than letting one body silently replace
   // the other.
   void add(std::string name, CommandKind kind, Handler handler);
+  // Puts another body in place of a registered command (tests substitute commands this way).
+  void replace(const std::string& name, CommandKind kind, Handler handler);
 
   bool contains(const std::string& name) const;
   std::optional<CommandKind> kind(const std::string& name) const;

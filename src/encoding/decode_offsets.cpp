@@ -230,6 +230,11 @@ MappedText decode_text_mapped(std::string_view bytes) {
   if (starts_with("\xFF\xFE")) return utf16(bytes.substr(2), false, "UTF-16 LE");
   if (starts_with("\xFE\xFF")) return utf16(bytes.substr(2), true, "UTF-16 BE");
   if (is_valid_utf8(bytes)) return identity(bytes);
+  if (std::string warning = mostly_utf8_warning(bytes); !warning.empty()) {
+    MappedText mapped = utf8_lenient(bytes, 0, "UTF-8 (含无法识别字符)");
+    mapped.decoded.warning = std::move(warning);
+    return mapped;
+  }
   return gb18030_mapped(bytes);
 }
 

@@ -71,15 +71,19 @@ size_t line_of(std::string_view bytes, size_t offset) {
 
 }  // namespace
 
+std::string mostly_utf8_warning(std::string_view bytes) {
+  const Utf8Scan scan = scan_utf8(bytes);
+  if (!mostly_utf8(scan, bytes.size())) return {};
+  return "第 " + std::to_string(line_of(bytes, scan.first_error)) + " 行起有无法识别的字符，已替换为 \xEF\xBF\xBD";
+}
+
 DecodedText decode_text(std::string_view bytes) {
   if (starts_with_bytes(bytes, "\xEF\xBB\xBF")) return {decode_utf8_lenient(bytes.substr(3)), "UTF-8 (BOM)", {}};
   if (starts_with_bytes(bytes, "\xFF\xFE")) return {decode_utf16(bytes.substr(2), false), "UTF-16 LE", {}};
   if (starts_with_bytes(bytes, "\xFE\xFF")) return {decode_utf16(bytes.substr(2), true), "UTF-16 BE", {}};
   if (is_valid_utf8(bytes)) return {std::string(bytes), "UTF-8", {}};
-  if (const Utf8Scan scan = scan_utf8(bytes); mostly_utf8(scan, bytes.size())) {
-    return {decode_utf8_lenient(bytes), "UTF-8 (含无法识别字符)",
-            "第 " + std::to_string(line_of(bytes, scan.first_error)) + " 行起有无法识别的字符，已替换为 \xEF\xBF\xBD"};
-  }
+  if (std::string warning = mostly_utf8_warning(bytes); !warning.empty())
+    return {decode_utf8_lenient(bytes), "UTF-8 (含无法识别字符)", std::move(warning)};
   bool had_error = false;
   std::string text = decode_gb18030(bytes, &had_error);
   return {std::move(text), had_error ? "GBK (含无法识别字符)" : "GBK/GB18030", {}};

@@ -16,6 +16,10 @@ struct DecodedText {
 // Never fails: every byte sequence decodes to some text.
 DecodedText decode_text(std::string_view bytes);
 
+// For bytes that are not valid UTF-8: the warning to give when they are still mostly UTF-8 (read as
+// UTF-8 with U+FFFD, labelled "UTF-8 (含无法识别字符)"); empty when they are to be read as gb18030.
+std::string mostly_utf8_warning(std::string_view bytes);
+
 // True when the bytes are well-formed UTF-8 (no overlongs, surrogates or values above U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 

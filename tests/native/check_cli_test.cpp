@@ -143,8 +143,9 @@ TEST_F(CheckCli, FolderOfPairsGoesOnPastABrokenFile) {
   EXPECT_EQ(j["files"][1]["script"].get<std::string>(), "in/ep02.md");
   EXPECT_TRUE(j["files"][1]["ok"].get<bool>());
   EXPECT_FALSE(j["files"][2]["ok"].get<bool>());
-  // The GBK subtitle of ep02 is read and its homophone fixed.
-  EXPECT_NE(read_file(dir_ / "out/ep02.srt").find("小鸟在树上唱着歌"), std::string::npos);
+  // The GBK subtitle of ep02 is read, its homophone fixed, and it is written back in GBK.
+  EXPECT_NE(read_file(dir_ / "out/ep02.srt").find("\xD0\xA1\xC4\xF1\xD4\xDA\xCA\xF7\xC9\xCF\xB3\xAA\xD7\xC5\xB8\xE8"),
+            std::string::npos);
 }
 
 TEST_F(CheckCli, InPlaceKeepsABackupOfTheOriginal) {

@@ -32,7 +32,7 @@ class CheckRun : public ::testing::Test {
   // every call's arguments kept.
   CommandTable table_with_export(std::function<std::optional<std::string>(const Json&)> answer) {
     CommandTable table = build_command_table();
-    table.add("kv_export_subtitle", CommandKind::kSync, [this, answer](const Args& a, AppContext& ctx) -> Result<Json> {
+    table.replace("kv_export_subtitle", CommandKind::kSync, [this, answer](const Args& a, AppContext& ctx) -> Result<Json> {
       calls_.push_back(a.raw());
       if (auto message = answer(a.raw())) return fail(*message);
       return real_.call("kv_export_subtitle", a.raw(), ctx);
