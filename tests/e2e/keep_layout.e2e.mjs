@@ -79,6 +79,9 @@ test('both files imported, aligned and corrected', async () => {
   await s().click('#src-drop');
   await s().waitForScript("!document.getElementById('src-next').disabled");
   await s().click('#src-next');
+  // The expected files carry the script's punctuation: the policy that copies it.
+  await s().execute(`localStorage.setItem('kv-punct-policy', 'source');
+    document.getElementById('opt-punct-policy').value = 'source'; return true;`);
   assert.deepEqual(await alignAndTick(), [[1, true], [2, true], [3, true]]);
   await s().click('#batch-bar [data-k="1"]');
   assert.deepEqual(await alignAndTick(), [[1, true], [2, true]]);
