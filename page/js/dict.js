@@ -28,7 +28,7 @@ export function KV_saveDict(list) {
     localStorage.setItem(KV_WORD_KEY, KV_dictText(list));
     return true;
   } catch (err) {
-    alert(`易错词库保存失败：${msgOf(err)}（本次修改未保存）`);
+    alert(`易错词库保存失败：${KV_errorText(err)}（本次修改未保存）`);
     return false;
   }
 }
@@ -148,7 +148,7 @@ export async function KV_dictImportCsv() {
   try {
     parsed = KV_parseDictCsv(await KV_invoke('kv_dict_import', { path }));
   } catch (err) {
-    alert(`导入词库失败：${msgOf(err)}`);
+    alert(`导入词库失败：${KV_errorText(err)}`);
     return;
   }
   if (parsed.error) {
@@ -175,7 +175,7 @@ export async function KV_dictExportCsv() {
   try {
     await KV_invoke('kv_dict_export', { path, json: KV_formatDictCsv(dict) });
   } catch (err) {
-    alert(`导出词库失败：${msgOf(err)}`);
+    alert(`导出词库失败：${KV_errorText(err)}`);
     return;
   }
   alert(`词库导出成功：${KV_baseName(path)}（共 ${dict.length} 条）`);
