@@ -6,6 +6,7 @@
 
 #include "encoding/gb18030_tables.h"
 #include "encoding/utf8_append.h"
+#include "encoding/utf8_step.h"
 
 namespace lintora {
 
@@ -56,36 +57,10 @@ MappedText utf8_lenient(std::string_view bytes, size_t base, std::string label) 
       ++i;
       continue;
     }
-    size_t needed;
-    unsigned char lower = 0x80, upper = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      needed = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      needed = 2;
-      if (b == 0xE0) lower = 0xA0;
-      if (b == 0xED) upper = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      needed = 3;
-      if (b == 0xF0) lower = 0x90;
-      if (b == 0xF4) upper = 0x8F;
-    } else {
-      out.emit(kReplacement, base + i);
-      ++i;
-      continue;
-    }
-    size_t seen = 0, j = i + 1;
-    while (seen < needed && j < n && p[j] >= lower && p[j] <= upper) {
-      lower = 0x80;
-      upper = 0xBF;
-      ++seen;
-      ++j;
-    }
-    if (seen == needed) {
-      out.copy(bytes.substr(i, j - i), base + i);
-    } else {
-      out.emit(kReplacement, base + i);
-    }
-    i = j;
+    const Utf8Step step = utf8_step(p, i, n);
+    if (step.ok) out.copy(bytes.substr(i, step.length), base + i);
+    else out.emit(kReplacement, base + i);
+    i += step.length;
   }
   return out.finish(std::move(label), base + n);
 }

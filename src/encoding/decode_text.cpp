@@ -1,6 +1,8 @@
 // Encoding detection: byte-order marks, then UTF-8 (strict, or with a few bad bytes), else gb18030.
 #include "encoding/decode_text.h"
 
+#include "encoding/utf8_step.h"
+
 namespace lintora {
 
 namespace {
@@ -26,31 +28,13 @@ Utf8Scan scan_utf8(std::string_view bytes) {
       ++i;
       continue;
     }
-    size_t needed = 0;
-    unsigned char lower = 0x80, upper = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      needed = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      needed = 2;
-      if (b == 0xE0) lower = 0xA0;
-      if (b == 0xED) upper = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      needed = 3;
-      if (b == 0xF0) lower = 0x90;
-      if (b == 0xF4) upper = 0x8F;
-    }
-    size_t k = 1;
-    while (needed != 0 && k <= needed && i + k < n && p[i + k] >= lower && p[i + k] <= upper) {
-      ++k;
-      lower = 0x80;
-      upper = 0xBF;
-    }
-    if (needed != 0 && k == needed + 1) {
+    const Utf8Step step = utf8_step(p, i, n);
+    if (step.ok) {
       ++scan.multibyte;
     } else {
       if (scan.errors++ == 0) scan.first_error = i;
     }
-    i += k;
+    i += step.length;
   }
   return scan;
 }

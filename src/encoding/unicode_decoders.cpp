@@ -4,6 +4,7 @@
 
 #include "encoding/decode_text.h"
 #include "encoding/utf8_append.h"
+#include "encoding/utf8_step.h"
 
 namespace lintora {
 
@@ -44,38 +45,10 @@ std::string decode_utf8_lenient(std::string_view bytes) {
       i += run;
       continue;
     }
-    const unsigned char b = p[i];
-    size_t needed;
-    unsigned char lower = 0x80, upper = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      needed = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      needed = 2;
-      if (b == 0xE0) lower = 0xA0;
-      if (b == 0xED) upper = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      needed = 3;
-      if (b == 0xF0) lower = 0x90;
-      if (b == 0xF4) upper = 0x8F;
-    } else {
-      append_utf8(out, kReplacement);
-      ++i;
-      continue;
-    }
-    size_t seen = 0;
-    size_t j = i + 1;
-    while (seen < needed && j < n && p[j] >= lower && p[j] <= upper) {
-      lower = 0x80;
-      upper = 0xBF;
-      ++seen;
-      ++j;
-    }
-    if (seen == needed) {
-      out.append(bytes.data() + i, j - i);
-    } else {
-      append_utf8(out, kReplacement);  // the byte at j (if any) starts afresh
-    }
-    i = j;
+    const Utf8Step step = utf8_step(p, i, n);
+    if (step.ok) out.append(bytes.data() + i, step.length);
+    else append_utf8(out, kReplacement);  // the byte after the subpart (if any) starts afresh
+    i += step.length;
   }
   return out;
 }
