@@ -4,6 +4,9 @@
 #include "align/robust_align.h"
 
 #include <algorithm>
+#include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "align/align_engine.h"
 #include "align/dp_core.h"
@@ -40,6 +43,30 @@ bool any_break(const std::vector<bool>& brk, size_t from, size_t to) {  // some 
   for (size_t q = from; q < to && q < brk.size(); ++q)
     if (brk[q]) return true;
   return false;
+}
+
+// How a punctuation mark of the script (as written, not folded) binds: opening marks (quotes,
+// brackets, book-title marks) belong to the text after them, straight quotes to either side, every
+// other mark to the text before it.
+enum class MarkSide { kNone, kBefore, kAfter, kEither };
+
+MarkSide mark_side(const PreparedSource& src, size_t p) {
+  if (!is_robust_punct(src.text.folded[p])) return MarkSide::kNone;
+  static constexpr std::u32string_view kOpening = U"“‘（《「『【〔〖〈〘〚｛［([{<";
+  const char32_t c = decode_utf8_at(src.text.text, src.text.offsets[p]).code;
+  if (c == U'"' || c == U'\'' || c == U'＂' || c == U'＇') return MarkSide::kEither;
+  return kOpening.find(c) != std::u32string_view::npos ? MarkSide::kAfter : MarkSide::kBefore;
+}
+
+// A run [s, e) without the marks at its start that end the text before it, and without the marks at its
+// end that open the text after it: a line never begins with the previous sentence's 。. A run of
+// punctuation alone stays as it is.
+std::pair<size_t, size_t> trim_foreign_marks(const PreparedSource& src, size_t s, size_t e) {
+  size_t a = s, z = e;
+  while (a < z && mark_side(src, a) == MarkSide::kBefore) ++a;
+  while (z > a && mark_side(src, z - 1) == MarkSide::kAfter) --z;
+  if (a == z) return {s, e};
+  return {a, z};
 }
 
 // The content characters (not robust punctuation) of the source in [from, to).
@@ -182,6 +209,17 @@ std::vector<SubtitleResult> run_robust_align(std::span<const Subtitle> subtitles
   const size_t ls = src.size();
   const size_t m = part.placed.size();
   std::vector<LineRun> runs(m);
+  // Moves an aligned line's run over punctuation only: its differences and its confidence stay.
+  auto extend_run = [&](size_t k, size_t s, size_t e) {
+    SubtitleResult& r = results[part.placed[k]];
+    SubtitleResult moved = align_to_run(subtitles[part.placed[k]], placed[k], src, s, e, flag_punct, ws);
+    moved.confidence = r.confidence;
+    moved.matched = r.matched;
+    moved.note = r.note;
+    r = std::move(moved);
+    runs[k].start = s;
+    runs[k].end = e;
+  };
   for (size_t k = 0; k < m; ++k) {
     if (progress != nullptr) progress->advance(AlignProgress::kMatch, k, m);
     const size_t i = part.placed[k];
@@ -206,6 +244,10 @@ std::vector<SubtitleResult> run_robust_align(std::span<const Subtitle> subtitles
       results[i] = unaligned_result(subtitles[i], kNoteEmptyMatch);
       continue;
     }
+    const size_t snapped = s;
+    std::tie(s, e) = trim_foreign_marks(src, s, e);
+    // The marks that end the text before the run go to the line that run belongs to.
+    if (s > snapped && k > 0 && runs[k - 1].aligned && runs[k - 1].end == snapped) extend_run(k - 1, runs[k - 1].start, s);
     Alignment al;
     SubtitleResult r = align_to_run(subtitles[i], sub, src, s, e, flag_punct, ws, &al);
     // A run that crosses a paragraph end keeps only the side the line's own characters match.
@@ -260,8 +302,10 @@ std::vector<SubtitleResult> run_robust_align(std::span<const Subtitle> subtitles
       continue;
     const PreparedSubtitle& sub = subs[i];  // not placed, so still here
     const size_t length = content_length({sub.text.folded.data(), sub.size()});
-    const size_t from = runs[k].end, to = runs[k + 1].start;
-    if (length == 0 || to <= from) continue;
+    if (length == 0 || runs[k + 1].start <= runs[k].end) continue;
+    // The marks that end the earlier line's sentence are its own, an opening mark the later line's.
+    const auto [from, to] = trim_foreign_marks(src, runs[k].end, runs[k + 1].start);
+    if (to <= from) continue;
     const size_t gap = content_between(src, from, to);
     if (gap + kGapSlack < length || gap > length + kGapSlack) continue;
     Alignment al;
@@ -272,6 +316,8 @@ std::vector<SubtitleResult> run_robust_align(std::span<const Subtitle> subtitles
     r.matched = r.confidence >= 0.45;
     r.note = note_for(r.matched, r.confidence);
     results[i] = std::move(r);
+    if (from > runs[k].end) extend_run(k, runs[k].start, from);
+    if (to < runs[k + 1].start) extend_run(k + 1, to, runs[k + 1].end);
   }
   return results;
 }

@@ -245,6 +245,37 @@ TEST(RobustEvidence, LeftOutLineOfNearHomophonesFillsTheGapItWasReadFrom) {
   EXPECT_FALSE(selected(ad_lib[2]));
 }
 
+TEST(RobustEvidence, RunsKeepPunctuationOnTheSideItBelongsTo) {
+  // The middle line is left out by placement and fills the gap between its read neighbours; the 。
+  // (or closing quote) that ends the first sentence stays with the first line, an opening quote goes
+  // with the text it opens.
+  struct Case {
+    const char* name;
+    const char* script;
+    std::vector<std::string> runs;  // every line's source text
+  };
+  const Case cases[] = {
+      {"sentence end before a paragraph end", "国家统计局今天发布数据。\n城市人口正逐年增长。\n农村人口继续减少。\n",
+       {"国家统计局今天发布数据。", "城市人口正逐年增长。", "农村人口继续减少。"}},
+      {"sentence end inside a paragraph", "国家统计局今天发布数据。城市人口正逐年增长。农村人口继续减少。",
+       {"国家统计局今天发布数据。", "城市人口正逐年增长。", "农村人口继续减少。"}},
+      {"comma and quotes", "国家统计局今天发布数据，“城市人口正逐年增长”，农村人口继续减少。",
+       {"国家统计局今天发布数据，", "“城市人口正逐年增长”，", "农村人口继续减少。"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto results =
+        run_robust_align(subtitles_of({"国家统计局今天发布数据", "层四仍口怎足连增长", "农村人口继续减少"}), c.script, true);
+    ASSERT_EQ(results.size(), c.runs.size());
+    for (std::size_t k = 0; k < c.runs.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(results[k].source_text, c.runs[k]);
+      EXPECT_TRUE(results[k].matched);
+    }
+    EXPECT_GE(results[1].confidence, 0.8);
+  }
+}
+
 TEST(RobustEvidence, AdLibBesideUnreadScriptStaysBelowTheCut) {
   // An ad-lib that happens to share a few sounds with the script it replaced, inside one paragraph:
   // its neighbours do not join it, so its differences are weighed by cost alone.
