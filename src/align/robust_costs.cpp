@@ -40,6 +40,20 @@ void RobustWindow::prepare(const char32_t* ch, std::size_t m) {
     filter[j] = reading_filter(i);
     key[j] = robust_key(ch[j]);
   }
+  share_latin_word_skips(ch, m, skip.data());
+}
+
+void share_latin_word_skips(const char32_t* ch, std::size_t m, double* skip) {
+  for (std::size_t j = 0; j < m;) {
+    if (!is_latin_letter(ch[j])) {
+      ++j;
+      continue;
+    }
+    std::size_t end = j;
+    while (end < m && is_latin_letter(ch[end])) ++end;
+    const double share = kLatinWordSkip / static_cast<double>(end - j);
+    for (; j < end; ++j) skip[j] = share;
+  }
 }
 
 bool robust_homophone(char32_t a, char32_t b) {

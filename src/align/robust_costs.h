@@ -20,6 +20,21 @@ double robust_pair_cost(char32_t a, char32_t b);
 // The cost of leaving out one character on either side: 0 for robust punctuation, else 1.
 inline double robust_skip_cost(char32_t c) { return is_robust_punct(c) ? 0.0 : 1.0; }
 
+// A Latin letter (ASCII or full-width, either case).
+inline bool is_latin_letter(char32_t c) {
+  c = width_fold(c);
+  return c >= U'a' && c <= U'z';
+}
+
+// What leaving out a whole word of Latin letters of the script costs: a Mandarin recogniser writes
+// such a word as characters of its sound or drops it, so the word counts as one difference, and a
+// little less than one character so that a run keeps the word rather than lose a character beside it.
+inline constexpr double kLatinWordSkip = 0.8;
+
+// Overwrites skip[j] of every Latin letter among ch[0..m) with its share of kLatinWordSkip: a
+// letter of a word of L letters costs kLatinWordSkip / L.
+void share_latin_word_skips(const char32_t* ch, std::size_t m, double* skip);
+
 // The packed reading ids of every character of the hanzi block (nine bits each, id + 1, low first,
 // 0 ends), built once per process; every hanzi of the pinyin table lies in this block.
 inline constexpr char32_t kHanziFirst = 0x4E00;

@@ -234,9 +234,53 @@ LineEvidence weigh_differences(std::span<const AlignOp> ops) {
     if (a && b && *a == *b) std::fill(by_value.begin() + k, by_value.begin() + e, true);
     k = e;
   }
+  // A Latin-letter word of the script: the line wrote it as characters of its sound (letters paired
+  // with other characters), or dropped it whole, which is one difference priced as the tables price it.
+  std::vector<double> word_skip(n, 1.0);
+  std::vector<bool> word_start(n, false), word_said(n, false);
+  for (std::size_t k = 0; k < n;) {
+    if (ops[k].src_ch == kNoChar || !is_latin_letter(ops[k].src_ch)) {
+      ++k;
+      continue;
+    }
+    std::size_t e = k, letters = 0;
+    bool said = false;
+    for (; e < n && (ops[e].src_ch == kNoChar || is_latin_letter(ops[e].src_ch)); ++e) {
+      if (ops[e].src_ch == kNoChar) continue;
+      ++letters;
+      said = said || ops[e].sub_ch != kNoChar;
+    }
+    while (e > k && ops[e - 1].src_ch == kNoChar) --e;  // the line's own characters after the word are its own
+    std::vector<char32_t> chars;
+    for (std::size_t x = k; x < e; ++x)
+      if (ops[x].src_ch != kNoChar) chars.push_back(ops[x].src_ch);
+    std::vector<double> shares(chars.size(), 1.0);
+    share_latin_word_skips(chars.data(), chars.size(), shares.data());
+    for (std::size_t x = k, c = 0; x < e; ++x) {
+      if (ops[x].src_ch == kNoChar) continue;
+      word_skip[x] = shares[c++];
+      word_said[x] = said;
+    }
+    word_start[k] = letters > 0;
+    k = e;
+  }
   for (std::size_t k = 0; k < n; ++k) {
     const AlignOp& op = ops[k];
     const bool has_sub = op.sub_ch != kNoChar, has_src = op.src_ch != kNoChar;
+    if (has_src && is_latin_letter(op.src_ch)) {
+      if (has_sub) {
+        ev.cost += robust_pair_cost(op.sub_ch, op.src_ch);
+        const bool letter = is_latin_letter(op.sub_ch);
+        if (!is_robust_punct(op.sub_ch)) ++ev.content;
+        if (robust_key(op.sub_ch) == robust_key(op.src_ch)) ++ev.equal;
+        else if (letter || is_robust_punct(op.sub_ch)) ++ev.other;
+        else ++ev.transliterated;
+      } else {
+        ev.cost += word_skip[k];
+        if (word_start[k] && !word_said[k]) ++ev.dropped;
+      }
+      continue;
+    }
     const bool sub_content = has_sub && !is_robust_punct(op.sub_ch);
     if (sub_content) ++ev.content;
     if (by_value[k]) {
@@ -267,7 +311,7 @@ LineEvidence weigh_differences(std::span<const AlignOp> ops) {
 
 bool recogniser_like(const LineEvidence& ev) {
   const double n = static_cast<double>(std::max<std::size_t>(1, ev.content));
-  const double alike = static_cast<double>(ev.equal + ev.sound + ev.look_alike);
+  const double alike = static_cast<double>(ev.equal + ev.sound + ev.look_alike + ev.transliterated);
   const double equal = static_cast<double>(ev.equal);
   return alike >= kMinAlikeShare * n && ev.equal >= 1 && (equal >= kMinEqualShare * n || alike >= kMostlyAlikeShare * n);
 }
@@ -277,7 +321,7 @@ double evidence_confidence(const LineEvidence& ev, bool firmly_placed) {
   const double plain = 1.0 - ev.cost / n;
   double conf = plain;
   if (firmly_placed && recogniser_like(ev)) {
-    const double weighed = kWeightSound * static_cast<double>(ev.sound) +
+    const double weighed = kWeightSound * static_cast<double>(ev.sound + ev.transliterated) +
                            kWeightLookAlike * static_cast<double>(ev.look_alike) +
                            kWeightFiller * static_cast<double>(ev.fillers) +
                            kWeightDropped * static_cast<double>(ev.dropped) +

@@ -36,9 +36,10 @@ struct LineEvidence {
   std::size_t sound = 0;          // homophones and near-homophones
   std::size_t look_alike = 0;
   std::size_t other = 0;          // other substitutions
+  std::size_t transliterated = 0; // characters written for the sound of a Latin-letter word of the script
   std::size_t fillers = 0;        // hesitations the line adds
   std::size_t extra = 0;          // other characters the line adds
-  std::size_t dropped = 0;        // script characters the line lacks
+  std::size_t dropped = 0;        // script characters the line lacks (a Latin-letter word counts once)
 };
 
 // Weighs the ops of a full robust alignment of a line against its run.

@@ -1,7 +1,9 @@
 // The robust cost model: rule order, punctuation neutrality, width twins, pinyin homophones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "align/char_classes.h"
@@ -51,6 +53,34 @@ TEST(RobustCosts, Pairs) {
   EXPECT_DOUBLE_EQ(robust_skip_cost(U'…'), 0.0);
   EXPECT_DOUBLE_EQ(robust_skip_cost(U'好'), 1.0);
   EXPECT_DOUBLE_EQ(robust_skip_cost(U'1'), 1.0);
+}
+
+TEST(RobustCosts, LatinWordOfTheScriptCostsOneDifferenceWhenLeftOut) {
+  struct Case {
+    const char32_t* window;
+    std::vector<double> skip;
+  };
+  const double w = kLatinWordSkip;
+  const Case cases[] = {
+      {U"今天ZOL就来", {1, 1, w / 3, w / 3, w / 3, 1, 1}},
+      {U"萨Odessa的", {1, w / 6, w / 6, w / 6, w / 6, w / 6, w / 6, 1}},
+      {U"E、情人", {w, 0, 1, 1}},                        // one letter is a word too; the mark costs nothing
+      {U"ＡＭＤ和AMD", {w / 3, w / 3, w / 3, 1, w / 3, w / 3, w / 3}},  // full-width letters as well
+      {U"3G网络", {1, w, 1, 1}},                          // a digit is not a letter
+  };
+  for (const Case& c : cases) {
+    std::u32string window(c.window);
+    SCOPED_TRACE(testing::PrintToString(window.size()));
+    RobustWindow win;
+    win.prepare(window.data(), window.size());
+    ASSERT_EQ(win.skip.size(), c.skip.size());
+    double word = 0;
+    for (std::size_t j = 0; j < c.skip.size(); ++j) {
+      EXPECT_DOUBLE_EQ(win.skip[j], c.skip[j]) << j;
+      if (is_latin_letter(window[j])) word += win.skip[j];
+    }
+    EXPECT_LT(word, static_cast<double>(std::count_if(window.begin(), window.end(), is_latin_letter)) + 1e-9);
+  }
 }
 
 TEST(RobustCosts, PlainPunctuationIsRobustPunctuation) {

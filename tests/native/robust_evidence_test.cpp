@@ -276,6 +276,40 @@ TEST(RobustEvidence, RunsKeepPunctuationOnTheSideItBelongsTo) {
   }
 }
 
+TEST(RobustEvidence, LatinWordOfTheScriptThatTheRecogniserDroppedOrSpeltInCharacters) {
+  // A Mandarin recogniser writes no Latin letters: it drops a word such as "Odessa" or writes
+  // characters of its sound (佛特利 for FortLee). The word is one difference, the line keeps it in
+  // its run, and the proposal is the script's.
+  struct Case {
+    const char* name;
+    std::string line, run;
+  };
+  const Case cases[] = {
+      {"word dropped", "对敖德萨的央行金库展开刑事调查", "对敖德萨Odessa的央行金库展开刑事调查，"},
+      {"word dropped beside a dropped character", "今天就来教你如何选购无线耳机", "今天ZOL就来教你如何让选购无线耳机。"},
+      {"word written in characters", "以致他们为报复佛特利市的警察", "以致他们为报复FortLee市的警察。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string script = "乌克兰检方周三宣布，\n" + c.run + "\n结果发现金库里全是镀了金的铅块。\n";
+    const auto results =
+        run_robust_align(subtitles_of({"乌克兰检方周三宣布", c.line, "结果发现金库里全是镀了金的铅块"}), script, true);
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[1].source_text, c.run);
+    EXPECT_EQ(results[1].corrected_text, c.run);
+    EXPECT_TRUE(selected(results[1])) << results[1].confidence;
+    // the neighbours keep their own words
+    EXPECT_EQ(results[0].source_text, "乌克兰检方周三宣布，");
+    EXPECT_EQ(results[2].source_text, "结果发现金库里全是镀了金的铅块。");
+  }
+  // A line that says nothing of the word's sound is no transliteration: it stays below the cut.
+  const std::string script = "乌克兰检方周三宣布，\n以致他们为报复FortLee市的警察。\n结果发现金库里全是镀了金的铅块。\n";
+  const auto reworded =
+      run_robust_align(subtitles_of({"乌克兰检方周三宣布", "大家好欢迎收看今天的节目", "结果发现金库里全是镀了金的铅块"}),
+                       script, true);
+  EXPECT_FALSE(selected(reworded[1]));
+}
+
 TEST(RobustEvidence, AdLibBesideUnreadScriptStaysBelowTheCut) {
   // An ad-lib that happens to share a few sounds with the script it replaced, inside one paragraph:
   // its neighbours do not join it, so its differences are weighed by cost alone.
