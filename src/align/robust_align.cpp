@@ -119,7 +119,9 @@ std::vector<Fit> place_leftovers(const PreparedSource& src, const std::vector<bo
     // The later line claims what its own first characters pair with: aligned end to end with the
     // leftover and its run, the script characters it leaves unpaired at the start are not its own.
     size_t claim = 0;
-    if (y - x > 2 * placed[k].size()) {
+    if (content_between(src, x, y) == 0) {
+      // punctuation alone: the paragraph end or the punctuation run below places the boundary
+    } else if (y - x > 2 * placed[k].size()) {
       claim = unpaired_head(placed[k], src, fits[k], ws);
     } else {
       const Alignment al = ws.align(placed[k].view(), src.view(x, fits[k].end));

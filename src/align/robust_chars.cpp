@@ -78,6 +78,15 @@ char32_t simplified_form(char32_t c) {
   return s == 0 ? c : s;
 }
 
+const char32_t* robust_key_table() {
+  static const std::vector<char32_t> table = [] {
+    std::vector<char32_t> t(0x10000);
+    for (char32_t c = 0; c < 0x10000; ++c) t[c] = robust_key(c);
+    return t;
+  }();
+  return table.data();
+}
+
 bool is_robust_punct_slow(char32_t c) {
   for (const CodeRange& r : kRobustPunctRanges)
     if (c >= r.lo && c <= r.hi) return true;

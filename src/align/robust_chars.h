@@ -55,6 +55,11 @@ inline char32_t robust_key(char32_t c) {
   return simplified_form(c);
 }
 
+// robust_key of every character of the Basic Multilingual Plane, built once per process, for loops
+// that key many characters (a character above it is its own key).
+const char32_t* robust_key_table();
+inline char32_t robust_key(char32_t c, const char32_t* table) { return c < 0x10000 ? table[c] : c; }
+
 // The number of characters of t that are not robust punctuation.
 std::size_t content_length(std::u32string_view t);
 

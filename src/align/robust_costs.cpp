@@ -33,14 +33,17 @@ void RobustWindow::prepare(const char32_t* ch, std::size_t m) {
   filter.resize(m);
   key.resize(m);
   packed = packed_reading_table();
+  const char32_t* keys = robust_key_table();
+  bool latin = false;
   for (std::size_t j = 0; j < m; ++j) {
     const std::uint64_t i = robust_char_info(ch[j], packed);
     info[j] = i;
     skip[j] = (i & kInfoPunct) ? 0.0 : 1.0;
     filter[j] = reading_filter(i);
-    key[j] = robust_key(ch[j]);
+    key[j] = robust_key(ch[j], keys);
+    latin = latin || (key[j] >= U'a' && key[j] <= U'z');
   }
-  share_latin_word_skips(ch, m, skip.data());
+  if (latin) share_latin_word_skips(ch, m, skip.data());
 }
 
 void share_latin_word_skips(const char32_t* ch, std::size_t m, double* skip) {

@@ -83,7 +83,7 @@ struct RobustRow {
 
   RobustRow(char32_t a, std::uint8_t homophone_group, std::uint8_t shape_group,
             const std::uint64_t* packed = packed_reading_table())
-      : a(a), key(robust_key(a)), punct(is_robust_punct(a)), hg(homophone_group), sg(shape_group) {
+      : a(a), key(robust_key(a, robust_key_table())), punct(is_robust_punct(a)), hg(homophone_group), sg(shape_group) {
     del = punct ? 0.0 : 1.0;
     readings = robust_char_info(a, packed) & kInfoReadings;
     filter = reading_filter(readings);

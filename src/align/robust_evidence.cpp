@@ -199,6 +199,20 @@ PairKind classify_pair(char32_t sub, char32_t src) {
 LineEvidence weigh_differences(std::span<const AlignOp> ops) {
   LineEvidence ev;
   const std::size_t n = ops.size();
+  // Most lines differ from their run in punctuation at most: nothing to weigh.
+  const char32_t* keys = robust_key_table();
+  bool plain = true;
+  for (const AlignOp& op : ops) {
+    if (op.sub_ch != kNoChar && op.src_ch != kNoChar) {
+      plain = robust_key(op.sub_ch, keys) == robust_key(op.src_ch, keys);
+    } else {
+      plain = is_robust_punct(op.sub_ch != kNoChar ? op.sub_ch : op.src_ch);
+    }
+    if (!plain) break;
+    if (op.sub_ch != kNoChar && !is_robust_punct(op.sub_ch)) ++ev.content, ++ev.equal;
+  }
+  if (plain) return ev;
+  ev = LineEvidence{};
   std::vector<bool> by_value(n, false);
   // The script's 分 and 之 of 百分之 belong to the number after them.
   std::vector<bool> percent_word(n, false);
@@ -236,9 +250,11 @@ LineEvidence weigh_differences(std::span<const AlignOp> ops) {
   }
   // A Latin-letter word of the script: the line wrote it as characters of its sound (letters paired
   // with other characters), or dropped it whole, which is one difference priced as the tables price it.
-  std::vector<double> word_skip(n, 1.0);
-  std::vector<bool> word_start(n, false), word_said(n, false);
-  for (std::size_t k = 0; k < n;) {
+  const bool any_latin =
+      std::any_of(ops.begin(), ops.end(), [](const AlignOp& op) { return op.src_ch != kNoChar && is_latin_letter(op.src_ch); });
+  std::vector<double> word_skip(any_latin ? n : 0, 1.0);
+  std::vector<bool> word_start(any_latin ? n : 0, false), word_said(any_latin ? n : 0, false);
+  for (std::size_t k = 0; any_latin && k < n;) {
     if (ops[k].src_ch == kNoChar || !is_latin_letter(ops[k].src_ch)) {
       ++k;
       continue;
@@ -267,7 +283,7 @@ LineEvidence weigh_differences(std::span<const AlignOp> ops) {
   for (std::size_t k = 0; k < n; ++k) {
     const AlignOp& op = ops[k];
     const bool has_sub = op.sub_ch != kNoChar, has_src = op.src_ch != kNoChar;
-    if (has_src && is_latin_letter(op.src_ch)) {
+    if (any_latin && has_src && is_latin_letter(op.src_ch)) {
       if (has_sub) {
         ev.cost += robust_pair_cost(op.sub_ch, op.src_ch);
         const bool letter = is_latin_letter(op.sub_ch);
@@ -285,6 +301,10 @@ LineEvidence weigh_differences(std::span<const AlignOp> ops) {
     if (sub_content) ++ev.content;
     if (by_value[k]) {
       if (sub_content) ++ev.equal;
+      continue;
+    }
+    if (has_sub && has_src && robust_key(op.sub_ch, keys) == robust_key(op.src_ch, keys)) {
+      ev.equal += sub_content ? 1 : 0;  // costs nothing
       continue;
     }
     if (has_sub && has_src) {

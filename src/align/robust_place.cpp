@@ -74,8 +74,9 @@ std::size_t content_in(const ContentView& cv, std::size_t p0, std::size_t p1) {
 
 std::u32string content_keys(std::u32string_view t) {
   std::u32string content;
+  const char32_t* keys = robust_key_table();
   for (char32_t c : t)
-    if (!is_robust_punct(c)) content.push_back(robust_key(c));
+    if (!is_robust_punct(c)) content.push_back(robust_key(c, keys));
   return content;
 }
 
@@ -193,10 +194,11 @@ void place_gaps(std::u32string_view folded, const ContentView& cv, const std::ve
 
 ContentView build_content_view(std::u32string_view folded) {
   ContentView cv;
+  const char32_t* keys = robust_key_table();
   for (std::size_t p = 0; p < folded.size(); ++p) {
     if (is_robust_punct(folded[p])) continue;
     cv.positions.push_back(p);
-    cv.keys.push_back(robust_key(folded[p]));
+    cv.keys.push_back(robust_key(folded[p], keys));
   }
   return cv;
 }
