@@ -27,8 +27,9 @@ std::vector<bool> paragraph_breaks(const NormalizedText& t) {
   const size_t ls = t.folded.size();
   std::vector<bool> brk(ls + 1, false);
   for (size_t p = 1; p < ls; ++p) {
-    const size_t from = t.offsets[p - 1] + decode_utf8_at(t.text, t.offsets[p - 1]).length;
-    for (size_t at = from; at < t.offsets[p]; ++at) {
+    // A line end is never a byte inside a character's UTF-8 sequence, so the scan may start at its
+    // second byte.
+    for (size_t at = t.offsets[p - 1] + 1; at < t.offsets[p]; ++at) {
       const char c = t.text[at];
       if (c == '\n' || c == '\r') {
         brk[p] = true;

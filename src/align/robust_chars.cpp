@@ -81,7 +81,15 @@ char32_t simplified_form(char32_t c) {
 const char32_t* robust_key_table() {
   static const std::vector<char32_t> table = [] {
     std::vector<char32_t> t(0x10000);
-    for (char32_t c = 0; c < 0x10000; ++c) t[c] = robust_key(c);
+    const std::vector<char32_t>& t2s = t2s_map();
+    for (char32_t c = 0; c < 0x10000; ++c) {
+      if (c < kT2sFirst || (c >= 0xFF01 && c <= 0xFF5E)) {
+        t[c] = robust_key(c);
+      } else {
+        const char32_t simple = t2s[c - kT2sFirst];  // the hanzi area: its simplified form alone
+        t[c] = simple == 0 ? c : simple;
+      }
+    }
     return t;
   }();
   return table.data();

@@ -65,6 +65,22 @@ TEST(RobustWidthFold, FullWidthFormsMeetTheirAsciiForms) {
   }
 }
 
+TEST(RobustKey, TableAgreesWithTheKeyOfEveryCharacter) {
+  const char32_t* table = robust_key_table();
+  std::size_t differ = 0;
+  for (char32_t c = 0; c < 0x10000; ++c) differ += robust_key(c, table) != robust_key(c) ? 1 : 0;
+  EXPECT_EQ(differ, 0u);
+  struct Case {
+    char32_t c, key;
+  };
+  const Case cases[] = {{U'Ａ', U'a'}, {U'Q', U'q'}, {U'５', U'五'}, {U'7', U'七'}, {U'〇', U'零'},
+                        {U'這', U'这'}, {U'鵝', U'鹅'}, {U'。', U'。'}, {0x20000, 0x20000}};
+  for (const Case& k : cases) {
+    EXPECT_EQ(robust_key(k.c, table), k.key) << static_cast<std::uint32_t>(k.c);
+    EXPECT_EQ(robust_key(k.c), k.key) << static_cast<std::uint32_t>(k.c);
+  }
+}
+
 TEST(RobustConfidence, CountsOnlyContentCharacters) {
   EXPECT_EQ(content_length(U"今天,很好."), 4u);
   EXPECT_DOUBLE_EQ(robust_confidence(1.0, U"今天,很好."), 0.75);
