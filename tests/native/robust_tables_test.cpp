@@ -22,16 +22,25 @@ struct Table {
   double& at(std::size_t i, std::size_t j) { return d[i * (m + 1) + j]; }
 };
 
+// Leaving out window character j: a Latin letter costs its share of its word's kLatinWordSkip.
+double window_skip(const std::u32string& w, std::size_t j) {
+  if (!is_latin_letter(w[j])) return robust_skip_cost(w[j]);
+  std::size_t a = j, z = j + 1;
+  while (a > 0 && is_latin_letter(w[a - 1])) --a;
+  while (z < w.size() && is_latin_letter(w[z])) ++z;
+  return kLatinWordSkip / static_cast<double>(z - a);
+}
+
 // The recurrence as written, every step cost taken from the rule functions.
 Table fill(const std::u32string& t, const std::u32string& w, bool fitting) {
   Table tb{t.size(), w.size(), std::vector<double>((t.size() + 1) * (w.size() + 1), 0.0)};
-  for (std::size_t j = 1; j <= w.size(); ++j) tb.at(0, j) = fitting ? 0.0 : tb.at(0, j - 1) + robust_skip_cost(w[j - 1]);
+  for (std::size_t j = 1; j <= w.size(); ++j) tb.at(0, j) = fitting ? 0.0 : tb.at(0, j - 1) + window_skip(w, j - 1);
   for (std::size_t i = 1; i <= t.size(); ++i) {
     tb.at(i, 0) = tb.at(i - 1, 0) + robust_skip_cost(t[i - 1]);
     for (std::size_t j = 1; j <= w.size(); ++j) {
       const double diag = tb.at(i - 1, j - 1) + robust_pair_cost(t[i - 1], w[j - 1]);
       const double up = tb.at(i - 1, j) + robust_skip_cost(t[i - 1]);
-      const double left = tb.at(i, j - 1) + robust_skip_cost(w[j - 1]);
+      const double left = tb.at(i, j - 1) + window_skip(w, j - 1);
       tb.at(i, j) = std::min({diag, up, left});
     }
   }
@@ -52,7 +61,7 @@ FitMatch reference_fit(const std::u32string& t, const std::u32string& w) {
     }
     const double diag = tb.at(i - 1, j - 1) + robust_pair_cost(t[i - 1], w[j - 1]);
     const double up = tb.at(i - 1, j) + robust_skip_cost(t[i - 1]);
-    const double left = tb.at(i, j - 1) + robust_skip_cost(w[j - 1]);
+    const double left = tb.at(i, j - 1) + window_skip(w, j - 1);
     if (up <= diag && up <= left) {
       --i;
     } else {
@@ -78,7 +87,7 @@ Alignment reference_align(const std::u32string& t, const std::u32string& w) {
     } else {
       const double diag = tb.at(i - 1, j - 1) + robust_pair_cost(t[i - 1], w[j - 1]);
       const double up = tb.at(i - 1, j) + robust_skip_cost(t[i - 1]);
-      const double left = tb.at(i, j - 1) + robust_skip_cost(w[j - 1]);
+      const double left = tb.at(i, j - 1) + window_skip(w, j - 1);
       if (diag <= up && diag <= left) {
         out.ops.push_back({i - 1, j - 1, t[i - 1], w[j - 1]});
         --i, --j;
