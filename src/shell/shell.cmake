@@ -41,6 +41,7 @@ add_executable(lintora
   main_thread.cpp
   open_route.cpp
   shell_main.cpp
+  window_close.cpp
   window_drop.cpp
 )
 target_link_libraries(lintora PRIVATE lintora_shell_core lintora::app lintora::core lintora::platform lintora::network
