@@ -10,7 +10,7 @@ import { KV_hasDiff, KV_defaultApplied, KV_isDefaultApplied, KV_editCount } from
 import { KV_applyPunctPolicy, KV_punctPolicyOf, KV_PUNCT_POLICY_KEY } from './punctpolicy.js';
 import { KV_loadDict, KV_dictInit, KV_dictOpen } from './dict.js';
 import {
-  reviewView, KV_visibleRows, KV_actionRows, KV_reviewAction, KV_recordRun, KV_rendered,
+  reviewView, KV_visibleRows, KV_actionRows, KV_reviewAction, KV_recordRun, KV_rendered, KV_reviewChanged,
 } from './reviewview.js';
 import { KV_bulkRows } from './find.js';
 
@@ -388,6 +388,7 @@ function onType(ev) {
   const r = state.results[Number(box.dataset.i)];
   if (!r || !r.matched) return;
   r.corrected_text = box.value;
+  KV_reviewChanged();
   if (!state.applied.has(r.index)) {
     state.applied.add(r.index);
     const tick = box.closest('.row')?.querySelector('input.ap');
