@@ -78,6 +78,22 @@ export function KV_reviewAction(name, fn) {
   return value;
 }
 
+// Ticks (on) or unticks the row at position k as one step; costs the row, not the list.
+export function KV_tickAction(k, on) {
+  ownHistory();
+  const r = state.results[k];
+  if (!r || state.applied.has(r.index) === on) return;
+  const wasApplied = state.applied.has(r.index);
+  if (on) state.applied.add(r.index);
+  else state.applied.delete(r.index);
+  const step = KV_editStep(on ? `勾选第 ${r.index} 条` : `取消勾选第 ${r.index} 条`, k, r.index, r.corrected_text,
+    r.corrected_text, wasApplied, on);
+  if (KV_undoPush(reviewUndo, step)) {
+    changed();
+    KV_reviewChanged();
+  }
+}
+
 // Records one finished edit of the row at position k.
 export function KV_recordEdit(k, textBefore, wasApplied) {
   ownHistory();
