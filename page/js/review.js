@@ -124,8 +124,9 @@ function setSpacers() {
   view.bottom.style.height = `${Math.round(sumHeights(view.b, view.count))}px`;
 }
 
-// Shows chunks [a, b) and nothing else, keeping what is already there.
-function showRange(a, b) {
+// Shows chunks [a, b) and nothing else, keeping what is already there; the new chunks are measured
+// now, or at the next frame when later is set (no second layout inside the render).
+function showRange(a, b, later = false) {
   const { els } = view;
   for (const [c, el] of els) {
     if (c >= a && c < b) continue;
@@ -148,7 +149,7 @@ function showRange(a, b) {
   }
   view.a = a;
   view.b = b;
-  for (const [c, el] of added) measure(c, el);
+  if (!later) for (const [c, el] of added) measure(c, el);
   setSpacers();
 }
 
@@ -222,8 +223,8 @@ function buildList(list, idx) {
     showRange(0, count);
     return;
   }
-  showRange(...wantedRange());
-  follow();
+  showRange(...wantedRange(), true);
+  onScroll();
   const target = root || window;
   target.addEventListener('scroll', onScroll, { passive: true });
   window.addEventListener('resize', onScroll);
@@ -286,6 +287,11 @@ function sameRows(a, b) {
   if (a.length !== b.length) return false;
   for (let j = 0; j < a.length; j++) if (a[j] !== b[j]) return false;
   return true;
+}
+
+// How many rows the list shows (after the filter).
+export function KV_shownRowCount() {
+  return view && view.results === state.results ? view.idx.length : KV_visibleRows().length;
 }
 
 // Makes sure the row of result position k is in the document (its chunk built) and scrolls it to the

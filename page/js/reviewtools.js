@@ -1,7 +1,7 @@
 // The review list's tools: undo and redo buttons, the keyboard, the find bar, the filters, the groups of
 // identical proposals and the key list. The rules live in undo.js, keys.js, find.js and groups.js.
 import { state } from './state.js';
-import { KV_renderResults, KV_renderList, KV_revealRow, KV_toggleTick } from './review.js';
+import { KV_renderResults, KV_renderList, KV_revealRow, KV_toggleTick, KV_shownRowCount } from './review.js';
 import {
   reviewView, reviewUndo, KV_visibleRows, KV_reviewAction, KV_recordEdit, KV_reviewUndo, KV_reviewRedo,
   KV_onUndoChange, KV_onRender,
@@ -81,7 +81,7 @@ const BULK_IDS = ['btn-apply-high', 'btn-apply-all', 'btn-ignore-all'];
 // The bulk buttons and the note say whether they act on every row or on the filtered ones.
 function refreshFilterNote() {
   const active = KV_filterActive(reviewView.filter);
-  const n = active ? KV_visibleRows().length : 0;
+  const n = active ? KV_shownRowCount() : 0;
   for (const id of BULK_IDS) {
     const b = $(id);
     if (!b) continue;
@@ -121,6 +121,11 @@ function clearFilter() {
 
 function refreshFind(keep = true) {
   const q = $('find-input').value;
+  if (!q) {
+    find = { hits: [], at: -1 };
+    $('find-count').textContent = KV_hitCount(find.hits, find.at);
+    return;
+  }
   const prevRow = keep && find.at >= 0 ? find.hits[find.at] : -1;
   const hits = KV_findHits(state.results, state.subs, q, KV_visibleRows());
   find = { hits, at: prevRow >= 0 ? hits.indexOf(prevRow) : -1 };
@@ -310,6 +315,15 @@ function onFocusOut(ev) {
   if (e.results === state.results) KV_recordEdit(e.k, e.text, e.applied);
 }
 
+// Runs fn once the next frame has been painted (a timer where nothing is painted).
+function afterPaint(fn) {
+  if (typeof requestAnimationFrame !== 'function') {
+    setTimeout(fn, 0);
+    return;
+  }
+  requestAnimationFrame(() => setTimeout(fn, 0));
+}
+
 // --- binding ------------------------------------------------------------------------------------------------
 
 function syncShown() {
@@ -372,12 +386,23 @@ export function initReviewTools() {
   list.addEventListener('focusout', onFocusOut);
   document.addEventListener('keydown', onKey);
   KV_onUndoChange(refreshUndo);
+  let sidePending = false;
   KV_onRender(() => {
     syncShown();
     refreshUndo();
     refreshFilterNote();
-    renderGroups();
-    renderUnbacked();
+    // New results: the groups and the two lists (a pass over all rows each) come after the list is painted.
+    if (groups.results === state.results && unbacked.results === state.results) {
+      renderGroups();
+      renderUnbacked();
+    } else if (!sidePending) {
+      sidePending = true;
+      afterPaint(() => {
+        sidePending = false;
+        renderGroups();
+        renderUnbacked();
+      });
+    }
     if (!$('find-bar').hidden) refreshFind();
   });
   // The reset and a history load show or hide the legend without rendering: follow it.

@@ -96,9 +96,10 @@ test('a killed program offers the unfinished review at the next start, and resto
   const offer = await s().text('#restore-text');
   assert.match(offer, /^恢复上次未完成的校对（programme\.srt，\d{4}-\d\d-\d\d \d\d:\d\d）$/);
   await app.screenshot('offer-large');
-  await s().setWindowRect({ width: 960, height: 640 });
+  // The smallest window the program allows.
+  await s().setWindowRect({ width: 900, height: 620 });
   await new Promise((r) => setTimeout(r, 400));
-  await app.screenshot('offer-small');
+  await app.screenshot('offer-smallest');
   await s().setWindowRect({ width: 1280, height: 860 });
 
   await s().click('#restore-yes');
@@ -119,6 +120,10 @@ test('a close request with work not exported asks; an export clears what is kept
   await s().waitForScript("!document.getElementById('close-modal').hidden");
   assert.match(await s().text('#close-msg'), /programme\.srt 有尚未导出的修改/);
   await app.screenshot('close-question');
+  await s().setWindowRect({ width: 900, height: 620 });
+  await new Promise((r) => setTimeout(r, 400));
+  await app.screenshot('close-question-smallest');
+  await s().setWindowRect({ width: 1280, height: 860 });
   await s().click('#close-cancel');
   assert.equal(await s().execute("return document.getElementById('close-modal').hidden;"), true);
 
