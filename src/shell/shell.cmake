@@ -54,5 +54,8 @@ if(LINTORA_BUILD_TESTS)
   if(XTST_FOUND)
     add_executable(lintora-drag-source ${PROJECT_SOURCE_DIR}/tests/e2e/tools/drag_source.c)
     target_link_libraries(lintora-drag-source PRIVATE PkgConfig::GTK3 PkgConfig::XTST)
+    # Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
+    add_executable(lintora-close-request ${PROJECT_SOURCE_DIR}/tests/e2e/tools/close_request.c)
+    target_link_libraries(lintora-close-request PRIVATE PkgConfig::XTST)
   endif()
 endif()

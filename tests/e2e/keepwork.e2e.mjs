@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launchApp, tempDir } from './lib/app.mjs';
+import { launchApp, tempDir, buildDir } from './lib/app.mjs';
 import { KV_writeBenchProgramme } from '../../bench/review_data.mjs';
 
 let app;
@@ -34,6 +34,11 @@ function programPid() {
   const pid = Number(out.split('\n')[0]);
   assert.ok(pid > 0, `no program under the driver: ${out}`);
   return pid;
+}
+
+// Asks the window to close as the window manager's close button does (helper built with the tests).
+function closeRequest() {
+  execFileSync(path.join(buildDir, 'src', 'shell', 'lintora-close-request'), [String(programPid())]);
 }
 
 async function check() {
@@ -114,9 +119,10 @@ test('a killed program offers the unfinished review at the next start, and resto
   await app.screenshot('restored');
 });
 
-test('a close request with work not exported asks; an export clears what is kept', async () => {
-  // The restored work is still not exported: the shell's close request is answered by a question.
-  await s().execute("window.__KV_SHELL__.__event('close-requested', {}); return true;");
+test('the close button with work not exported asks first; an export clears what is kept and closing asks no more', async () => {
+  // The restored work is still not exported: the window's close button brings a question instead.
+  const pid = programPid();
+  closeRequest();
   await s().waitForScript("!document.getElementById('close-modal').hidden");
   assert.match(await s().text('#close-msg'), /programme\.srt 有尚未导出的修改/);
   await app.screenshot('close-question');
@@ -126,6 +132,7 @@ test('a close request with work not exported asks; an export clears what is kept
   await s().setWindowRect({ width: 1280, height: 860 });
   await s().click('#close-cancel');
   assert.equal(await s().execute("return document.getElementById('close-modal').hidden;"), true);
+  assert.equal(programPid(), pid, 'the program still runs');
 
   const out = path.join(files, 'out.srt');
   await app.stubDialogs({ save: [out] });
@@ -135,9 +142,8 @@ test('a close request with work not exported asks; an export clears what is kept
   assert.match(fs.readFileSync(out, 'utf8'), /手改的第三句/);
   await s().waitFor(async () => (await keptOnDisk()) === null, { timeout: 8000, message: 'kept review cleared' });
 
-  // Nothing unexported: a close request closes without a question (the program ends).
-  const pid = programPid();
-  await s().execute("window.__KV_SHELL__.__event('close-requested', {}); return true;");
+  // Nothing unexported: the close button closes without a question (the program ends).
+  closeRequest();
   // Gone, or a zombie its parent has not reaped yet.
   const ended = () => {
     try {
