@@ -13,6 +13,7 @@ import {
   reviewView, KV_visibleRows, KV_actionRows, KV_reviewAction, KV_recordRun, KV_rendered, KV_reviewChanged, KV_tickAction,
 } from './reviewview.js';
 import { KV_bulkRows, KV_filterActive } from './find.js';
+import { KV_chunkRange } from './listwindow.js';
 
 const $ = (id) => document.getElementById(id);
 const esc = KV_escapeHtml;
@@ -161,14 +162,7 @@ function wantedRange() {
   const at = list.getBoundingClientRect();
   // Not laid out (the panel hidden): the first chunk; the rest follows once it is shown.
   if (at.height === 0) return [0, Math.min(count, 1)];
-  const top = box.top - at.top - MARGIN_PX;
-  const bottom = box.bottom - at.top + MARGIN_PX;
-  let y = 0;
-  let a = 0;
-  while (a < count - 1 && y + heightOf(a) < top) y += heightOf(a++);
-  let b = a;
-  while (b < count && y < bottom) y += heightOf(b++);
-  return [a, Math.max(b, a + 1)];
+  return KV_chunkRange(heightOf, count, box.top - at.top - MARGIN_PX, box.bottom - at.top + MARGIN_PX);
 }
 
 // Follows the scroll: the chunks near the view come in, the others go, the rows on show stay put.
