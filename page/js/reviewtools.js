@@ -173,19 +173,29 @@ function closeFind() {
 
 function renderGroups() {
   const box = $('groups');
-  if (groups.results !== state.results) groups = { results: state.results, list: KV_proposalGroups(state.results) };
+  if (groups.results !== state.results) {
+    groups = { results: state.results, list: KV_proposalGroups(state.results), built: null };
+  }
   const list = groups.list;
   box.hidden = list.length === 0 || $('legend').hidden;
   if (box.hidden) return;
+  const el = $('groups-list');
   const shown = list.slice(0, 60);
-  $('groups-list').innerHTML = shown.map((g, n) => {
-    const ticks = KV_groupTicks(g, state.results, state.applied);
-    return `<label class="grp" title="勾选或取消本组全部 ${g.rows.length} 条"><input type="checkbox" class="grp-tick" data-g="${n}"` +
-      `${ticks === 'all' ? ' checked' : ''}${ticks === 'some' ? ' data-some="1"' : ''}> ` +
+  // Built once per result list; a tick only sets the boxes again.
+  if (groups.built !== el || el.children.length !== shown.length) {
+    el.innerHTML = shown.map((g, n) =>
+      `<label class="grp" title="勾选或取消本组全部 ${g.rows.length} 条"><input type="checkbox" class="grp-tick" data-g="${n}"> ` +
       `<span class="grp-from">${KV_escapeHtml(g.from)}</span>→<span class="grp-to">${KV_escapeHtml(g.to)}</span>` +
-      `<b class="grp-n">${g.rows.length}</b> 条</label>`;
-  }).join('');
-  for (const b of document.querySelectorAll('#groups-list input[data-some]')) b.indeterminate = true;
+      `<b class="grp-n">${g.rows.length}</b> 条</label>`).join('');
+    groups.built = el;
+  }
+  const boxes = el.querySelectorAll('input.grp-tick');
+  shown.forEach((g, n) => {
+    const ticks = KV_groupTicks(g, state.results, state.applied);
+    const b = boxes[n];
+    b.checked = ticks === 'all';
+    b.indeterminate = ticks === 'some';
+  });
   $('groups-count').textContent = String(list.length);
 }
 
