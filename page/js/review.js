@@ -45,7 +45,7 @@ function fixedCells(r, sub) {
   return html;
 }
 
-function rowHtml(r, sub, i) {
+function rowHtml(r, sub, i, ticked) {
   const has = KV_hasDiff(r);
   let cls = r.matched ? (has ? 'row has-diff' : 'row') : 'row no-match';
   if (i === reviewView.current) cls += ' current';
@@ -59,7 +59,7 @@ function rowHtml(r, sub, i) {
   return `<div class="${cls}" data-i="${i}">${fixedCells(r, sub)}` +
     `<div class="c-fix"><div class="c-label">修正后文本</div>${fix}</div>` +
     '<div class="c-status"><label class="apply">' +
-    `<input type="checkbox" class="ap" data-i="${i}"${state.applied.has(r.index) ? ' checked' : ''}${r.matched ? '' : ' disabled'}>` +
+    `<input type="checkbox" class="ap" data-i="${i}"${ticked ? ' checked' : ''}${r.matched ? '' : ' disabled'}>` +
     ` 应用修正</label><span class="conf-chip ${chip.cls}"${note}>${chip.text}</span></div></div>`;
 }
 
@@ -73,9 +73,44 @@ const MARGIN_PX = 800;
 const ROW_GUESS_PX = 150;
 let view = null;
 
-function rowAt(j) {
+// The markup of list row j without its tick (what a tick does not change), and its tick.
+function baseAt(j) {
   const i = view.idx[j];
-  return rowHtml(state.results[i], state.subs[i], i);
+  return rowHtml(state.results[i], state.subs[i], i, false);
+}
+
+function tickAt(j) {
+  return state.applied.has(state.results[view.idx[j]].index);
+}
+
+// The markup of list row j as shown; remembers its parts for later patches.
+function rowAt(j) {
+  const base = baseAt(j);
+  const tick = tickAt(j);
+  view.html[j] = base;
+  view.ticks[j] = tick;
+  if (!tick) return base;
+  const i = view.idx[j];
+  return rowHtml(state.results[i], state.subs[i], i, true);
+}
+
+// Brings row j of a chunk element up to date: the whole row when its markup changed (returned
+// true), the tick box alone when only the tick did.
+function patchAt(el, j, start, tpl) {
+  const base = baseAt(j);
+  const tick = tickAt(j);
+  const rowEl = el.children[j - start];
+  if (base === view.html[j] && rowEl) {
+    if (tick !== view.ticks[j]) {
+      const box = rowEl.querySelector('input.ap');
+      if (box) box.checked = tick;
+      view.ticks[j] = tick;
+    }
+    return false;
+  }
+  tpl.innerHTML = rowAt(j);
+  if (rowEl) el.replaceChild(tpl.content.firstElementChild, rowEl);
+  return true;
 }
 
 function chunkEl(c) {
@@ -84,7 +119,7 @@ function chunkEl(c) {
   el.dataset.c = String(c);
   const parts = [];
   const end = Math.min(view.idx.length, (c + 1) * CHUNK);
-  for (let j = c * CHUNK; j < end; j++) parts.push(view.html[j] = rowAt(j));
+  for (let j = c * CHUNK; j < end; j++) parts.push(rowAt(j));
   el.innerHTML = parts.join('');
   return el;
 }
@@ -203,7 +238,7 @@ function buildList(list, idx) {
   const root = list.closest('.main') || null;
   const keep = view && view.list === list && view.results === state.results ? view : null;
   view = {
-    list, root, results: state.results, idx, count, html: new Array(idx.length), els: new Map(), a: 0, b: 0,
+    list, root, results: state.results, idx, count, html: new Array(idx.length), ticks: new Array(idx.length), els: new Map(), a: 0, b: 0,
     // Heights measured for the same rows (a filter change keeps the mean, not the chunks).
     heights: new Array(count).fill(0), measuredPx: keep ? keep.measuredPx / Math.max(1, keep.measuredRows) * CHUNK : 0,
     measuredRows: keep && keep.measuredRows > 0 ? CHUNK : 0,
@@ -233,47 +268,26 @@ function buildList(list, idx) {
   };
 }
 
-// Rebuilds the markup of the rows on show; replaces the rows whose markup changed.
+// Brings the rows on show up to date: rows whose markup changed are replaced, a changed tick only
+// sets its box.
 function patchList() {
   const tpl = document.createElement('template');
   for (const [c, el] of view.els) {
     const start = c * CHUNK;
     const end = start + chunkRows(c);
-    const next = [];
-    let changed = 0;
-    for (let j = start; j < end; j++) {
-      const h = rowAt(j);
-      next.push(h);
-      if (h !== view.html[j]) changed++;
-    }
-    if (changed === 0) continue;
-    if (changed > 4) {
-      el.innerHTML = next.join('');
-    } else {
-      for (let j = start; j < end; j++) {
-        const h = next[j - start];
-        if (h === view.html[j]) continue;
-        tpl.innerHTML = h;
-        el.replaceChild(tpl.content.firstElementChild, el.children[j - start]);
-      }
-    }
-    for (let j = start; j < end; j++) view.html[j] = next[j - start];
+    for (let j = start; j < end; j++) patchAt(el, j, start, tpl);
   }
 }
 
-// Re-renders the row of result position k if it is on show (same results, no filter that it could leave).
+// Brings the row of result position k up to date if it is on show (same results, no filter that it
+// could leave); false when the list has to be rendered instead.
 function patchRow(k) {
   if (!view || view.results !== state.results || view.list.firstChild !== view.top) return false;
   const j = view.idx[k] === k ? k : view.idx.indexOf(k);
   if (j < 0) return false;
-  const el = view.els.get(Math.floor(j / CHUNK));
-  if (!el) return true;
-  const h = rowAt(j);
-  if (h === view.html[j]) return true;
-  const tpl = document.createElement('template');
-  tpl.innerHTML = h;
-  el.replaceChild(tpl.content.firstElementChild, el.children[j - Math.floor(j / CHUNK) * CHUNK]);
-  view.html[j] = h;
+  const c = Math.floor(j / CHUNK);
+  const el = view.els.get(c);
+  if (el) patchAt(el, j, c * CHUNK, document.createElement('template'));
   return true;
 }
 
