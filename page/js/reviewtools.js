@@ -4,7 +4,7 @@ import { state } from './state.js';
 import { KV_renderResults, KV_renderList, KV_revealRow, KV_toggleTick, KV_shownRowCount } from './review.js';
 import {
   reviewView, reviewUndo, KV_visibleRows, KV_reviewAction, KV_recordEdit, KV_reviewUndo, KV_reviewRedo,
-  KV_onUndoChange, KV_onRender,
+  KV_onUndoChange, KV_onRender, KV_onReviewChange,
 } from './reviewview.js';
 import { KV_undoTitle } from './undo.js';
 import { KV_KEY_HELP, KV_keyCommand, KV_needsHuman, KV_isDiffRow, KV_stepRow } from './keys.js';
@@ -119,6 +119,9 @@ function clearFilter() {
 
 // --- find ----------------------------------------------------------------------------------------------
 
+// Bumped by every change of the review: the find bar's hits are computed again after one.
+let reviewVersion = 0;
+
 function refreshFind(keep = true) {
   const q = $('find-input').value;
   if (!q) {
@@ -127,8 +130,10 @@ function refreshFind(keep = true) {
     return;
   }
   const prevRow = keep && find.at >= 0 ? find.hits[find.at] : -1;
-  const hits = KV_findHits(state.results, state.subs, q, KV_visibleRows());
-  find = { hits, at: prevRow >= 0 ? hits.indexOf(prevRow) : -1 };
+  const key = { q, results: state.results, filter: reviewView.filter, version: reviewVersion };
+  const same = find.key && Object.keys(key).every((n) => find.key[n] === key[n]);
+  const hits = same ? find.hits : KV_findHits(state.results, state.subs, q, KV_visibleRows());
+  find = { hits, at: prevRow >= 0 ? hits.indexOf(prevRow) : -1, key };
   $('find-count').textContent = KV_hitCount(find.hits, find.at);
 }
 
@@ -150,8 +155,10 @@ export function KV_findNext(dir = 1) {
   find.at = at;
   const k = hits[at];
   reviewView.hit = k;
-  markRow('find-hit', k);
-  KV_setCurrentRow(k);
+  reviewView.current = k;
+  // One reveal for both marks.
+  for (const el of document.querySelectorAll('#list .row.current')) el.classList.remove('current');
+  markRow('find-hit', k)?.classList.add('current');
   $('find-count').textContent = KV_hitCount(hits, at);
   return k;
 }
@@ -396,6 +403,7 @@ export function initReviewTools() {
   list.addEventListener('focusout', onFocusOut);
   document.addEventListener('keydown', onKey);
   KV_onUndoChange(refreshUndo);
+  KV_onReviewChange(() => { reviewVersion++; });
   let sidePending = false;
   KV_onRender(() => {
     syncShown();
