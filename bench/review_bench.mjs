@@ -1,9 +1,11 @@
-// Review list figures in the real web view for a two-hour programme (2,000 subtitles, one in three
-// misheard): alignment run, first render, a tick's re-render, a quick operation, typing, the undo of a
-// bulk action, find-next to a far row and a filter change. Prints figures only.
+// Review list figures in the real web view for long programmes (one subtitle in three misheard), for
+// each row count given (default 2,000 and 10,000): alignment run, first render, scrolling, a tick's
+// re-render, a quick operation, typing, the undo of a bulk action, find-next to a far row and a filter
+// change. Prints figures only, with the machine's load before and after.
 //
-//   BUILD_DIR=build xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- node bench/review_bench.mjs [count]
+//   BUILD_DIR=build xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- node bench/review_bench.mjs [count ...]
 import fs from 'node:fs';
+import { execFileSync } from 'node:child_process';
 import { launchApp, tempDir } from '../tests/e2e/lib/app.mjs';
 import { KV_writeBenchProgramme } from './review_data.mjs';
 
@@ -11,11 +13,11 @@ process.env.LIBGL_ALWAYS_SOFTWARE ??= '1';
 process.env.WEBKIT_DISABLE_DMABUF_RENDERER ??= '1';
 process.env.NO_AT_BRIDGE ??= '1';
 
-const count = Number(process.argv[2]) || 2000;
-const dir = tempDir('lintora-review-bench-');
-const { sub, src } = KV_writeBenchProgramme(dir, count);
-const app = await launchApp('review-bench');
-const s = app.session;
+const counts = process.argv.slice(2).map(Number).filter((n) => n > 0);
+if (counts.length === 0) counts.push(2000, 10000);
+const uptime = () => execFileSync('uptime', { encoding: 'utf8' }).trim();
+
+let s;
 
 // Runs an async page body with the review modules at hand; returns its value.
 async function page(body, args = []) {
@@ -42,7 +44,13 @@ const MEASURE = `
 const fmt = (m) => `${m.layout.toFixed(1)} ms (to next frame ${m.frame.toFixed(1)} ms)`;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
+async function bench(count) {
+const dir = tempDir('lintora-review-bench-');
+const { sub, src } = KV_writeBenchProgramme(dir, count);
+const app = await launchApp('review-bench');
+s = app.session;
 try {
+  await s.setWindowRect({ width: 1400, height: 900 });
   await app.stubDialogs({ open: [[sub], [src]] });
   await s.click('#sub-drop');
   await s.waitForScript("!document.getElementById('sub-next').disabled", { timeout: 30000 });
@@ -68,6 +76,28 @@ try {
       return measure(() => { review.KV_renderList(); review.KV_updateStats(); });`));
   }
   console.log(`first render of the list: median ${fmt(firsts.sort((a, b) => a.layout - b.layout)[1])}`);
+
+  // Scrolling: 30 steps of most of a screen down, then a jump back to the top; the longest frame.
+  const scroll = await page(`${MEASURE}
+    const main = document.getElementById('main');
+    main.scrollTop = 0;
+    await frame();
+    const times = [];
+    for (let k = 0; k < 30; k++) {
+      const t0 = performance.now();
+      main.scrollTop += main.clientHeight * 0.8;
+      await frame();
+      times.push(performance.now() - t0);
+    }
+    const t0 = performance.now();
+    main.scrollTop = 0;
+    await frame();
+    times.push(performance.now() - t0);
+    times.sort((a, b) => a - b);
+    return { median: times[Math.floor(times.length / 2)], max: times[times.length - 1],
+      rows: document.querySelectorAll('#list .row').length };`);
+  console.log(`scrolling (31 steps, each to the next painted frame): median ${scroll.median.toFixed(1)} ms, ` +
+    `max ${scroll.max.toFixed(1)} ms; rows in the document: ${scroll.rows}`);
 
   // A tick in the middle of the list: scroll there, let the rows come in, tick a row in view.
   await page(`${MEASURE}
@@ -107,9 +137,14 @@ try {
     return measure(() => { box.value += '字'; box.dispatchEvent(new Event('input', { bubbles: true })); });`);
   console.log(`typing one character: ${fmt(typing)}`);
   // Undo of a bulk action: everything ignored, then 全部应用, then the undo button.
+  // (全部忽略 asks first when edited rows would be unticked: answered yes here.)
   const undo = await page(`${MEASURE}
-    document.getElementById('btn-ignore-all').click();
-    document.getElementById('btn-apply-all').click();
+    const confirmOrig = window.confirm;
+    window.confirm = () => true;
+    try {
+      document.getElementById('btn-ignore-all').click();
+      document.getElementById('btn-apply-all').click();
+    } finally { window.confirm = confirmOrig; }
     const before = state.applied.size;
     const m = await measure(() => document.getElementById('btn-undo').click());
     m.note = before + ' ticks before, ' + state.applied.size + ' after';
@@ -145,8 +180,16 @@ try {
   const fc = filters.map((t) => t.layout);
   console.log(`filter change: median ${median(fc).toFixed(1)} ms, max ${Math.max(...fc).toFixed(1)} ms ` +
     `(to next frame: median ${median(filters.map((t) => t.frame)).toFixed(1)} ms)`);
-  console.log('targets: each under 100 ms at 2,000 rows, under 300 ms at 10,000');
 } finally {
   await app.quit();
   fs.rmSync(dir, { recursive: true, force: true });
 }
+}
+
+console.log(`load before: ${uptime()}`);
+for (const count of counts) {
+  console.log(`\n== ${count} subtitles ==`);
+  await bench(count);
+}
+console.log('\ntargets: each under 100 ms at 2,000 rows, under 300 ms at 10,000; first screen of 30,000 under 300 ms');
+console.log(`load after: ${uptime()}`);

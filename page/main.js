@@ -2,7 +2,7 @@
 // silent update check. The parts do not import each other: what one needs of another is passed here.
 import { KV_shellReady, KV_invoke } from './js/bridge.js';
 import { KV_errorText } from './js/errors.js';
-import { KV_bindWorkflow, KV_batchRenderChips } from './js/workflow.js';
+import { KV_bindWorkflow, KV_batchRenderChips, KV_batchApply } from './js/workflow.js';
 import { initReview, KV_renderResults, KV_clearReview, KV_showReviewTools } from './js/review.js';
 import { initReviewTools } from './js/reviewtools.js';
 import { initExport, KV_renderSummary, KV_resetAll } from './js/export.js';
@@ -10,6 +10,7 @@ import { initDialogs } from './js/dialogs.js';
 import { KV_saveHistory } from './js/history.js';
 import { checkUpdate, showChangelog } from './js/service.js';
 import { KV_bindOpenedFiles } from './js/opened.js';
+import { initKeepWork, KV_keepWorkExported, KV_keepWorkDiscard, KV_keepWorkCheck } from './js/keepwork.js';
 
 async function KV_start() {
   try {
@@ -20,13 +21,16 @@ async function KV_start() {
     return;
   }
   const showChecked = () => { KV_renderResults(); KV_showReviewTools(true); };
-  KV_bindWorkflow({ showResults: showChecked, clearResults: KV_clearReview, renderSummary: KV_renderSummary, resetAll: KV_resetAll,
+  // An import that empties the review may leave nothing unexported: the kept review follows.
+  const clearResults = (text) => { KV_clearReview(text); KV_keepWorkCheck(); };
+  KV_bindWorkflow({ showResults: showChecked, clearResults, renderSummary: KV_renderSummary, resetAll: KV_resetAll,
     saveHistory: KV_saveHistory });
   initReview({ renderBatchChips: KV_batchRenderChips, saveHistory: KV_saveHistory });
   KV_bindOpenedFiles();
   initReviewTools();
-  initExport({ saveHistory: KV_saveHistory });
+  initExport({ saveHistory: KV_saveHistory, exported: KV_keepWorkExported, discarded: KV_keepWorkDiscard });
   initDialogs({ showResults: KV_renderResults, renderSummary: KV_renderSummary });
+  initKeepWork({ applyBatch: KV_batchApply, showResults: showChecked, clearResults: KV_clearReview });
   const tag = document.getElementById('ver-tag');
   try {
     const version = await KV_invoke('kv_app_version', {});

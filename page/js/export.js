@@ -99,7 +99,10 @@ export async function KV_exportSubtitle() {
   try {
     const finalSubs = await KV_buildFinalSubtitles();
     const outcome = await exportOne(finalSubs, path, state.format, state.subPath);
-    if (outcome.written) KV_showExport(KV_exportDoneText(path, outcome), false);
+    if (outcome.written) {
+      KV_showExport(KV_exportDoneText(path, outcome), false);
+      links.exported(false);
+    }
     links.saveHistory();
   } catch (err) {
     KV_showExport(`导出失败：${KV_errorText(err)}`, true);
@@ -127,6 +130,7 @@ export async function KV_exportAll() {
     }
   }
   KV_showExport(`已批量导出 ${ok} 个修正后字幕文件`, false);
+  if (ok === items.length) links.exported(true);
   links.saveHistory();
 }
 
@@ -140,6 +144,7 @@ export async function KV_exportCsv() {
     await KV_invoke('kv_export_report', { subtitles: state.subs, results: state.results,
       appliedIndices: [...state.applied], path, ...(extraRows.length ? { extraRows } : {}) });
     KV_showExport(`已导出校对报告：${path}`, false);
+    links.exported(false);
     links.saveHistory();
   } catch (err) {
     KV_showExport(`导出失败：${KV_errorText(err)}`, true);
@@ -157,6 +162,7 @@ export async function KV_exportHtmlReport() {
       subName: state.subName, format: state.format, date: new Date() });
     await KV_invoke('kv_write_text_file', { path, content });
     KV_showExport(`已导出专业校对报告：${opts.defaultPath}`, false);
+    links.exported(false);
     links.saveHistory();
   } catch (err) {
     KV_showExport(`导出失败：${KV_errorText(err)}`, true);
@@ -178,6 +184,7 @@ export async function exportDocx() {
     await KV_invoke('kv_export_docx_report',
       { subtitles, results, appliedIndices: [...state.applied], subName, path });
     KV_showExport(`已导出 Word 校对报告：${opts.defaultPath}`, false);
+    links.exported(false);
     links.saveHistory();
   } catch (err) {
     KV_showExport(`导出失败：${KV_errorText(err)}`, true);
@@ -197,6 +204,7 @@ export async function KV_openSupport() {
 // Empties the workspace and goes back to the subtitle import; preset, ticks, dictionary and history stay.
 export function KV_resetAll() {
   KV_resetState();
+  links.discarded();
   const hide = (id) => { const el = $(id); if (el) el.hidden = true; };
   const disable = (id) => { const el = $(id); if (el) el.disabled = true; };
   ['sub-info', 'src-info', 'stats', 'legend', 'btn-apply-high', 'btn-apply-all', 'btn-ignore-all', 'qk-bar',
@@ -213,11 +221,14 @@ export function KV_resetAll() {
 }
 
 // What the exports need from the history, given by initExport.
-let links = { saveHistory: () => Promise.resolve() };
+let links = { saveHistory: () => Promise.resolve(), exported: () => {}, discarded: () => {} };
 
-// Binds the buttons of the export step. saveHistory stores the reviewed state of the current run.
-export function initExport({ saveHistory } = {}) {
-  if (saveHistory) links = { saveHistory };
+// Binds the buttons of the export step. saveHistory stores the reviewed state of the current run;
+// exported(all) says the current file (all: every file) was written, discarded that the work was emptied.
+export function initExport({ saveHistory, exported, discarded } = {}) {
+  if (saveHistory) links.saveHistory = saveHistory;
+  if (exported) links.exported = exported;
+  if (discarded) links.discarded = discarded;
   const box = $('keep-layout');
   if (box) {
     try {

@@ -10,9 +10,10 @@ import { KV_hasDiff, KV_defaultApplied, KV_isDefaultApplied, KV_editCount } from
 import { KV_applyPunctPolicy, KV_punctPolicyOf, KV_PUNCT_POLICY_KEY } from './punctpolicy.js';
 import { KV_loadDict, KV_dictInit, KV_dictOpen } from './dict.js';
 import {
-  reviewView, KV_visibleRows, KV_actionRows, KV_reviewAction, KV_recordRun, KV_rendered,
+  reviewView, KV_visibleRows, KV_actionRows, KV_reviewAction, KV_recordRun, KV_rendered, KV_reviewChanged, KV_tickAction,
 } from './reviewview.js';
-import { KV_bulkRows } from './find.js';
+import { KV_bulkRows, KV_filterActive } from './find.js';
+import { KV_chunkRange } from './listwindow.js';
 
 const $ = (id) => document.getElementById(id);
 const esc = KV_escapeHtml;
@@ -44,7 +45,7 @@ function fixedCells(r, sub) {
   return html;
 }
 
-function rowHtml(r, sub, i) {
+function rowHtml(r, sub, i, ticked) {
   const has = KV_hasDiff(r);
   let cls = r.matched ? (has ? 'row has-diff' : 'row') : 'row no-match';
   if (i === reviewView.current) cls += ' current';
@@ -58,116 +59,236 @@ function rowHtml(r, sub, i) {
   return `<div class="${cls}" data-i="${i}">${fixedCells(r, sub)}` +
     `<div class="c-fix"><div class="c-label">修正后文本</div>${fix}</div>` +
     '<div class="c-status"><label class="apply">' +
-    `<input type="checkbox" class="ap" data-i="${i}"${state.applied.has(r.index) ? ' checked' : ''}${r.matched ? '' : ' disabled'}>` +
+    `<input type="checkbox" class="ap" data-i="${i}"${ticked ? ' checked' : ''}${r.matched ? '' : ' disabled'}>` +
     ` 应用修正</label><span class="conf-chip ${chip.cls}"${note}>${chip.text}</span></div></div>`;
 }
 
-// Rows are grouped in chunks. A rebuild inserts the whole list in one go, but only the first chunk
-// carries its rows; the others are sized placeholders whose rows are built and inserted when they come
-// near the view, and dropped again (keeping their height) when they are far from it, so the document
-// holds a few dozen rows whatever the length of the file. A later render of the same results rebuilds
-// the markup of the rows on show and replaces only those whose markup changed: a tick costs one row.
+// Rows are grouped in chunks of 20, and only the chunks near the view are in the document: one spacer
+// above and one below stand for the height of all the others (measured once shown, estimated before),
+// so a list of any length costs a few dozen rows to build, and scrolling swaps a chunk in or out at the
+// edges of the window. A later render of the same results rebuilds the markup of the rows on show and
+// replaces only those whose markup changed: a tick costs one row.
 const CHUNK = 20;
-const FIRST_CHUNKS = 1;
+const MARGIN_PX = 800;
 const ROW_GUESS_PX = 150;
 let view = null;
 
-function rowAt(j) {
+// The markup of list row j without its tick (what a tick does not change), and its tick.
+function baseAt(j) {
   const i = view.idx[j];
-  return rowHtml(state.results[i], state.subs[i], i);
+  return rowHtml(state.results[i], state.subs[i], i, false);
 }
 
-function fillChunk(c) {
-  if (!view || c.filled) return;
+function tickAt(j) {
+  return state.applied.has(state.results[view.idx[j]].index);
+}
+
+// The markup of list row j as shown; remembers its parts for later patches.
+function rowAt(j) {
+  const base = baseAt(j);
+  const tick = tickAt(j);
+  view.html[j] = base;
+  view.ticks[j] = tick;
+  if (!tick) return base;
+  const i = view.idx[j];
+  return rowHtml(state.results[i], state.subs[i], i, true);
+}
+
+// Brings row j of a chunk element up to date: the whole row when its markup changed (returned
+// true), the tick box alone when only the tick did.
+function patchAt(el, j, start, tpl) {
+  const base = baseAt(j);
+  const tick = tickAt(j);
+  const rowEl = el.children[j - start];
+  if (base === view.html[j] && rowEl) {
+    if (tick !== view.ticks[j]) {
+      const box = rowEl.querySelector('input.ap');
+      if (box) box.checked = tick;
+      view.ticks[j] = tick;
+    }
+    return false;
+  }
+  tpl.innerHTML = rowAt(j);
+  if (rowEl) el.replaceChild(tpl.content.firstElementChild, rowEl);
+  return true;
+}
+
+function chunkEl(c) {
+  const el = document.createElement('div');
+  el.className = 'chunk';
+  el.dataset.c = String(c);
   const parts = [];
-  for (let j = c.start; j < c.end; j++) parts.push(view.html[j] = rowAt(j));
-  c.el.innerHTML = parts.join('');
-  c.el.style.height = '';
-  c.el.classList.remove('pending');
-  c.filled = true;
-  view.filled.add(c);
+  const end = Math.min(view.idx.length, (c + 1) * CHUNK);
+  for (let j = c * CHUNK; j < end; j++) parts.push(rowAt(j));
+  el.innerHTML = parts.join('');
+  return el;
 }
 
-function emptyChunk(c) {
-  if (!c.filled || c.el.contains(document.activeElement)) return;
-  const h = c.el.offsetHeight;
+function chunkRows(c) {
+  return Math.min(view.idx.length, (c + 1) * CHUNK) - c * CHUNK;
+}
+
+// Height of chunk c: measured, or the mean measured row height times its rows.
+function heightOf(c) {
+  const h = view.heights[c];
+  if (h > 0) return h;
+  const per = view.measuredRows > 0 ? view.measuredPx / view.measuredRows : ROW_GUESS_PX;
+  return per * chunkRows(c);
+}
+
+function measure(c, el) {
+  const h = el.offsetHeight;
   if (h <= 0) return;
-  c.el.style.height = `${h}px`;
-  c.el.innerHTML = '';
-  c.el.classList.add('pending');
-  c.filled = false;
-  view?.filled.delete(c);
+  const old = view.heights[c];
+  if (old > 0) {
+    view.measuredPx += h - old;
+  } else {
+    view.measuredPx += h;
+    view.measuredRows += chunkRows(c);
+  }
+  view.heights[c] = h;
+}
+
+function sumHeights(from, to) {
+  let px = 0;
+  for (let c = from; c < to; c++) px += heightOf(c);
+  return px;
+}
+
+function setSpacers() {
+  view.top.style.height = `${Math.round(sumHeights(0, view.a))}px`;
+  view.bottom.style.height = `${Math.round(sumHeights(view.b, view.count))}px`;
+}
+
+// Shows chunks [a, b) and nothing else, keeping what is already there; the new chunks are measured
+// now, or at the next frame when later is set (no second layout inside the render).
+function showRange(a, b, later = false) {
+  const { els } = view;
+  for (const [c, el] of els) {
+    if (c >= a && c < b) continue;
+    // A text being edited leaves the document: its edit is finished first.
+    if (el.contains(document.activeElement)) document.activeElement.blur();
+    el.remove();
+    els.delete(c);
+  }
+  const added = [];
+  let before = view.bottom;
+  for (let c = b - 1; c >= a; c--) {
+    let el = els.get(c);
+    if (!el) {
+      el = chunkEl(c);
+      els.set(c, el);
+      view.list.insertBefore(el, before);
+      added.push([c, el]);
+    }
+    before = el;
+  }
+  view.a = a;
+  view.b = b;
+  if (!later) for (const [c, el] of added) measure(c, el);
+  setSpacers();
+}
+
+// The chunks that meet the view (with a margin), given the list's place in its scrolled box.
+function wantedRange() {
+  const { root, list, count } = view;
+  if (count === 0) return [0, 0];
+  const box = root ? root.getBoundingClientRect() : { top: 0, bottom: window.innerHeight };
+  const at = list.getBoundingClientRect();
+  // Not laid out (the panel hidden): the first chunk; the rest follows once it is shown.
+  if (at.height === 0) return [0, Math.min(count, 1)];
+  return KV_chunkRange(heightOf, count, box.top - at.top - MARGIN_PX, box.bottom - at.top + MARGIN_PX);
+}
+
+// Follows the scroll: the chunks near the view come in, the others go, the rows on show stay put.
+function follow() {
+  if (!view) return;
+  let measured = false;
+  for (const [c, el] of view.els) {
+    if (view.heights[c] > 0) continue;
+    measure(c, el);
+    measured = true;
+  }
+  if (measured) setSpacers();
+  const [a, b] = wantedRange();
+  if (a === view.a && b === view.b) return;
+  // Keep the first row on show where it is, whatever the heights measured above it.
+  const anchor = [...view.els.values()].find((el) => el.getBoundingClientRect().bottom > 0) || null;
+  const y0 = anchor ? anchor.getBoundingClientRect().top : 0;
+  showRange(a, b);
+  if (anchor && anchor.isConnected && view.root) {
+    const dy = anchor.getBoundingClientRect().top - y0;
+    if (Math.abs(dy) >= 1) view.root.scrollTop += dy;
+  }
+}
+
+let frameAsked = false;
+function onScroll() {
+  if (frameAsked) return;
+  frameAsked = true;
+  requestAnimationFrame(() => {
+    frameAsked = false;
+    follow();
+  });
 }
 
 function buildList(list, idx) {
-  view?.observer?.disconnect();
-  // filled: the chunks whose rows are in the document, so a re-render never walks the whole list.
-  view = { list, results: state.results, idx, html: new Array(idx.length), chunks: [], filled: new Set(), observer: null };
-  const { chunks, html } = view;
-  const parts = [];
-  for (let start = 0, k = 0; start < idx.length; start += CHUNK, k++) {
-    const end = Math.min(start + CHUNK, idx.length);
-    const filled = k < FIRST_CHUNKS;
-    chunks.push({ start, end, filled, el: null });
-    if (!filled) {
-      parts.push(`<div class="chunk pending" data-c="${k}"></div>`);
-      continue;
-    }
-    let rows = '';
-    for (let j = start; j < end; j++) rows += (html[j] = rowAt(j));
-    parts.push(`<div class="chunk" data-c="${k}">${rows}</div>`);
-  }
-  list.innerHTML = parts.join('');
-  const els = list.children;
-  chunks.forEach((c, k) => {
-    c.el = els[k];
-    if (c.filled) view.filled.add(c);
-  });
-  if (chunks.length <= FIRST_CHUNKS) return;
-  // Size the placeholders by the rows already laid out (nothing is laid out while the panel is hidden).
-  const shown = chunks[0].el.offsetHeight;
-  const per = shown > 0 ? shown / (chunks[0].end - chunks[0].start) : ROW_GUESS_PX;
-  for (const c of chunks) if (!c.filled) c.el.style.height = `${Math.round(per * (c.end - c.start))}px`;
-  if (typeof IntersectionObserver !== 'function') {
-    chunks.forEach(fillChunk);
+  view?.stop?.();
+  const count = Math.ceil(idx.length / CHUNK);
+  const root = list.closest('.main') || null;
+  const keep = view && view.list === list && view.results === state.results ? view : null;
+  view = {
+    list, root, results: state.results, idx, count, html: new Array(idx.length), ticks: new Array(idx.length), els: new Map(), a: 0, b: 0,
+    // Heights measured for the same rows (a filter change keeps the mean, not the chunks).
+    heights: new Array(count).fill(0), measuredPx: keep ? keep.measuredPx / Math.max(1, keep.measuredRows) * CHUNK : 0,
+    measuredRows: keep && keep.measuredRows > 0 ? CHUNK : 0,
+    top: document.createElement('div'), bottom: document.createElement('div'), stop: null,
+  };
+  view.top.className = 'list-spacer';
+  view.bottom.className = 'list-spacer';
+  list.replaceChildren(view.top, view.bottom);
+  // Without layout observers (no real window) every row is built.
+  if (typeof ResizeObserver !== 'function' || typeof requestAnimationFrame !== 'function') {
+    showRange(0, count);
     return;
   }
-  const root = list.closest('.main') || null;
-  const observer = new IntersectionObserver((entries) => {
-    for (const e of entries) {
-      const c = view?.chunks[Number(e.target.dataset.c)];
-      if (!c || c.el !== e.target) continue;
-      if (e.isIntersecting) fillChunk(c);
-      else emptyChunk(c);
-    }
-  }, { root, rootMargin: '800px 0px' });
-  view.observer = observer;
-  for (const c of chunks) observer.observe(c.el);
+  showRange(...wantedRange(), true);
+  onScroll();
+  const target = root || window;
+  target.addEventListener('scroll', onScroll, { passive: true });
+  window.addEventListener('resize', onScroll);
+  // The panel shown, the window resized: the view's height changed.
+  const ro = new ResizeObserver(onScroll);
+  if (root) ro.observe(root);
+  ro.observe(list);
+  view.stop = () => {
+    target.removeEventListener('scroll', onScroll);
+    window.removeEventListener('resize', onScroll);
+    ro.disconnect();
+  };
 }
 
+// Brings the rows on show up to date: rows whose markup changed are replaced, a changed tick only
+// sets its box.
 function patchList() {
   const tpl = document.createElement('template');
-  for (const c of view.filled) {
-    const next = [];
-    let changed = 0;
-    for (let j = c.start; j < c.end; j++) {
-      const h = rowAt(j);
-      next.push(h);
-      if (h !== view.html[j]) changed++;
-    }
-    if (changed === 0) continue;
-    if (changed > 4) {
-      c.el.innerHTML = next.join('');
-    } else {
-      for (let j = c.start; j < c.end; j++) {
-        const h = next[j - c.start];
-        if (h === view.html[j]) continue;
-        tpl.innerHTML = h;
-        c.el.replaceChild(tpl.content.firstElementChild, c.el.children[j - c.start]);
-      }
-    }
-    for (let j = c.start; j < c.end; j++) view.html[j] = next[j - c.start];
+  for (const [c, el] of view.els) {
+    const start = c * CHUNK;
+    const end = start + chunkRows(c);
+    for (let j = start; j < end; j++) patchAt(el, j, start, tpl);
   }
+}
+
+// Brings the row of result position k up to date if it is on show (same results, no filter that it
+// could leave); false when the list has to be rendered instead.
+function patchRow(k) {
+  if (!view || view.results !== state.results || view.list.firstChild !== view.top) return false;
+  const j = view.idx[k] === k ? k : view.idx.indexOf(k);
+  if (j < 0) return false;
+  const c = Math.floor(j / CHUNK);
+  const el = view.els.get(c);
+  if (el) patchAt(el, j, c * CHUNK, document.createElement('template'));
+  return true;
 }
 
 function sameRows(a, b) {
@@ -176,30 +297,46 @@ function sameRows(a, b) {
   return true;
 }
 
+// How many rows the list shows (after the filter).
+export function KV_shownRowCount() {
+  return view && view.results === state.results ? view.idx.length : KV_visibleRows().length;
+}
+
 // Makes sure the row of result position k is in the document (its chunk built) and scrolls it to the
 // middle of the view; returns the row, or null when the list does not show it.
 export function KV_revealRow(k) {
   if (!view) return null;
   const j = view.idx.indexOf(k);
   if (j < 0) return null;
-  const c = view.chunks[Math.floor(j / CHUNK)];
-  fillChunk(c);
-  const row = c.el.children[j - c.start] || null;
+  const c = Math.floor(j / CHUNK);
+  if (!view.els.has(c)) {
+    // Scroll to where the chunk stands, then let the window follow.
+    if (view.root) {
+      const listTop = view.list.getBoundingClientRect().top - view.root.getBoundingClientRect().top + view.root.scrollTop;
+      view.root.scrollTop = listTop + sumHeights(0, c) - view.root.clientHeight / 3;
+    }
+    const [a, b] = wantedRange();
+    if (c >= a && c < b) showRange(a, b);
+    else showRange(Math.max(0, c - 1), Math.min(view.count, c + 2));
+  }
+  const el = view.els.get(c);
+  const row = el?.children[j - c * CHUNK] || null;
   row?.scrollIntoView({ block: 'center' });
-  return row;
+  follow();
+  return row && row.isConnected ? row : (view.els.get(c)?.children[j - c * CHUNK] || null);
 }
 
-// Renders the list from the results (a result without a subtitle is skipped): one insertion for a new
-// list, or the changed rows only when the same results are already shown.
+// Renders the list from the results (a result without a subtitle is skipped): the rows near the view
+// for a new list, or the changed rows only when the same results are already shown.
 export function KV_renderList() {
   const list = $('list');
   const { results, subs } = state;
   const idx = KV_visibleRows();
-  const same = view && view.list === list && view.results === results && sameRows(view.idx, idx) &&
-    view.chunks.length > 0 && view.chunks[0].el.parentNode === list && list.children.length === view.chunks.length;
+  const same = view && view.list === list && view.results === results && list.firstChild === view.top &&
+    sameRows(view.idx, idx);
   if (same) patchList();
   else buildList(list, idx);
-  Object.assign(view, { subs, count: results.length, subCount: subs.length });
+  Object.assign(view, { subs, subCount: subs.length });
   $('list-empty').hidden = true;
 }
 
@@ -251,7 +388,7 @@ function afterPaint(fn) {
 // Empties the review when there are no results for what is loaded: no list, statistics or review
 // tools, export disabled, text in the empty-state line.
 export function KV_clearReview(text) {
-  view?.observer?.disconnect();
+  view?.stop?.();
   view = null;
   $('list').innerHTML = '';
   $('stats').hidden = true;
@@ -280,7 +417,7 @@ export async function KV_runAlign() {
   btn.disabled = true;
   $('progress-fill').style.width = '0%';
   $('progress').hidden = false;
-  view?.observer?.disconnect();
+  view?.stop?.();
   view = null;
   $('list').innerHTML = '';
   const prev = { subs: state.subs, results: state.results, applied: state.applied };
@@ -373,11 +510,9 @@ export function KV_toggleTick(k, on = undefined) {
   const r = state.results[k];
   if (!r || !r.matched) return;
   const want = on === undefined ? !state.applied.has(r.index) : on;
-  KV_reviewAction(want ? `勾选第 ${r.index} 条` : `取消勾选第 ${r.index} 条`, () => {
-    if (want) state.applied.add(r.index);
-    else state.applied.delete(r.index);
-  });
-  KV_renderList();
+  KV_tickAction(k, want);
+  // A filter may let the row in or out: the list follows; without one only this row changes.
+  if (KV_filterActive(reviewView.filter) || !patchRow(k)) KV_renderList();
   updateAppliedStat();
 }
 
@@ -388,6 +523,7 @@ function onType(ev) {
   const r = state.results[Number(box.dataset.i)];
   if (!r || !r.matched) return;
   r.corrected_text = box.value;
+  KV_reviewChanged();
   if (!state.applied.has(r.index)) {
     state.applied.add(r.index);
     const tick = box.closest('.row')?.querySelector('input.ap');

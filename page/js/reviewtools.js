@@ -1,10 +1,10 @@
 // The review list's tools: undo and redo buttons, the keyboard, the find bar, the filters, the groups of
 // identical proposals and the key list. The rules live in undo.js, keys.js, find.js and groups.js.
 import { state } from './state.js';
-import { KV_renderResults, KV_renderList, KV_revealRow, KV_toggleTick } from './review.js';
+import { KV_renderResults, KV_renderList, KV_revealRow, KV_toggleTick, KV_shownRowCount } from './review.js';
 import {
   reviewView, reviewUndo, KV_visibleRows, KV_reviewAction, KV_recordEdit, KV_reviewUndo, KV_reviewRedo,
-  KV_onUndoChange, KV_onRender,
+  KV_onUndoChange, KV_onRender, KV_onReviewChange,
 } from './reviewview.js';
 import { KV_undoTitle } from './undo.js';
 import { KV_KEY_HELP, KV_keyCommand, KV_needsHuman, KV_isDiffRow, KV_stepRow } from './keys.js';
@@ -81,7 +81,7 @@ const BULK_IDS = ['btn-apply-high', 'btn-apply-all', 'btn-ignore-all'];
 // The bulk buttons and the note say whether they act on every row or on the filtered ones.
 function refreshFilterNote() {
   const active = KV_filterActive(reviewView.filter);
-  const n = active ? KV_visibleRows().length : 0;
+  const n = active ? KV_shownRowCount() : 0;
   for (const id of BULK_IDS) {
     const b = $(id);
     if (!b) continue;
@@ -119,11 +119,21 @@ function clearFilter() {
 
 // --- find ----------------------------------------------------------------------------------------------
 
+// Bumped by every change of the review: the find bar's hits are computed again after one.
+let reviewVersion = 0;
+
 function refreshFind(keep = true) {
   const q = $('find-input').value;
+  if (!q) {
+    find = { hits: [], at: -1 };
+    $('find-count').textContent = KV_hitCount(find.hits, find.at);
+    return;
+  }
   const prevRow = keep && find.at >= 0 ? find.hits[find.at] : -1;
-  const hits = KV_findHits(state.results, state.subs, q, KV_visibleRows());
-  find = { hits, at: prevRow >= 0 ? hits.indexOf(prevRow) : -1 };
+  const key = { q, results: state.results, filter: reviewView.filter, version: reviewVersion };
+  const same = find.key && Object.keys(key).every((n) => find.key[n] === key[n]);
+  const hits = same ? find.hits : KV_findHits(state.results, state.subs, q, KV_visibleRows());
+  find = { hits, at: prevRow >= 0 ? hits.indexOf(prevRow) : -1, key };
   $('find-count').textContent = KV_hitCount(find.hits, find.at);
 }
 
@@ -145,8 +155,10 @@ export function KV_findNext(dir = 1) {
   find.at = at;
   const k = hits[at];
   reviewView.hit = k;
-  markRow('find-hit', k);
-  KV_setCurrentRow(k);
+  reviewView.current = k;
+  // One reveal for both marks.
+  for (const el of document.querySelectorAll('#list .row.current')) el.classList.remove('current');
+  markRow('find-hit', k)?.classList.add('current');
   $('find-count').textContent = KV_hitCount(hits, at);
   return k;
 }
@@ -168,19 +180,29 @@ function closeFind() {
 
 function renderGroups() {
   const box = $('groups');
-  if (groups.results !== state.results) groups = { results: state.results, list: KV_proposalGroups(state.results) };
+  if (groups.results !== state.results) {
+    groups = { results: state.results, list: KV_proposalGroups(state.results), built: null };
+  }
   const list = groups.list;
   box.hidden = list.length === 0 || $('legend').hidden;
   if (box.hidden) return;
+  const el = $('groups-list');
   const shown = list.slice(0, 60);
-  $('groups-list').innerHTML = shown.map((g, n) => {
-    const ticks = KV_groupTicks(g, state.results, state.applied);
-    return `<label class="grp" title="勾选或取消本组全部 ${g.rows.length} 条"><input type="checkbox" class="grp-tick" data-g="${n}"` +
-      `${ticks === 'all' ? ' checked' : ''}${ticks === 'some' ? ' data-some="1"' : ''}> ` +
+  // Built once per result list; a tick only sets the boxes again.
+  if (groups.built !== el || el.children.length !== shown.length) {
+    el.innerHTML = shown.map((g, n) =>
+      `<label class="grp" title="勾选或取消本组全部 ${g.rows.length} 条"><input type="checkbox" class="grp-tick" data-g="${n}"> ` +
       `<span class="grp-from">${KV_escapeHtml(g.from)}</span>→<span class="grp-to">${KV_escapeHtml(g.to)}</span>` +
-      `<b class="grp-n">${g.rows.length}</b> 条</label>`;
-  }).join('');
-  for (const b of document.querySelectorAll('#groups-list input[data-some]')) b.indeterminate = true;
+      `<b class="grp-n">${g.rows.length}</b> 条</label>`).join('');
+    groups.built = el;
+  }
+  const boxes = el.querySelectorAll('input.grp-tick');
+  shown.forEach((g, n) => {
+    const ticks = KV_groupTicks(g, state.results, state.applied);
+    const b = boxes[n];
+    b.checked = ticks === 'all';
+    b.indeterminate = ticks === 'some';
+  });
   $('groups-count').textContent = String(list.length);
 }
 
@@ -310,6 +332,15 @@ function onFocusOut(ev) {
   if (e.results === state.results) KV_recordEdit(e.k, e.text, e.applied);
 }
 
+// Runs fn once the next frame has been painted (a timer where nothing is painted).
+function afterPaint(fn) {
+  if (typeof requestAnimationFrame !== 'function') {
+    setTimeout(fn, 0);
+    return;
+  }
+  requestAnimationFrame(() => setTimeout(fn, 0));
+}
+
 // --- binding ------------------------------------------------------------------------------------------------
 
 function syncShown() {
@@ -372,12 +403,24 @@ export function initReviewTools() {
   list.addEventListener('focusout', onFocusOut);
   document.addEventListener('keydown', onKey);
   KV_onUndoChange(refreshUndo);
+  KV_onReviewChange(() => { reviewVersion++; });
+  let sidePending = false;
   KV_onRender(() => {
     syncShown();
     refreshUndo();
     refreshFilterNote();
-    renderGroups();
-    renderUnbacked();
+    // New results: the groups and the two lists (a pass over all rows each) come after the list is painted.
+    if (groups.results === state.results && unbacked.results === state.results) {
+      renderGroups();
+      renderUnbacked();
+    } else if (!sidePending) {
+      sidePending = true;
+      afterPaint(() => {
+        sidePending = false;
+        renderGroups();
+        renderUnbacked();
+      });
+    }
     if (!$('find-bar').hidden) refreshFind();
   });
   // The reset and a history load show or hide the legend without rendering: follow it.

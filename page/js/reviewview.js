@@ -36,6 +36,18 @@ export function KV_rendered() {
 
 export const reviewUndo = KV_createUndo();
 const listeners = new Set();
+const changeHooks = new Set();
+
+// Calls fn after every change the user makes to the review (a tick, an edit, a bulk or quick
+// operation, an undo or redo); typing calls it too, before its edit becomes an undo step.
+export function KV_onReviewChange(fn) {
+  changeHooks.add(fn);
+}
+
+// Tells the hooks that the user changed the review.
+export function KV_reviewChanged() {
+  for (const fn of changeHooks) fn();
+}
 
 // Calls fn after every change of the undo history.
 export function KV_onUndoChange(fn) {
@@ -59,8 +71,27 @@ export function KV_reviewAction(name, fn) {
   ownHistory();
   const before = KV_captureReview(state.results, state.applied);
   const value = fn();
-  if (KV_undoPush(reviewUndo, KV_reviewStep(name, before, state.results, state.applied))) changed();
+  if (KV_undoPush(reviewUndo, KV_reviewStep(name, before, state.results, state.applied))) {
+    changed();
+    KV_reviewChanged();
+  }
   return value;
+}
+
+// Ticks (on) or unticks the row at position k as one step; costs the row, not the list.
+export function KV_tickAction(k, on) {
+  ownHistory();
+  const r = state.results[k];
+  if (!r || state.applied.has(r.index) === on) return;
+  const wasApplied = state.applied.has(r.index);
+  if (on) state.applied.add(r.index);
+  else state.applied.delete(r.index);
+  const step = KV_editStep(on ? `勾选第 ${r.index} 条` : `取消勾选第 ${r.index} 条`, k, r.index, r.corrected_text,
+    r.corrected_text, wasApplied, on);
+  if (KV_undoPush(reviewUndo, step)) {
+    changed();
+    KV_reviewChanged();
+  }
 }
 
 // Records one finished edit of the row at position k.
@@ -70,7 +101,10 @@ export function KV_recordEdit(k, textBefore, wasApplied) {
   if (!r) return;
   const step = KV_editStep(`编辑第 ${r.index} 条`, k, r.index, textBefore, r.corrected_text, wasApplied,
     state.applied.has(r.index));
-  if (KV_undoPush(reviewUndo, step)) changed();
+  if (KV_undoPush(reviewUndo, step)) {
+    changed();
+    KV_reviewChanged();
+  }
 }
 
 // Records a finished run: of the same subtitle list it is a step back to prev ({ subs, results, applied });
@@ -95,6 +129,7 @@ function step(fn) {
     KV_batchSaveCur();
   }
   changed();
+  KV_reviewChanged();
   return done;
 }
 

@@ -5,7 +5,9 @@
 #include "app/csv_report.h"
 #include "app/file_commands.h"
 #include "app/history.h"
+#include "app/review_state.h"
 #include "app/source_import.h"
+#include "core/close_guard.h"
 #include "core/version.h"
 #include "docx/docx_report.h"
 #include "platform/data_folder.h"
@@ -136,6 +138,40 @@ void register_app_commands(CommandTable& table) {
   table.add("kv_history_delete", kSync, [](const Args& a, AppContext&) -> Result<Json> {
     LINTORA_TRY(id, a.get<std::string>("id"));
     return null_or_error(history_delete(id));
+  });
+
+  // The review in progress. Ordered with the other commands, so a clear after an export is never
+  // overtaken by a save sent before it.
+  table.add("kv_review_state_save", kSync, [](const Args& a, AppContext&) -> Result<Json> {
+    LINTORA_TRY(base, a.get_optional<Json>("base"));
+    LINTORA_TRY(marks, a.get<Json>("marks"));
+    LINTORA_TRY(folder, data_folder());
+    return null_or_error(save_review_state(folder, base, marks));
+  });
+
+  table.add("kv_review_state_load", kSync, [](const Args&, AppContext&) -> Result<Json> {
+    LINTORA_TRY(folder, data_folder());
+    auto kept = load_review_state(folder);
+    if (!kept) return Json(nullptr);
+    return Json{{"base", std::move(kept->base)}, {"marks", std::move(kept->marks)}};
+  });
+
+  table.add("kv_review_state_clear", kSync, [](const Args&, AppContext&) -> Result<Json> {
+    LINTORA_TRY(folder, data_folder());
+    return null_or_error(clear_review_state(folder));
+  });
+
+  // Closing the window while work is not exported asks the page first (armed), which then closes it.
+  // Beside the ordered commands, so a long check never holds the answer to a close.
+  table.add("kv_close_guard", CommandKind::kAsync, [](const Args& a, AppContext& ctx) -> Result<Json> {
+    LINTORA_TRY(armed, a.get<bool>("armed"));
+    if (auto guard = std::static_pointer_cast<CloseGuard>(ctx.service(kCloseGuardServiceName))) guard->set_armed(armed);
+    return Json(nullptr);
+  });
+
+  table.add("kv_close_window", CommandKind::kAsync, [](const Args&, AppContext& ctx) -> Result<Json> {
+    if (auto guard = std::static_pointer_cast<CloseGuard>(ctx.service(kCloseGuardServiceName))) guard->close_now();
+    return Json(nullptr);
   });
 
   // What the store had to set aside since the page last asked (files it could not read), once;

@@ -41,6 +41,7 @@ add_executable(lintora
   main_thread.cpp
   open_route.cpp
   shell_main.cpp
+  window_close.cpp
   window_drop.cpp
 )
 target_link_libraries(lintora PRIVATE lintora_shell_core lintora::app lintora::core lintora::platform lintora::network
@@ -53,5 +54,8 @@ if(LINTORA_BUILD_TESTS)
   if(XTST_FOUND)
     add_executable(lintora-drag-source ${PROJECT_SOURCE_DIR}/tests/e2e/tools/drag_source.c)
     target_link_libraries(lintora-drag-source PRIVATE PkgConfig::GTK3 PkgConfig::XTST)
+    # Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
+    add_executable(lintora-close-request ${PROJECT_SOURCE_DIR}/tests/e2e/tools/close_request.c)
+    target_link_libraries(lintora-close-request PRIVATE PkgConfig::XTST)
   endif()
 endif()

@@ -15,6 +15,7 @@
 #include "shell/open_route.h"
 #include "shell/setup_step.h"
 #include "shell/shell_config.h"
+#include "shell/window_close.h"
 #include "shell/window_drop.h"
 
 namespace {
@@ -107,14 +108,17 @@ int main(int argc, char** argv) {
 
   AppWindow app = create_app_window(setup->data_folder, automation, kRelease);
   // The bridge lives until the process ends.
+  auto close_guard = std::make_shared<lintora::CloseGuard>();
   auto* bridge = new Bridge(GTK_WINDOW(app.window), app.view, lintora::build_command_table(),
-                            {{"http", setup->http_client}});  // looked up as kHttpServiceName
+                            {{"http", setup->http_client},  // looked up as kHttpServiceName
+                             {lintora::kCloseGuardServiceName, close_guard}});
   bridge->attach();
   install_window_drop(app.view, bridge);
   install_open_route(app.view);
   g_signal_connect(app.window, "destroy", G_CALLBACK(on_destroy), nullptr);
   // Cleared when GTK finalizes the window (closing it destroys it).
   g_object_add_weak_pointer(G_OBJECT(app.window), reinterpret_cast<gpointer*>(&app.window));
+  install_close_guard(&app.window, bridge, close_guard);
   g_signal_connect(gapp, "open", G_CALLBACK(on_open), &app);
   g_signal_connect(gapp, "activate", G_CALLBACK(on_activate), &app);
   if (!files.empty()) open_files_in_page(app.view, files.data(), static_cast<int>(files.size()));

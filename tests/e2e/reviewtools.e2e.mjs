@@ -173,6 +173,30 @@ test('find reaches a row far outside the view and counts its hits', async () => 
   await s().click('#find-close');
 });
 
+test('the list holds only the rows near the view, wherever it is scrolled to, the last row included', async () => {
+  const rowsAt = async (where) => s().executeAsync(`const done = arguments[arguments.length - 1];
+    const m = document.getElementById('main');
+    m.scrollTop = ${where};
+    // Two frames: the rows follow the scroll at the next frame.
+    requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(() =>
+      done([...document.querySelectorAll('#list .row')].map((r) => Number(r.dataset.i))))));`);
+  const check = (rows) => {
+    assert.ok(rows.length > 0 && rows.length <= 120, `${rows.length} rows in the document`);
+    assert.ok(rows.every((v, k) => k === 0 || v === rows[k - 1] + 1), 'consecutive rows in list order');
+  };
+  const top = await rowsAt('0');
+  check(top);
+  assert.equal(top[0], 0);
+  let end = [];
+  for (let k = 0; k < 5 && !end.includes(2000); k++) end = await rowsAt('m.scrollHeight');
+  check(end);
+  assert.ok(end.includes(2000), `the last row shown at the end (${end[0]}…${end.at(-1)})`);
+  const mid = await rowsAt('m.scrollHeight / 2');
+  check(mid);
+  assert.ok(mid[0] > 300 && mid.at(-1) < 1700, `rows near the middle (${mid[0]}…${mid.at(-1)})`);
+  await rowsAt('0');
+});
+
 test('a filter narrows the list and the bulk buttons to the filtered rows', async () => {
   await s().execute(`const b = document.querySelector('#rv-tools .flt-type[value="replace"]'); b.click();
     const t = document.getElementById('flt-ticked'); t.value = 'on'; t.dispatchEvent(new Event('change')); return true;`);

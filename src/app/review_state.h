@@ -1,0 +1,33 @@
+// The review in progress, kept in the data folder so a crash or a close loses no ticks or edits: a
+// large part written when the results change ("review-state.json") and a small part with the ticks and
+// edits written while the user works ("review-marks.json"). The store keeps both as the page sent them.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/json.h"
+#include "core/result.h"
+
+namespace lintora {
+
+inline constexpr const char* kReviewStateName = "review-state.json";
+inline constexpr const char* kReviewMarksName = "review-marks.json";
+
+// What was kept: the large part and the small part (null when missing or unreadable).
+struct KeptReview {
+  Json base;
+  Json marks;
+};
+
+// Writes marks (an object) and, when given, base (an object) first, each atomically, into folder.
+// Messages: "序列化失败：{}", "写入失败：{}"; a value that is not an object: "参数应为对象：{}".
+Status save_review_state(const std::string& folder, const std::optional<Json>& base, const Json& marks);
+
+// The kept review, or nullopt when there is none (a missing or unreadable large part counts as none).
+std::optional<KeptReview> load_review_state(const std::string& folder);
+
+// Removes both parts; a missing file is no error. Message: "删除失败：{}".
+Status clear_review_state(const std::string& folder);
+
+}  // namespace lintora
