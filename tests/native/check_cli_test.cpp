@@ -225,7 +225,7 @@ TEST_F(CheckCli, ExitCodes) {
       EXPECT_NE(r.err.find("lintora-check: "), std::string::npos) << r.err;
     }
   }
-  EXPECT_EQ(run("--version").out, "lintora-check 0.9.1\n");
+  EXPECT_EQ(run("--version").out, std::string("lintora-check ") + LINTORA_VERSION + "\n");
   EXPECT_NE(run("--help").out.find("--pairs DIR"), std::string::npos);
 }
 
