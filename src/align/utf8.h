@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace lintora {
+namespace lintora::inline align {
 
 // One decoded character and the number of bytes it took.
 struct Utf8Char {
@@ -63,4 +63,4 @@ inline void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline align

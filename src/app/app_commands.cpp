@@ -10,7 +10,7 @@
 #include "docx/docx_report.h"
 #include "platform/data_folder.h"
 
-namespace lintora {
+namespace lintora::inline app {
 
 namespace {
 
@@ -146,4 +146,4 @@ void register_app_commands(CommandTable& table) {
   });
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline app

@@ -22,7 +22,7 @@
 #include "core/os_error.h"
 #include "encoding/text_util.h"
 
-namespace lintora {
+namespace lintora::inline app {
 
 namespace {
 
@@ -358,6 +358,10 @@ Json history_meta_json(const HistoryRecord& r) {
   return j;
 }
 
+}  // namespace lintora::inline app
+
+namespace lintora {
+
 Result<HistoryRecord> Decode<HistoryRecord>::from(const Json& v) {
   if (!v.is_object()) return invalid_type(v, "struct HistoryRecord");
   HistoryRecord r;
@@ -375,6 +379,10 @@ Result<HistoryRecord> Decode<HistoryRecord>::from(const Json& v) {
   LINTORA_FIELD(v, "results", r.results);
   return r;
 }
+
+}  // namespace lintora
+
+namespace lintora::inline app {
 
 Result<std::string> serialize_history(const std::vector<HistoryRecord>& records) {
   Json arr = Json::array();
@@ -489,4 +497,4 @@ std::string history_take_notice() {
   return *text;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline app

@@ -7,7 +7,7 @@
 
 #include "check/check_review.h"
 
-namespace lintora::check {
+namespace lintora::inline check {
 
 namespace {
 
@@ -182,4 +182,4 @@ std::string build_report_html(const Json& subs, const Json& results, const std::
   return out;
 }
 
-}  // namespace lintora::check
+}  // namespace lintora::inline check

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <set>
 
-namespace lintora::check {
+namespace lintora::inline check {
 
 namespace {
 
@@ -208,4 +208,4 @@ Json review_json(const std::vector<ReviewRow>& rows) {
   return out;
 }
 
-}  // namespace lintora::check
+}  // namespace lintora::inline check

@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-namespace lintora::check {
+namespace lintora::inline check {
 
 namespace {
 
@@ -290,4 +290,4 @@ std::string skipped_message(const std::vector<SkippedLine>& skipped, bool englis
   return english ? "skipped " + total + " line(s): " + list : "已跳过 " + total + " 行：" + list;
 }
 
-}  // namespace lintora::check
+}  // namespace lintora::inline check

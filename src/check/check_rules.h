@@ -10,7 +10,7 @@
 
 #include "check/table.h"
 
-namespace lintora::check {
+namespace lintora::inline check {
 
 using WordPair = std::pair<std::string, std::string>;  // wrong word, right word
 
@@ -65,4 +65,4 @@ std::string format_dict_csv(const std::vector<WordPair>& pairs);
 // or in English when `english`; empty when nothing was skipped.
 std::string skipped_message(const std::vector<SkippedLine>& skipped, bool english);
 
-}  // namespace lintora::check
+}  // namespace lintora::inline check

@@ -1,7 +1,7 @@
 // JSON forms of the shared records: keys in field order, strict on the way in.
 #include "core/records.h"
 
-namespace lintora {
+namespace lintora::inline core {
 
 namespace {
 Json opt_text(const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); }
@@ -105,4 +105,4 @@ Result<AlignOptions> Decode<AlignOptions>::from(const Json& v) {
   return o;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline core

@@ -4,7 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-namespace lintora {
+namespace lintora::inline core {
 
 std::string format_time_stamp(uint64_t ms) {
   char buf[64];
@@ -21,4 +21,4 @@ std::string format_fixed(double value, int decimals) {
   return out;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline core

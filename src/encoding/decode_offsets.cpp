@@ -8,7 +8,7 @@
 #include "encoding/utf8_append.h"
 #include "encoding/utf8_step.h"
 
-namespace lintora {
+namespace lintora::inline encoding {
 
 namespace {
 
@@ -213,4 +213,4 @@ MappedText decode_text_mapped(std::string_view bytes) {
   return gb18030_mapped(bytes);
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline encoding

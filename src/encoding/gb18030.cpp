@@ -5,7 +5,7 @@
 #include "encoding/gb18030_tables.h"
 #include "encoding/utf8_append.h"
 
-namespace lintora {
+namespace lintora::inline encoding {
 
 using encoding::append_utf8;
 
@@ -121,4 +121,4 @@ std::string decode_gb18030(std::string_view bytes, bool* had_error) {
   return out;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline encoding

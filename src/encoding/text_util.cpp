@@ -1,7 +1,7 @@
 // UTF-8 helpers shared by the commands of src/lib.
 #include "encoding/text_util.h"
 
-namespace lintora {
+namespace lintora::inline encoding {
 
 namespace {
 
@@ -84,4 +84,4 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline encoding

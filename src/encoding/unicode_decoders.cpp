@@ -6,7 +6,7 @@
 #include "encoding/utf8_append.h"
 #include "encoding/utf8_step.h"
 
-namespace lintora {
+namespace lintora::inline encoding {
 
 using encoding::append_utf8;
 
@@ -118,4 +118,4 @@ std::string decode_utf16(std::string_view bytes, bool big_endian) {
   return out;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline encoding

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace lintora::encoding {
+namespace lintora::inline encoding {
 
 // Callers pass Unicode scalar values only.
 inline void append_utf8(std::string& out, char32_t cp) {
@@ -24,4 +24,4 @@ inline void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
-}  // namespace lintora::encoding
+}  // namespace lintora::inline encoding

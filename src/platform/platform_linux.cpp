@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-namespace lintora::platform {
+namespace lintora::inline platform {
 
 Result<std::string> roaming_data_base() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -57,4 +57,4 @@ Status spawn_detached(const std::string& path) {
   return ok_status();
 }
 
-}  // namespace lintora::platform
+}  // namespace lintora::inline platform

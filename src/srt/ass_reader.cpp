@@ -5,7 +5,7 @@
 #include "srt/subtitle_readers.h"
 #include "srt/subtitle_text.h"
 
-namespace lintora::subtitle {
+namespace lintora::inline srt::subtitle {
 
 namespace {
 
@@ -184,4 +184,4 @@ ReadOutcome read_ass(const std::vector<std::string_view>& lines, bool* is_ssa, b
   return out;
 }
 
-}  // namespace lintora::subtitle
+}  // namespace lintora::inline srt::subtitle

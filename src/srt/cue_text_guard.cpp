@@ -3,7 +3,7 @@
 
 #include "srt/subtitle_text.h"
 
-namespace lintora::subtitle {
+namespace lintora::inline srt::subtitle {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::string_view unmark_text_line(std::string_view line) {
   return line;
 }
 
-}  // namespace lintora::subtitle
+}  // namespace lintora::inline srt::subtitle

@@ -5,7 +5,7 @@
 #include "srt/subtitle_readers.h"
 #include "srt/subtitle_text.h"
 
-namespace lintora {
+namespace lintora::inline srt {
 
 namespace {
 
@@ -71,4 +71,4 @@ ParseResult parse_subtitle_bytes(std::string_view bytes) {
   return result;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline srt

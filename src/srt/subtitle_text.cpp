@@ -3,7 +3,7 @@
 
 #include "srt/subtitle_readers.h"
 
-namespace lintora::subtitle {
+namespace lintora::inline srt::subtitle {
 
 namespace {
 
@@ -214,4 +214,4 @@ TextPlace lines_place(const std::vector<std::string_view>& lines, size_t head, s
   return place;
 }
 
-}  // namespace lintora::subtitle
+}  // namespace lintora::inline srt::subtitle

@@ -6,7 +6,7 @@
 
 #include "srt/cue_text_guard.h"
 
-namespace lintora {
+namespace lintora::inline srt {
 
 namespace {
 
@@ -118,4 +118,4 @@ std::string write_subtitles(const std::vector<Subtitle>& subtitles, std::string_
   return write_srt(subtitles);
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline srt
