@@ -1,4 +1,4 @@
-// Appending a code point as UTF-8; private to the decoders.
+// Appending a code point as UTF-8, for every writer of UTF-8 in the program.
 #pragma once
 
 #include <string>
