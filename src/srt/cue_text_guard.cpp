@@ -7,11 +7,9 @@ namespace lintora::inline srt::subtitle {
 
 namespace {
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
 std::string_view strip_marks(std::string_view line) {
   line = trim_start(line);
-  while (starts_with(line, kTextLineMark)) line.remove_prefix(kTextLineMark.size());
+  while (line.starts_with(kTextLineMark)) line.remove_prefix(kTextLineMark.size());
   return line;
 }
 
@@ -55,7 +53,7 @@ void append_vtt_cue_text(std::string& out, std::string_view text) {
 
 std::string_view unmark_text_line(std::string_view line) {
   const std::string_view t = trim_start(line);
-  if (starts_with(t, kTextLineMark) && is_timing_line(strip_marks(t))) return t.substr(kTextLineMark.size());
+  if (t.starts_with(kTextLineMark) && is_timing_line(strip_marks(t))) return t.substr(kTextLineMark.size());
   return line;
 }
 
