@@ -14,6 +14,9 @@ namespace lintora::inline check {
 
 using WordPair = std::pair<std::string, std::string>;  // wrong word, right word
 
+// Decodes one UTF-8 character at `at` and sets `len`; invalid bytes count as one character each.
+char32_t decode_at(const std::string& s, size_t at, size_t& len);
+
 // The pairs of a rule preset in table order; an unknown name counts as "通用" (none).
 const std::vector<WordPair>& preset_pairs(const std::string& preset);
 // The preset names, "通用" first.
