@@ -14,6 +14,7 @@
 
 #include "core/json.h"
 #include "encoding/decode_text.h"
+#include "temp_dir.h"
 
 namespace lintora {
 namespace {
@@ -205,8 +206,8 @@ std::vector<std::string> oracle_inputs() {
 TEST(DecodeText, MatchesNodeTextDecoder) {
   if (!node_available()) GTEST_SKIP() << "node is not installed";
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("lintora-decode-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const testing::TempDir temp("lintora-decode");
+  const fs::path dir = temp.path();
   const fs::path script = dir / "oracle.js", input = dir / "input.txt", output = dir / "output.json";
   std::ofstream(script) << kOracleScript;
 
@@ -240,7 +241,6 @@ TEST(DecodeText, MatchesNodeTextDecoder) {
                     << to_hex(expected[k][2].get<std::string>());
     }
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

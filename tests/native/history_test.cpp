@@ -11,12 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "core/command_table.h"
 #include "app/all_commands.h"
 #include "app/history.h"
 #include "core/os_error.h"
+#include "temp_dir.h"
 
 namespace lintora {
 namespace {
@@ -50,8 +52,8 @@ std::string numbered(int i) {
 class HistoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "lintora-history-XXXXXX").string();
-    base_ = ::mkdtemp(tmpl.data());
+    dir_.emplace("lintora-history");
+    base_ = dir_->path();
     ::setenv("XDG_DATA_HOME", base_.c_str(), 1);
     folder_ = base_ + "/com.koravex.lintora";
     store_ = folder_ + "/history";
@@ -61,8 +63,7 @@ class HistoryTest : public ::testing::Test {
   void TearDown() override {
     ::chmod(folder_.c_str(), 0755);
     ::chmod(store_.c_str(), 0755);
-    std::error_code ec;
-    fs::remove_all(base_, ec);
+    dir_.reset();
   }
 
   static std::string text_of(const std::string& path) { return read_whole_file(path).value(); }
@@ -106,6 +107,7 @@ class HistoryTest : public ::testing::Test {
     return table.call(name, args, ctx);
   }
 
+  std::optional<testing::TempDir> dir_;
   std::string base_, folder_, store_, index_, legacy_;
 };
 
