@@ -268,7 +268,8 @@ TEST(DecodeText, MostlyUtf8KeepsItsEncoding) {
   std::string stray = srt;
   stray.insert(stray.find("第3句"), "\x80");
   std::string too_many = srt;  // one per 1,000 bytes is the limit
-  for (size_t k = 0; k <= srt.size() / 1000; ++k) too_many.insert(too_many.find("第" + std::to_string(k + 3) + "句"), "\xFF");
+  // One byte at a time: GCC 12 gives a false -Wrestrict for inserting a C string here.
+  for (size_t k = 0; k <= srt.size() / 1000; ++k) too_many.insert(too_many.find("第" + std::to_string(k + 3) + "句"), 1, '\xFF');
   const Case cases[] = {
       {"cut-off last character", cut, "UTF-8 (含无法识别字符)", "第 163 行起有无法识别的字符，已替换为 " + fffd},
       {"one stray byte", stray, "UTF-8 (含无法识别字符)", "第 11 行起有无法识别的字符，已替换为 " + fffd},

@@ -42,6 +42,15 @@ HistoryRecord record(const std::string& id, std::string source = "原文") {
   return r;
 }
 
+// "p<p>-<k>": the k-th run saved by child process p.
+std::string child_id(int p, int k) {
+  std::string id = "p";
+  id += std::to_string(p);
+  id += "-";
+  id += std::to_string(k);
+  return id;
+}
+
 std::string numbered(int i) {
   std::string id = "r";
   id += std::to_string(i);
@@ -481,7 +490,7 @@ TEST_F(HistoryTest, TwoProcessesSavingAtOnceLoseNothing) {
       if (children[p] == 0) {
         int failures = 0;
         for (int k = 0; k < kEach - (p == 0 ? 1 : 0); ++k) {
-          if (!history_add(record("p" + std::to_string(p) + "-" + std::to_string(k))).ok()) ++failures;
+          if (!history_add(record(child_id(p, k))).ok()) ++failures;
         }
         ::_exit(failures);
       }
@@ -497,7 +506,7 @@ TEST_F(HistoryTest, TwoProcessesSavingAtOnceLoseNothing) {
     EXPECT_EQ(got.size(), 20u);
     EXPECT_TRUE(got.count("older"));
     for (int p = 0; p < 2; ++p) {
-      for (int k = 0; k < kEach - (p == 0 ? 1 : 0); ++k) EXPECT_TRUE(got.count("p" + std::to_string(p) + "-" + std::to_string(k)));
+      for (int k = 0; k < kEach - (p == 0 ? 1 : 0); ++k) EXPECT_TRUE(got.count(child_id(p, k)));
     }
     EXPECT_EQ(names_in(store_, "r-").size(), 20u);
   }
