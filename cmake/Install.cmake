@@ -38,8 +38,8 @@ set(LINTORA_PKG_OUTPUTS "")
 
 # Man pages: troff with the version filled in, compressed as Debian wants them.
 set(LINTORA_MAN_PAGES ${LINTORA_PKG_SRC}/lintora.1.in ${LINTORA_PKG_SRC}/lintora-cmd.1.in)
-if(EXISTS ${LINTORA_PKG_SRC}/lintora-check.1)
-  list(APPEND LINTORA_MAN_PAGES ${LINTORA_PKG_SRC}/lintora-check.1)
+if(EXISTS ${LINTORA_PKG_SRC}/lintora-check.1.in)
+  list(APPEND LINTORA_MAN_PAGES ${LINTORA_PKG_SRC}/lintora-check.1.in)
 endif()
 foreach(page ${LINTORA_MAN_PAGES})
   get_filename_component(name ${page} NAME)

@@ -11,6 +11,7 @@ import { KV_saveHistory } from './js/history.js';
 import { checkUpdate, showChangelog } from './js/service.js';
 import { KV_bindOpenedFiles } from './js/opened.js';
 import { initKeepWork, KV_keepWorkExported, KV_keepWorkDiscard, KV_keepWorkCheck } from './js/keepwork.js';
+import { KV_settings } from './js/settings.js';
 
 async function KV_start() {
   try {
@@ -36,7 +37,9 @@ async function KV_start() {
     const version = await KV_invoke('kv_app_version', {});
     tag.textContent = `v${version}`;
   } catch (_) {
-    // The tag keeps its text.
+    // Without an answer the tag shows the version the page was built with.
+    const { version } = await KV_settings();
+    if (version) tag.textContent = `v${version}`;
   }
   tag.title = '点击查看最新版本日志';
   tag.addEventListener('click', () => { showChangelog(); });

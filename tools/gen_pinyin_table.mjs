@@ -42,7 +42,7 @@ const text = `// Toneless pinyin readings of the GB 2312 hanzi, one reading per 
 // ${chars.length} characters, ${readings.length} readings, ${multi} characters with more than one reading.
 #include "pinyin_table.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 const PinyinReading kPinyinReadings[] = {
 ${lines.join('\n')}
@@ -50,7 +50,7 @@ ${lines.join('\n')}
 
 const std::size_t kPinyinReadingCount = sizeof(kPinyinReadings) / sizeof(kPinyinReadings[0]);
 
-}  // namespace lintora
+}  // namespace lintora::inline align
 `;
 writeFileSync(out, text);
 console.log(`${chars.length} characters, ${readings.length} readings, ${multi} with several readings -> ${out}`);

@@ -51,7 +51,7 @@ const text = `// Traditional and variant hanzi with their simplified forms, asce
 // HKVariantsRev; Apache-2.0); do not edit by hand. ${rows.length} characters.
 #include "t2s_table.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 const T2sPair kT2sPairs[] = {
 ${lines.join('\n')}
@@ -59,7 +59,7 @@ ${lines.join('\n')}
 
 const std::size_t kT2sPairCount = sizeof(kT2sPairs) / sizeof(kT2sPairs[0]);
 
-}  // namespace lintora
+}  // namespace lintora::inline align
 `;
 writeFileSync(out, text);
 console.log(`${out}: ${rows.length} characters`);

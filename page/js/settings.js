@@ -6,7 +6,8 @@ const KV_DEFAULT_SETTINGS = Object.freeze({
 
 let loaded = null;
 
-// Resolves with { supportMail, siteBase }; the placeholders when the build supplied no config.js.
+// Resolves with { supportMail, siteBase, version }; the placeholders (and no version) when the build
+// supplied no config.js.
 export function KV_settings() {
   if (!loaded) {
     loaded = import('./config.js')

@@ -4,7 +4,7 @@
 #include "align/align_engine.h"
 #include "align/robust_align.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 AlignProgress::Sink align_progress_events(AppContext& ctx) {
   return [&ctx](size_t done, size_t total) {
@@ -38,4 +38,4 @@ void register_align_commands(CommandTable& table) {
   table.add("kv_run_align", CommandKind::kSync, run_align_command);
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline align

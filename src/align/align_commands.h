@@ -6,7 +6,7 @@
 #include "align/align_progress.h"
 #include "core/command_table.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 inline constexpr const char* kAlignProgressEvent = "align-progress";
 
@@ -19,4 +19,4 @@ Result<Json> run_align_command(const Args& args, AppContext& ctx);
 // Adds kv_run_align.
 void register_align_commands(CommandTable& table);
 
-}  // namespace lintora
+}  // namespace lintora::inline align

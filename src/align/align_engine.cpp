@@ -10,7 +10,7 @@
 #include "align/robust_chars.h"
 #include "align/utf8.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 namespace {
 
@@ -393,4 +393,4 @@ std::vector<SubtitleResult> run_exact_align(std::span<const Subtitle> subtitles,
   return results;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline align

@@ -15,7 +15,7 @@
 #include "align/normalize.h"
 #include "core/records.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 inline constexpr const char* kNoteEmptySubtitle = "空字幕，跳过";
 inline constexpr const char* kNoteEmptyRange = "区间为空，未匹配";
@@ -95,4 +95,4 @@ SubtitleResult match_in_range(const Subtitle& subtitle, const PreparedSubtitle& 
 std::vector<SubtitleResult> run_exact_align(std::span<const Subtitle> subtitles, std::string_view source,
                                             bool flag_punct, AlignProgress* progress = nullptr);
 
-}  // namespace lintora
+}  // namespace lintora::inline align

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace lintora {
+namespace lintora::inline align {
 
 class AlignProgress {
  public:
@@ -51,4 +51,4 @@ class AlignProgress {
   bool finished_ = false;
 };
 
-}  // namespace lintora
+}  // namespace lintora::inline align

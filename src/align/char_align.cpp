@@ -4,7 +4,7 @@
 #include "align/char_classes.h"
 #include "align/dp_core.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 double char_cost(char32_t a, char32_t b) {
   if (a == b) return 0.0;
@@ -34,4 +34,4 @@ size_t equal_count(std::span<const AlignOp> ops) {
   return count;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline align

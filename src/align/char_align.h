@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace lintora {
+namespace lintora::inline align {
 
 // 0 for equal characters, 0.4 for homophones, 0.6 for similar shapes, 1.0 otherwise.
 double char_cost(char32_t a, char32_t b);
@@ -46,4 +46,4 @@ Alignment align_chars(std::span<const char32_t> t, std::span<const char32_t> w);
 // Number of pair ops whose two characters are equal.
 size_t equal_count(std::span<const AlignOp> ops);
 
-}  // namespace lintora
+}  // namespace lintora::inline align

@@ -8,7 +8,7 @@
 #include "align/char_groups.h"
 #include "align/utf8.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 bool is_punct(char32_t c) {
   if (c < 0x80) {
@@ -99,4 +99,4 @@ bool is_similar_shape(char32_t a, char32_t b) {
   return g != 0 && g == shape_group(b);
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline align

@@ -5,7 +5,7 @@
 
 #include "encoding/unicode_props.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 // The 54 punctuation characters that punctuation differences are made of.
 bool is_punct(char32_t c);
@@ -22,4 +22,4 @@ bool is_homophone(char32_t a, char32_t b);
 // a != b and both stand in the same similar-shape group.
 bool is_similar_shape(char32_t a, char32_t b);
 
-}  // namespace lintora
+}  // namespace lintora::inline align

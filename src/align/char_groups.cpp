@@ -2,7 +2,7 @@
 // A character listed in two groups of one table belongs to the later group.
 #include "align/char_groups.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 namespace {
 
@@ -139,4 +139,4 @@ std::span<const char8_t* const> homophone_groups() { return kHomophoneGroups; }
 
 std::span<const char8_t* const> shape_groups() { return kShapeGroups; }
 
-}  // namespace lintora
+}  // namespace lintora::inline align

@@ -4,7 +4,7 @@
 #include "align/char_classes.h"
 #include "align/robust_costs.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 std::vector<DiffItem> build_diffs(std::span<const AlignOp> ops, const NormalizedText& sub, const NormalizedText& src,
                                   size_t run_start, bool flag_punct, CostModel model) {
@@ -50,4 +50,4 @@ std::vector<DiffItem> build_diffs(std::span<const AlignOp> ops, const Normalized
   return items;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline align

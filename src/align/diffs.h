@@ -10,7 +10,7 @@
 #include "align/normalize.h"
 #include "core/records.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 inline constexpr const char* kHintHomophone = "疑似同音";
 inline constexpr const char* kHintShape = "疑似形近";
@@ -22,4 +22,4 @@ inline constexpr const char* kHintShape = "疑似形近";
 std::vector<DiffItem> build_diffs(std::span<const AlignOp> ops, const NormalizedText& sub, const NormalizedText& src,
                                   size_t run_start, bool flag_punct, CostModel model = CostModel::kExact);
 
-}  // namespace lintora
+}  // namespace lintora::inline align

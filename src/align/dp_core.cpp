@@ -8,7 +8,7 @@
 #include "align/char_classes.h"
 #include "align/robust_costs.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 namespace {
 
@@ -303,4 +303,4 @@ Alignment DpWorkspace::align(CharsView t, CharsView w) {
 
 uint64_t dp_cells_filled() { return g_cells; }
 
-}  // namespace lintora
+}  // namespace lintora::inline align

@@ -11,7 +11,7 @@
 #include "align/char_align.h"
 #include "align/robust_costs.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 // Folded characters with their homophone and similar-shape group numbers.
 struct ClassedChars {
@@ -86,4 +86,4 @@ class DpWorkspace {
 // Number of table cells the recurrence has filled on this thread so far (for benchmarks).
 uint64_t dp_cells_filled();
 
-}  // namespace lintora
+}  // namespace lintora::inline align

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace lintora {
+namespace lintora::inline align {
 
 void GramIndex::find_any(std::span<const char32_t* const> grams, size_t low, size_t high,
                          std::vector<size_t>& out) const {
@@ -23,4 +23,4 @@ void GramIndex::find_any(std::span<const char32_t* const> grams, size_t low, siz
   }
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline align

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-namespace lintora {
+namespace lintora::inline align {
 
 // Every search covers a short stretch near the cursor (a few hundred positions), so scanning the
 // stretch finds exactly the positions a full gram-to-positions map would list there, without
@@ -32,4 +32,4 @@ class GramIndex {
   std::span<const char32_t> text_;
 };
 
-}  // namespace lintora
+}  // namespace lintora::inline align

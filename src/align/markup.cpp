@@ -6,7 +6,7 @@
 #include "align/char_classes.h"
 #include "align/utf8.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 namespace {
 
@@ -96,4 +96,4 @@ std::string reinsert_markup(std::string_view subtitle, std::string_view replacem
   return out;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline align

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-namespace lintora {
+namespace lintora::inline align {
 
 // Byte length of the markup that begins at byte `at` of a subtitle text, 0 when none begins there:
 // an ASS override block "{...}", the ASS escapes \N \n \h, or a tag "<i>", "</font>", "<v 名字>",
@@ -24,4 +24,4 @@ std::string strip_markup(std::string_view text);
 std::string reinsert_markup(std::string_view subtitle, std::string_view replacement,
                             std::span<const size_t> kept_before_source);
 
-}  // namespace lintora
+}  // namespace lintora::inline align

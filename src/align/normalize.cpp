@@ -5,7 +5,7 @@
 #include "align/markup.h"
 #include "align/utf8.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 NormalizedText normalize_text(std::string_view text, bool skip_markup) {
   NormalizedText out;
@@ -41,4 +41,4 @@ std::string utf8_of(char32_t c) {
   return s;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline align

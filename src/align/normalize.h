@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lintora {
+namespace lintora::inline align {
 
 struct NormalizedText {
   std::vector<char32_t> folded;  // the characters matching works on
@@ -27,4 +27,4 @@ size_t byte_offset_at(const NormalizedText& t, size_t i);
 // The characters of a text as UTF-8 strings of one character each (for tests and diagnostics).
 std::string utf8_of(char32_t c);
 
-}  // namespace lintora
+}  // namespace lintora::inline align

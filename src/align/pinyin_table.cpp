@@ -3,7 +3,7 @@
 // 6763 characters, 410 readings, 699 characters with more than one reading.
 #include "align/pinyin_table.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 const PinyinReading kPinyinReadings[] = {
     {"a", "啊阿呵吖嗄腌锕"},
@@ -420,4 +420,4 @@ const PinyinReading kPinyinReadings[] = {
 
 const std::size_t kPinyinReadingCount = sizeof(kPinyinReadings) / sizeof(kPinyinReadings[0]);
 
-}  // namespace lintora
+}  // namespace lintora::inline align

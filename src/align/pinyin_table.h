@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace lintora {
+namespace lintora::inline align {
 
 // One toneless reading (lower case, "ü" kept) and every GB 2312 hanzi that has it, as UTF-8.
 struct PinyinReading {
@@ -14,4 +14,4 @@ struct PinyinReading {
 extern const PinyinReading kPinyinReadings[];
 extern const std::size_t kPinyinReadingCount;
 
-}  // namespace lintora
+}  // namespace lintora::inline align

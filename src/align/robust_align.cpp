@@ -15,7 +15,7 @@
 #include "align/robust_place.h"
 #include "align/utf8.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 namespace {
 
@@ -325,4 +325,4 @@ std::vector<SubtitleResult> run_robust_align(std::span<const Subtitle> subtitles
   return results;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline align

@@ -9,10 +9,10 @@
 #include "align/align_progress.h"
 #include "core/records.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 // One result per subtitle, in the subtitles' order; subtitles that cannot be placed stay unmatched.
 std::vector<SubtitleResult> run_robust_align(std::span<const Subtitle> subtitles, std::string_view source,
                                              bool flag_punct, AlignProgress* progress = nullptr);
 
-}  // namespace lintora
+}  // namespace lintora::inline align

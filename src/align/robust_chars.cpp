@@ -9,7 +9,7 @@
 #include "align/pinyin_table.h"
 #include "align/t2s_table.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 namespace {
 
@@ -136,4 +136,4 @@ bool same_pinyin_reading(char32_t a, char32_t b) {
   return false;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline align

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-namespace lintora {
+namespace lintora::inline align {
 
 // The robust punctuation ranges (inclusive): the plain punctuation set widened by the typographic and
 // full-width marks. All lie in the Basic Multilingual Plane.
@@ -78,4 +78,4 @@ std::string_view pinyin_reading_text(std::uint16_t r);
 // a ≠ b and the two characters share a reading in the pinyin table.
 bool same_pinyin_reading(char32_t a, char32_t b);
 
-}  // namespace lintora
+}  // namespace lintora::inline align

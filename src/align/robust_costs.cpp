@@ -3,7 +3,7 @@
 
 #include "align/char_classes.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 const std::uint64_t* packed_reading_table() {
   // Built once per process; a function-local static is safe when threads race for it.
@@ -71,4 +71,4 @@ double robust_pair_cost(char32_t a, char32_t b) {
   return RobustRow(a, homophone_group(a), shape_group(a)).pair(b, homophone_group(b), shape_group(b));
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline align

@@ -7,7 +7,7 @@
 
 #include "align/robust_chars.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 // Homophones in the robust sense: the plain homophone groups, or a shared reading in the pinyin table
 // (a traditional character it does not hold reads as its simplified form).
@@ -123,4 +123,4 @@ struct RobustRow {
   }
 };
 
-}  // namespace lintora
+}  // namespace lintora::inline align

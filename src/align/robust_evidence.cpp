@@ -9,7 +9,7 @@
 #include "align/robust_chars.h"
 #include "align/robust_costs.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 namespace {
 
@@ -351,4 +351,4 @@ double evidence_confidence(const LineEvidence& ev, bool firmly_placed) {
   return std::clamp(conf, 0.0, 1.0);
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline align

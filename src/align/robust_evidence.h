@@ -10,7 +10,7 @@
 
 #include "align/char_align.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 // Toneless readings that differ only by a pair recognisers confuse: zh/z, ch/c, sh/s, n/l at the
 // start, an/ang, en/eng, in/ing at the end (a ≠ b; traditional characters read as their simplified form).
@@ -54,4 +54,4 @@ bool recogniser_like(const LineEvidence& ev);
 // with the run, has each difference priced by how often recognisers make it.
 double evidence_confidence(const LineEvidence& ev, bool firmly_placed);
 
-}  // namespace lintora
+}  // namespace lintora::inline align

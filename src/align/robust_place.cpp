@@ -9,7 +9,7 @@
 
 #include "align/robust_chars.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 namespace {
 
@@ -461,4 +461,4 @@ PlacedPartition partition_placed(std::u32string_view folded, const std::vector<s
   return part;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline align

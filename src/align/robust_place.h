@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lintora {
+namespace lintora::inline align {
 
 // A fitting-search result inside a window: its cost and the matched run [start, end) of the window.
 struct RobustFit {
@@ -99,4 +99,4 @@ struct PlacedPartition {
 
 PlacedPartition partition_placed(std::u32string_view folded, const std::vector<std::optional<SourceSpan>>& spans);
 
-}  // namespace lintora
+}  // namespace lintora::inline align

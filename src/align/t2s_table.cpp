@@ -3,7 +3,7 @@
 // HKVariantsRev; Apache-2.0); do not edit by hand. 4118 characters.
 #include "align/t2s_table.h"
 
-namespace lintora {
+namespace lintora::inline align {
 
 const T2sPair kT2sPairs[] = {
     {0x346E, 0x2B748}, {0x346F, 0x3454}, {0x3473, 0x3447}, {0x3476, 0x3439}, {0x3493, 0x20242}, {0x34C4, 0x2A81F},
@@ -697,4 +697,4 @@ const T2sPair kT2sPairs[] = {
 
 const std::size_t kT2sPairCount = sizeof(kT2sPairs) / sizeof(kT2sPairs[0]);
 
-}  // namespace lintora
+}  // namespace lintora::inline align

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace lintora {
+namespace lintora::inline align {
 
 // A traditional or variant hanzi and its simplified form.
 struct T2sPair {
@@ -15,4 +15,4 @@ struct T2sPair {
 extern const T2sPair kT2sPairs[];
 extern const std::size_t kT2sPairCount;
 
-}  // namespace lintora
+}  // namespace lintora::inline align

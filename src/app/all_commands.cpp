@@ -7,7 +7,7 @@
 #include "srt/subtitle_commands.h"
 #include "update/update_commands.h"
 
-namespace lintora {
+namespace lintora::inline app {
 
 CommandTable build_command_table() {
   CommandTable table;
@@ -19,4 +19,4 @@ CommandTable build_command_table() {
   return table;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline app

@@ -3,9 +3,9 @@
 
 #include "core/command_table.h"
 
-namespace lintora {
+namespace lintora::inline app {
 
 // The full table of every command of the program.
 CommandTable build_command_table();
 
-}  // namespace lintora
+}  // namespace lintora::inline app

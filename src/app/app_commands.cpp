@@ -12,7 +12,7 @@
 #include "docx/docx_report.h"
 #include "platform/data_folder.h"
 
-namespace lintora {
+namespace lintora::inline app {
 
 namespace {
 
@@ -182,4 +182,4 @@ void register_app_commands(CommandTable& table) {
   });
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline app

@@ -3,9 +3,9 @@
 
 #include "core/command_table.h"
 
-namespace lintora {
+namespace lintora::inline app {
 
 // Adds the file, source, correction, report and history commands.
 void register_app_commands(CommandTable& table);
 
-}  // namespace lintora
+}  // namespace lintora::inline app

@@ -3,7 +3,7 @@
 
 #include <unordered_set>
 
-namespace lintora {
+namespace lintora::inline app {
 
 std::vector<Subtitle> apply_corrections(const std::vector<Subtitle>& subtitles,
                                         const std::vector<SubtitleResult>& results,
@@ -26,4 +26,4 @@ std::vector<Subtitle> apply_corrections_at(const std::vector<Subtitle>& subtitle
   return out;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline app

@@ -6,7 +6,7 @@
 
 #include "core/records.h"
 
-namespace lintora {
+namespace lintora::inline app {
 
 // Each subtitle whose `index` is applied and whose result at the same position is matched takes
 // that result's corrected_text; everything else is returned unchanged, in input order.
@@ -20,4 +20,4 @@ std::vector<Subtitle> apply_corrections_at(const std::vector<Subtitle>& subtitle
                                            const std::vector<SubtitleResult>& results,
                                            const std::vector<uint32_t>& applied_positions);
 
-}  // namespace lintora
+}  // namespace lintora::inline app

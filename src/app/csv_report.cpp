@@ -7,7 +7,7 @@
 #include "core/os_error.h"
 #include "core/report_format.h"
 
-namespace lintora {
+namespace lintora::inline app {
 
 namespace {
 
@@ -89,4 +89,4 @@ Status export_csv_report(const std::vector<Subtitle>& subtitles, const std::vect
   return ok_status();
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline app

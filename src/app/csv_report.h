@@ -8,7 +8,7 @@
 #include "core/records.h"
 #include "core/result.h"
 
-namespace lintora {
+namespace lintora::inline app {
 
 // A row after the subtitles' rows (what the script does not back): a label for the first column (a
 // subtitle's number, or empty), the subtitle text, the script text and its own status in the last column.
@@ -30,4 +30,4 @@ Status export_csv_report(const std::vector<Subtitle>& subtitles, const std::vect
                          const std::vector<uint32_t>& applied_indices, const std::string& path,
                          const std::vector<CsvExtraRow>& extra_rows = {});
 
-}  // namespace lintora
+}  // namespace lintora::inline app

@@ -13,7 +13,7 @@
 #include "encoding/text_util.h"
 #include "platform/platform.h"
 
-namespace lintora {
+namespace lintora::inline app {
 
 namespace {
 
@@ -110,4 +110,4 @@ Status open_url(const std::string& url) {
   return ok_status();
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline app

@@ -6,7 +6,7 @@
 
 #include "core/result.h"
 
-namespace lintora {
+namespace lintora::inline app {
 
 // Writes `content` unchanged (created or truncated). Message: "写入失败：{}".
 Status write_text_file(const std::string& path, const std::string& content);
@@ -28,4 +28,4 @@ Status open_url(const std::string& url);
 // Whether `name` has one of the subtitle extensions taken after its last dot.
 bool has_subtitle_extension(const std::string& name);
 
-}  // namespace lintora
+}  // namespace lintora::inline app

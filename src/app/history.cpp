@@ -20,11 +20,26 @@
 #include "platform/data_folder.h"
 #include "encoding/decode_text.h"
 #include "core/os_error.h"
+#include "core/record_fields.h"
 #include "encoding/text_util.h"
 
-namespace lintora {
+namespace lintora::inline app {
 
 namespace {
+
+// The keys of a stored run: the nine of its summary (its list entry), then its texts.
+constexpr auto kHistoryMetaFields = std::tuple{field("id", &HistoryRecord::id),
+                                               field("time", &HistoryRecord::time),
+                                               field("sub_name", &HistoryRecord::sub_name),
+                                               field("format", &HistoryRecord::format),
+                                               field("sub_count", &HistoryRecord::sub_count),
+                                               field("source_name", &HistoryRecord::source_name),
+                                               field("source_chars", &HistoryRecord::source_chars),
+                                               field("diff_count", &HistoryRecord::diff_count),
+                                               field("applied_count", &HistoryRecord::applied_count)};
+constexpr auto kHistoryFields =
+    std::tuple_cat(kHistoryMetaFields, std::tuple{field("subs", &HistoryRecord::subs), field("source", &HistoryRecord::source),
+                                                  field("results", &HistoryRecord::results)});
 
 constexpr const char* kFolderName = "history";
 constexpr const char* kIndexName = "index.json";
@@ -131,11 +146,7 @@ std::optional<Index> index_from_json(const Json& j) {
   index.next = *next;
   for (const Json& run : j["runs"]) {
     if (!run.is_object() || !run.contains("file") || !run["file"].is_string()) return {};
-    Json full = run;
-    full["subs"] = Json::array();
-    full["source"] = "";
-    full["results"] = Json::array();
-    auto meta = Decode<HistoryRecord>::from(full);
+    auto meta = fields_from_json<HistoryRecord>(run, "HistoryRecord", kHistoryMetaFields);
     const std::string file = run["file"];
     auto number = run_file_number(file);
     if (!meta.ok() || !number) return {};
@@ -336,45 +347,21 @@ class Store {
 
 }  // namespace
 
-Json to_json(const HistoryRecord& r) {
-  Json j = history_meta_json(r);
-  j["subs"] = to_json(r.subs);
-  j["source"] = r.source;
-  j["results"] = to_json(r.results);
-  return j;
-}
+Json to_json(const HistoryRecord& r) { return fields_to_json(r, kHistoryFields); }
 
-Json history_meta_json(const HistoryRecord& r) {
-  Json j = Json::object();
-  j["id"] = r.id;
-  j["time"] = r.time;
-  j["sub_name"] = r.sub_name;
-  j["format"] = r.format;
-  j["sub_count"] = r.sub_count;
-  j["source_name"] = r.source_name;
-  j["source_chars"] = r.source_chars;
-  j["diff_count"] = r.diff_count;
-  j["applied_count"] = r.applied_count;
-  return j;
-}
+Json history_meta_json(const HistoryRecord& r) { return fields_to_json(r, kHistoryMetaFields); }
+
+}  // namespace lintora::inline app
+
+namespace lintora {
 
 Result<HistoryRecord> Decode<HistoryRecord>::from(const Json& v) {
-  if (!v.is_object()) return invalid_type(v, "struct HistoryRecord");
-  HistoryRecord r;
-  LINTORA_FIELD(v, "id", r.id);
-  LINTORA_FIELD(v, "time", r.time);
-  LINTORA_FIELD(v, "sub_name", r.sub_name);
-  LINTORA_FIELD(v, "format", r.format);
-  LINTORA_FIELD(v, "sub_count", r.sub_count);
-  LINTORA_FIELD(v, "source_name", r.source_name);
-  LINTORA_FIELD(v, "source_chars", r.source_chars);
-  LINTORA_FIELD(v, "diff_count", r.diff_count);
-  LINTORA_FIELD(v, "applied_count", r.applied_count);
-  LINTORA_FIELD(v, "subs", r.subs);
-  LINTORA_FIELD(v, "source", r.source);
-  LINTORA_FIELD(v, "results", r.results);
-  return r;
+  return fields_from_json<HistoryRecord>(v, "HistoryRecord", kHistoryFields);
 }
+
+}  // namespace lintora
+
+namespace lintora::inline app {
 
 Result<std::string> serialize_history(const std::vector<HistoryRecord>& records) {
   Json arr = Json::array();
@@ -489,4 +476,4 @@ std::string history_take_notice() {
   return *text;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline app

@@ -10,7 +10,7 @@
 #include "core/records.h"
 #include "core/result.h"
 
-namespace lintora {
+namespace lintora::inline app {
 
 // One stored run; the store keeps it whole and interprets only `id`.
 struct HistoryRecord {
@@ -36,10 +36,17 @@ Json to_json(const HistoryRecord& r);
 // The nine summary keys of a record (its list entry).
 Json history_meta_json(const HistoryRecord& r);
 
+}  // namespace lintora::inline app
+
+// Decode belongs to core, so its specializations are declared in the namespace that holds both.
+namespace lintora {
 template <>
 struct Decode<HistoryRecord> {
   static Result<HistoryRecord> from(const Json& v);
 };
+}  // namespace lintora
+
+namespace lintora::inline app {
 
 // The single-file form of older versions (one JSON array, oldest first): indented by two blanks,
 // non-ASCII as is, "[]" when empty, no final line break. Message: "序列化失败：{}".
@@ -68,4 +75,4 @@ std::string history_take_notice();
 // The lock file of the store in the data folder.
 inline constexpr const char* kHistoryLockName = "history.lock";
 
-}  // namespace lintora
+}  // namespace lintora::inline app

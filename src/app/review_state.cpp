@@ -9,7 +9,7 @@
 #include "core/os_error.h"
 #include "encoding/decode_text.h"
 
-namespace lintora {
+namespace lintora::inline app {
 
 namespace {
 
@@ -61,4 +61,4 @@ Status clear_review_state(const std::string& folder) {
   return ok_status();
 }
 
-}  // namespace lintora
+}  // namespace lintora::app

@@ -9,7 +9,7 @@
 #include "core/json.h"
 #include "core/result.h"
 
-namespace lintora {
+namespace lintora::inline app {
 
 inline constexpr const char* kReviewStateName = "review-state.json";
 inline constexpr const char* kReviewMarksName = "review-marks.json";
@@ -30,4 +30,4 @@ std::optional<KeptReview> load_review_state(const std::string& folder);
 // Removes both parts; a missing file is no error. Message: "删除失败：{}".
 Status clear_review_state(const std::string& folder);
 
-}  // namespace lintora
+}  // namespace lintora::app

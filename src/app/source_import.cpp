@@ -8,7 +8,7 @@
 #include "encoding/decode_text.h"
 #include "encoding/text_util.h"
 
-namespace lintora {
+namespace lintora::inline app {
 
 namespace {
 
@@ -39,4 +39,4 @@ Result<SourceResult> parse_source(const std::string& path) {
   return result;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline app

@@ -6,8 +6,9 @@
 #include <set>
 
 #include "check/check_review.h"
+#include "core/report_format.h"
 
-namespace lintora::check {
+namespace lintora::inline check {
 
 namespace {
 
@@ -143,7 +144,7 @@ std::string build_report_html(const Json& subs, const Json& results, const std::
     rows += "<tr>";
     rows += "<td class=\"nw\">" + esc(text_of(s, "index")) + "</td>";
     auto st = s.find("start_ms");
-    rows += "<td class=\"nw\">" + esc(format_time(st != s.end() && st->is_number_unsigned() ? st->get<uint64_t>() : 0)) +
+    rows += "<td class=\"nw\">" + esc(format_time_stamp(st != s.end() && st->is_number_unsigned() ? st->get<uint64_t>() : 0)) +
             "</td>";
     rows += "<td class=\"tx\">" + esc(text_of(s, "text")) + "</td>";
     rows += "<td class=\"tx\">" + esc(text_of(r, "source_text")) + "</td>";
@@ -182,4 +183,4 @@ std::string build_report_html(const Json& subs, const Json& results, const std::
   return out;
 }
 
-}  // namespace lintora::check
+}  // namespace lintora::inline check

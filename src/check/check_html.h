@@ -9,7 +9,7 @@
 
 #include "check/table.h"
 
-namespace lintora::check {
+namespace lintora::inline check {
 
 // `now` is the time shown in the header and footer, already formatted ("2026/8/13 09:05:07").
 std::string build_report_html(const Json& subtitles, const Json& results, const std::vector<uint32_t>& applied,
@@ -21,4 +21,4 @@ std::string report_now(std::time_t when);
 // Percentage with one decimal as the page writes it ("0.0" when the divisor is 0).
 std::string report_rate(uint64_t part, uint64_t whole);
 
-}  // namespace lintora::check
+}  // namespace lintora::inline check

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <set>
 
-namespace lintora::check {
+#include "core/report_format.h"
+
+namespace lintora::inline check {
 
 namespace {
 
@@ -18,16 +20,6 @@ std::optional<T> number_of(const Json& object, const char* key) {
   auto it = object.find(key);
   if (it == object.end() || !it->is_number()) return std::nullopt;
   return it->get<T>();
-}
-
-char32_t decode_at(const std::string& s, size_t at, size_t& len) {
-  const unsigned char b = static_cast<unsigned char>(s[at]);
-  int n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
-  if (at + n > s.size()) n = 1;
-  char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-  for (int k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[at + k]) & 0x3F);
-  len = static_cast<size_t>(n);
-  return c;
 }
 
 // White space and punctuation do not count towards a passage's length.
@@ -82,14 +74,6 @@ std::string confidence_text(double c) {
 }
 
 }  // namespace
-
-std::string format_time(uint64_t ms) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%02llu:%02llu:%02llu,%03llu", static_cast<unsigned long long>(ms / 3600000),
-                static_cast<unsigned long long>(ms % 3600000 / 60000),
-                static_cast<unsigned long long>(ms % 60000 / 1000), static_cast<unsigned long long>(ms % 1000));
-  return buf;
-}
 
 std::vector<std::string> uncovered_passages(const std::string& script, const Json& results) {
   std::vector<bool> covered(script.size(), false);
@@ -179,12 +163,19 @@ std::string review_csv(const std::vector<ReviewRow>& rows) {
   for (const ReviewRow& r : rows) {
     out += r.index ? std::to_string(*r.index) : "";
     out += ",";
-    out += quoted(r.start_ms ? format_time(*r.start_ms) : "");
+    out += quoted(r.start_ms ? format_time_stamp(*r.start_ms) : "");
     out += ",";
-    out += quoted(r.end_ms ? format_time(*r.end_ms) : "");
-    out += "," + quoted(r.subtitle_text) + "," + quoted(r.script_text) + "," + quoted(r.proposal) + ",";
+    out += quoted(r.end_ms ? format_time_stamp(*r.end_ms) : "");
+    // Appended piece by piece: GCC 12 reports a false -Wrestrict for "," + std::string&& here.
+    for (const std::string* text : {&r.subtitle_text, &r.script_text, &r.proposal}) {
+      out += ",";
+      out += quoted(*text);
+    }
+    out += ",";
     out += r.confidence ? confidence_text(*r.confidence) : "";
-    out += "," + quoted(r.reason) + "\r\n";
+    out += ",";
+    out += quoted(r.reason);
+    out += "\r\n";
   }
   return out;
 }
@@ -196,8 +187,8 @@ Json review_json(const std::vector<ReviewRow>& rows) {
     o["kind"] = r.kind == ReviewKind::kNotApplied ? "not_applied" : r.kind == ReviewKind::kUnmatched ? "unmatched"
                                                                                                   : "uncovered";
     o["index"] = r.index ? Json(*r.index) : Json(nullptr);
-    o["start"] = r.start_ms ? Json(format_time(*r.start_ms)) : Json(nullptr);
-    o["end"] = r.end_ms ? Json(format_time(*r.end_ms)) : Json(nullptr);
+    o["start"] = r.start_ms ? Json(format_time_stamp(*r.start_ms)) : Json(nullptr);
+    o["end"] = r.end_ms ? Json(format_time_stamp(*r.end_ms)) : Json(nullptr);
     o["subtitle"] = r.subtitle_text;
     o["script"] = r.script_text;
     o["proposal"] = r.proposal;
@@ -208,4 +199,4 @@ Json review_json(const std::vector<ReviewRow>& rows) {
   return out;
 }
 
-}  // namespace lintora::check
+}  // namespace lintora::inline check

@@ -8,7 +8,7 @@
 
 #include "check/check_rules.h"
 
-namespace lintora::check {
+namespace lintora::inline check {
 
 enum class ReviewKind { kNotApplied, kUnmatched, kUncovered };
 
@@ -43,7 +43,4 @@ std::string review_csv(const std::vector<ReviewRow>& rows);
 // The rows as JSON objects (keys: kind, index, start, end, subtitle, script, proposal, confidence, reason).
 Json review_json(const std::vector<ReviewRow>& rows);
 
-// Milliseconds as HH:MM:SS,mmm (hours grow past two digits).
-std::string format_time(uint64_t ms);
-
-}  // namespace lintora::check
+}  // namespace lintora::inline check

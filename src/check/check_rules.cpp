@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-namespace lintora::check {
+namespace lintora::inline check {
 
 namespace {
 
@@ -46,7 +46,8 @@ bool is_white_space(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-// Decodes one UTF-8 character at `at`; invalid bytes count as one character each.
+}  // namespace
+
 char32_t decode_at(const std::string& s, size_t at, size_t& len) {
   const unsigned char b = static_cast<unsigned char>(s[at]);
   int n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
@@ -56,6 +57,8 @@ char32_t decode_at(const std::string& s, size_t at, size_t& len) {
   len = static_cast<size_t>(n);
   return c;
 }
+
+namespace {
 
 std::string trim(const std::string& s) {
   size_t begin = 0, end = s.size();
@@ -290,4 +293,4 @@ std::string skipped_message(const std::vector<SkippedLine>& skipped, bool englis
   return english ? "skipped " + total + " line(s): " + list : "已跳过 " + total + " 行：" + list;
 }
 
-}  // namespace lintora::check
+}  // namespace lintora::inline check

@@ -10,9 +10,12 @@
 
 #include "check/table.h"
 
-namespace lintora::check {
+namespace lintora::inline check {
 
 using WordPair = std::pair<std::string, std::string>;  // wrong word, right word
+
+// Decodes one UTF-8 character at `at` and sets `len`; invalid bytes count as one character each.
+char32_t decode_at(const std::string& s, size_t at, size_t& len);
 
 // The pairs of a rule preset in table order; an unknown name counts as "通用" (none).
 const std::vector<WordPair>& preset_pairs(const std::string& preset);
@@ -65,4 +68,4 @@ std::string format_dict_csv(const std::vector<WordPair>& pairs);
 // or in English when `english`; empty when nothing was skipped.
 std::string skipped_message(const std::vector<SkippedLine>& skipped, bool english);
 
-}  // namespace lintora::check
+}  // namespace lintora::inline check

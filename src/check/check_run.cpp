@@ -6,7 +6,7 @@
 
 #include "check/check_html.h"
 
-namespace lintora::check {
+namespace lintora::inline check {
 
 namespace fs = std::filesystem;
 
@@ -226,4 +226,4 @@ FileOutcome check_file(const CommandTable& table, const FileJob& job, const Chec
   return finish(out);
 }
 
-}  // namespace lintora::check
+}  // namespace lintora::inline check

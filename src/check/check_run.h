@@ -14,7 +14,7 @@
 #include "check/check_rules.h"
 #include "check/table.h"
 
-namespace lintora::check {
+namespace lintora::inline check {
 
 struct CheckOptions {
   std::string mode = "robust";  // kv_run_align locating mode
@@ -64,4 +64,4 @@ FileOutcome check_file(const CommandTable& table, const FileJob& job, const Chec
 // "原因 / reason" message helpers shared with the program's front.
 std::string bilingual(const std::string& file, const std::string& zh, const std::string& en);
 
-}  // namespace lintora::check
+}  // namespace lintora::inline check

@@ -12,7 +12,7 @@
 
 #include "core/os_error.h"
 
-namespace lintora {
+namespace lintora::inline core {
 
 namespace {
 
@@ -99,4 +99,4 @@ size_t remove_stale_temp_files(const std::string& folder, long max_age_seconds) 
   return removed;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline core

@@ -7,7 +7,7 @@
 
 #include "core/result.h"
 
-namespace lintora {
+namespace lintora::inline core {
 
 // The marker in the names of the temporary files (".<name>.lintora-tmp-XXXXXX" beside the target).
 inline constexpr std::string_view kTempFileMarker = ".lintora-tmp-";
@@ -22,4 +22,4 @@ Status write_file_atomically(const std::string& path, std::string_view bytes);
 // than max_age_seconds ago: what a killed program left. Returns how many were removed.
 size_t remove_stale_temp_files(const std::string& folder, long max_age_seconds);
 
-}  // namespace lintora
+}  // namespace lintora::inline core

@@ -1,7 +1,7 @@
 // The close guard's small state machine.
 #include "core/close_guard.h"
 
-namespace lintora {
+namespace lintora::inline core {
 
 void CloseGuard::set_armed(bool armed) {
   std::lock_guard lock(mutex_);
@@ -41,4 +41,4 @@ void CloseGuard::close_now() {
   if (closer) closer();
 }
 
-}  // namespace lintora
+}  // namespace lintora::core

@@ -6,7 +6,7 @@
 #include <functional>
 #include <mutex>
 
-namespace lintora {
+namespace lintora::inline core {
 
 // The service name under which the shell offers its guard to commands.
 inline constexpr const char* kCloseGuardServiceName = "close-guard";
@@ -39,4 +39,4 @@ class CloseGuard {
   std::function<void()> closer_;
 };
 
-}  // namespace lintora
+}  // namespace lintora::core

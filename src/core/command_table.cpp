@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <exception>
 
-namespace lintora {
+namespace lintora::inline core {
 
 Error Args::missing(const char* key) const { return fail("command " + command_ + " missing required key " + key); }
 
@@ -56,4 +56,4 @@ Result<Json> CommandTable::call(const std::string& name, Json args, AppContext& 
   }
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline core

@@ -13,7 +13,7 @@
 #include "core/json.h"
 #include "core/result.h"
 
-namespace lintora {
+namespace lintora::inline core {
 
 // One filter of a native file dialog.
 struct DialogFilter {
@@ -110,4 +110,4 @@ class CommandTable {
   std::map<std::string, Entry> entries_;
 };
 
-}  // namespace lintora
+}  // namespace lintora::inline core

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace lintora {
+namespace lintora::inline core {
 
 std::string describe_json_value(const Json& v) {
   switch (v.type()) {
@@ -89,4 +89,4 @@ Result<std::string> Decode<std::string>::from(const Json& v) {
   return v.get<std::string>();
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline core

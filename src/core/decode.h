@@ -12,7 +12,7 @@
 #include "core/json.h"
 #include "core/result.h"
 
-namespace lintora {
+namespace lintora::inline core {
 
 // Decode<T>::from(value) turns a JSON value into T or an error text.
 template <class T>
@@ -108,7 +108,7 @@ inline Result<Unit> expect_object(const Json& v, const std::string& name) {
   return Unit{};
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline core
 
 // Inside a Decode<T>::from: decode a field or return its error.
 #define LINTORA_FIELD(obj, key, dest)                               \

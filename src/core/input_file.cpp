@@ -10,7 +10,7 @@
 
 #include "core/os_error.h"
 
-namespace lintora {
+namespace lintora::inline core {
 
 namespace {
 
@@ -72,4 +72,4 @@ Result<std::string> read_input_file(const std::string& path, uint64_t max_bytes)
   return data;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline core

@@ -6,7 +6,7 @@
 
 #include "core/result.h"
 
-namespace lintora {
+namespace lintora::inline core {
 
 // The cap on subtitle and script files.
 inline constexpr uint64_t kMaxInputFileBytes = 64ull * 1024 * 1024;
@@ -18,4 +18,4 @@ Result<std::string> read_input_file(const std::string& path, uint64_t max_bytes 
 // "300.0 MB": a byte count in binary megabytes with one decimal.
 std::string megabytes_text(uint64_t bytes);
 
-}  // namespace lintora
+}  // namespace lintora::inline core

@@ -1,7 +1,7 @@
 // Compact JSON output.
 #include "core/json.h"
 
-namespace lintora {
+namespace lintora::inline core {
 
 std::string dump_json(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
@@ -35,4 +35,4 @@ Result<Json> parse_json_text(std::string_view text) {
   return value;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline core

@@ -7,7 +7,7 @@
 
 #include "core/result.h"
 
-namespace lintora {
+namespace lintora::inline core {
 
 using Json = nlohmann::ordered_json;
 
@@ -24,4 +24,4 @@ Status check_json_depth(std::string_view text, size_t max_depth = kMaxJsonDepth)
 // Parses an argument text after check_json_depth; fails with the depth or syntax message.
 Result<Json> parse_json_text(std::string_view text);
 
-}  // namespace lintora
+}  // namespace lintora::inline core

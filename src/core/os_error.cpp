@@ -12,7 +12,7 @@
 
 #include "core/atomic_file.h"
 
-namespace lintora {
+namespace lintora::inline core {
 
 std::string os_error_text(int err) {
   char buf[256];
@@ -34,4 +34,4 @@ std::string file_name_of(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline core

@@ -6,7 +6,7 @@
 
 #include "core/result.h"
 
-namespace lintora {
+namespace lintora::inline core {
 
 // "No such file or directory (os error 2)": the system's text and its number.
 std::string os_error_text(int err);
@@ -21,4 +21,4 @@ Result<std::string> read_whole_file(const std::string& path);
 // write leaves the old file as it was. Failure carries os_error_text.
 Status write_whole_file(const std::string& path, std::string_view bytes);
 
-}  // namespace lintora
+}  // namespace lintora::inline core

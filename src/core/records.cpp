@@ -1,20 +1,35 @@
-// JSON forms of the shared records: keys in field order, strict on the way in.
+// JSON forms of the shared records: one key list per record for both directions, strict on the way in.
 #include "core/records.h"
 
-namespace lintora {
+#include "core/record_fields.h"
+
+namespace lintora::inline core {
 
 namespace {
+
 Json opt_text(const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); }
+
+constexpr auto kSubtitleFields = std::tuple{field("index", &Subtitle::index),
+                                            field("start_ms", &Subtitle::start_ms),
+                                            field("end_ms", &Subtitle::end_ms),
+                                            field("text", &Subtitle::text)};
+constexpr auto kDiffItemFields = std::tuple{field("diff_type", &DiffItem::diff_type),
+                                            field("sub_char", &DiffItem::sub_char),
+                                            field("src_char", &DiffItem::src_char),
+                                            field("pos_sub", &DiffItem::pos_sub),
+                                            field("pos_src", &DiffItem::pos_src),
+                                            field("hint", &DiffItem::hint)};
+constexpr auto kSubtitleResultFields = std::tuple{field("index", &SubtitleResult::index),
+                                                  field("matched", &SubtitleResult::matched),
+                                                  field("confidence", &SubtitleResult::confidence),
+                                                  field("source_text", &SubtitleResult::source_text),
+                                                  field("corrected_text", &SubtitleResult::corrected_text),
+                                                  field("diffs", &SubtitleResult::diffs),
+                                                  field("note", &SubtitleResult::note)};
+
 }  // namespace
 
-Json to_json(const Subtitle& s) {
-  Json j = Json::object();
-  j["index"] = s.index;
-  j["start_ms"] = s.start_ms;
-  j["end_ms"] = s.end_ms;
-  j["text"] = s.text;
-  return j;
-}
+Json to_json(const Subtitle& s) { return fields_to_json(s, kSubtitleFields); }
 
 Json to_json(const ParseResult& r) {
   Json j = Json::object();
@@ -34,62 +49,20 @@ Json to_json(const SourceResult& r) {
   return j;
 }
 
-Json to_json(const DiffItem& d) {
-  Json j = Json::object();
-  j["diff_type"] = d.diff_type;
-  j["sub_char"] = d.sub_char;
-  j["src_char"] = d.src_char;
-  j["pos_sub"] = d.pos_sub;
-  j["pos_src"] = d.pos_src;
-  j["hint"] = d.hint;
-  return j;
-}
+Json to_json(const DiffItem& d) { return fields_to_json(d, kDiffItemFields); }
 
-Json to_json(const SubtitleResult& r) {
-  Json j = Json::object();
-  j["index"] = r.index;
-  j["matched"] = r.matched;
-  j["confidence"] = r.confidence;
-  j["source_text"] = r.source_text;
-  j["corrected_text"] = r.corrected_text;
-  j["diffs"] = to_json(r.diffs);
-  j["note"] = r.note;
-  return j;
-}
+Json to_json(const SubtitleResult& r) { return fields_to_json(r, kSubtitleResultFields); }
 
 Result<Subtitle> Decode<Subtitle>::from(const Json& v) {
-  if (!v.is_object()) return invalid_type(v, "struct Subtitle");
-  Subtitle s;
-  LINTORA_FIELD(v, "index", s.index);
-  LINTORA_FIELD(v, "start_ms", s.start_ms);
-  LINTORA_FIELD(v, "end_ms", s.end_ms);
-  LINTORA_FIELD(v, "text", s.text);
-  return s;
+  return fields_from_json<Subtitle>(v, "Subtitle", kSubtitleFields);
 }
 
 Result<DiffItem> Decode<DiffItem>::from(const Json& v) {
-  if (!v.is_object()) return invalid_type(v, "struct DiffItem");
-  DiffItem d;
-  LINTORA_FIELD(v, "diff_type", d.diff_type);
-  LINTORA_FIELD(v, "sub_char", d.sub_char);
-  LINTORA_FIELD(v, "src_char", d.src_char);
-  LINTORA_FIELD(v, "pos_sub", d.pos_sub);
-  LINTORA_FIELD(v, "pos_src", d.pos_src);
-  LINTORA_FIELD(v, "hint", d.hint);
-  return d;
+  return fields_from_json<DiffItem>(v, "DiffItem", kDiffItemFields);
 }
 
 Result<SubtitleResult> Decode<SubtitleResult>::from(const Json& v) {
-  if (!v.is_object()) return invalid_type(v, "struct SubtitleResult");
-  SubtitleResult r;
-  LINTORA_FIELD(v, "index", r.index);
-  LINTORA_FIELD(v, "matched", r.matched);
-  LINTORA_FIELD(v, "confidence", r.confidence);
-  LINTORA_FIELD(v, "source_text", r.source_text);
-  LINTORA_FIELD(v, "corrected_text", r.corrected_text);
-  LINTORA_FIELD(v, "diffs", r.diffs);
-  LINTORA_FIELD(v, "note", r.note);
-  return r;
+  return fields_from_json<SubtitleResult>(v, "SubtitleResult", kSubtitleResultFields);
 }
 
 Result<AlignOptions> Decode<AlignOptions>::from(const Json& v) {
@@ -105,4 +78,4 @@ Result<AlignOptions> Decode<AlignOptions>::from(const Json& v) {
   return o;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline core

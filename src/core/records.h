@@ -9,7 +9,7 @@
 #include "core/decode.h"
 #include "core/json.h"
 
-namespace lintora {
+namespace lintora::inline core {
 
 // One subtitle entry; several lines joined by "\n".
 struct Subtitle {
@@ -96,4 +96,4 @@ struct Decode<AlignOptions> {
   static Result<AlignOptions> from(const Json& v);
 };
 
-}  // namespace lintora
+}  // namespace lintora::inline core

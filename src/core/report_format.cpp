@@ -4,12 +4,12 @@
 #include <cinttypes>
 #include <cstdio>
 
-namespace lintora {
+namespace lintora::inline core {
 
-std::string format_time_stamp(uint64_t ms) {
+std::string format_time_stamp(uint64_t ms, char separator) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%02" PRIu64 ":%02" PRIu64 ":%02" PRIu64 ",%03" PRIu64, ms / 3600000,
-                ms % 3600000 / 60000, ms % 60000 / 1000, ms % 1000);
+  std::snprintf(buf, sizeof buf, "%02" PRIu64 ":%02" PRIu64 ":%02" PRIu64 "%c%03" PRIu64, ms / 3600000,
+                ms % 3600000 / 60000, ms % 60000 / 1000, separator, ms % 1000);
   return buf;
 }
 
@@ -21,4 +21,4 @@ std::string format_fixed(double value, int decimals) {
   return out;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline core

@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <string>
 
-namespace lintora {
+namespace lintora::inline core {
 
 // hours ":" minutes ":" seconds "," milliseconds, zero-padded to 2 (milliseconds 3) digits;
-// hours are not limited to two digits. 3723004 gives "01:02:03,004".
-std::string format_time_stamp(uint64_t ms);
+// hours are not limited to two digits. 3723004 gives "01:02:03,004"; WebVTT passes '.' as separator.
+std::string format_time_stamp(uint64_t ms, char separator = ',');
 
 // Fixed-point with `decimals` digits, rounded on the exact binary value, ties to even
 // (0.125 gives "0.12", 0.675 gives "0.68").
 std::string format_fixed(double value, int decimals);
 
-}  // namespace lintora
+}  // namespace lintora::inline core

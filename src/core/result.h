@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-namespace lintora {
+namespace lintora::inline core {
 
 // One failure message, shown to the user as it stands.
 struct Error {
@@ -43,7 +43,7 @@ struct Unit {};
 using Status = Result<Unit>;
 inline Status ok_status() { return Unit{}; }
 
-}  // namespace lintora
+}  // namespace lintora::inline core
 
 // Propagates a failed Result out of the enclosing function.
 #define LINTORA_TRY(var, expr)                         \

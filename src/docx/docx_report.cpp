@@ -7,7 +7,7 @@
 #include "core/report_format.h"
 #include "docx/zip_archive.h"
 
-namespace lintora {
+namespace lintora::inline docx {
 
 namespace {
 
@@ -148,4 +148,4 @@ Status export_docx_report(const std::vector<Subtitle>& subtitles, const std::vec
   return ok_status();
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline docx

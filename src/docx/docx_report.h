@@ -8,7 +8,7 @@
 #include "core/records.h"
 #include "core/result.h"
 
-namespace lintora {
+namespace lintora::inline docx {
 
 // "&" "<" ">" and the double quote as references, in that order; nothing else changes.
 std::string escape_docx_text(const std::string& text);
@@ -27,4 +27,4 @@ Status export_docx_report(const std::vector<Subtitle>& subtitles, const std::vec
                           const std::vector<uint32_t>& applied_indices, const std::string& sub_name,
                           const std::string& path);
 
-}  // namespace lintora
+}  // namespace lintora::inline docx

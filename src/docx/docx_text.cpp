@@ -6,7 +6,7 @@
 #include "encoding/text_util.h"
 #include "encoding/utf8_append.h"
 
-namespace lintora {
+namespace lintora::inline docx {
 
 namespace {
 
@@ -150,4 +150,4 @@ Result<SourceResult> import_docx(std::string_view bytes) {
   return result;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline docx

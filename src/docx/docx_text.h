@@ -8,7 +8,7 @@
 #include "core/records.h"
 #include "core/result.h"
 
-namespace lintora {
+namespace lintora::inline docx {
 
 // Largest inflated size of word/document.xml that is read into memory.
 inline constexpr uint64_t kMaxDocxPartSize = 256ull * 1024 * 1024;
@@ -20,4 +20,4 @@ Result<SourceResult> import_docx(std::string_view bytes);
 // with the five named XML references decoded once.
 std::string extract_document_text(std::string_view xml);
 
-}  // namespace lintora
+}  // namespace lintora::inline docx

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace lintora {
+namespace lintora::inline docx {
 
 namespace {
 
@@ -145,4 +145,4 @@ Result<std::string> build_zip(const std::vector<ZipEntry>& entries) {
   return bytes;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline docx

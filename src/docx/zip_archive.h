@@ -9,7 +9,7 @@
 
 #include "core/result.h"
 
-namespace lintora {
+namespace lintora::inline docx {
 
 // Why reading an entry failed; `message` is libzip's text or our own reason.
 struct ZipReadError {
@@ -37,4 +37,4 @@ struct ZipEntry {
 // 1980-01-01 00:00:00, no comment, no ZIP64. The error is libzip's text.
 Result<std::string> build_zip(const std::vector<ZipEntry>& entries);
 
-}  // namespace lintora
+}  // namespace lintora::inline docx

@@ -7,7 +7,7 @@
 
 #include "encoding/decode_text.h"
 
-namespace lintora {
+namespace lintora::inline encoding {
 
 namespace {
 
@@ -94,4 +94,4 @@ bool looks_binary(std::string_view bytes) {
   return best_bad > 4 && best_bad * 50 > best_chars;  // more than one character in fifty
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline encoding

@@ -1,14 +1,14 @@
-// decode_text with a map back to the file's bytes. The decoders are the same state machines as in
-// unicode_decoders.cpp and gb18030.cpp, without their fast paths; a test checks that the texts agree.
+// decode_text with a map back to the file's bytes. UTF-16 and gb18030 share their decoders with
+// decode_text; the UTF-8 one is the same state machine as in unicode_decoders.cpp without its fast
+// path, and a test checks that the texts agree.
 #include "encoding/decode_offsets.h"
 
-#include <algorithm>
-
-#include "encoding/gb18030_tables.h"
+#include "encoding/gb18030_decoder.h"
+#include "encoding/utf16_decoder.h"
 #include "encoding/utf8_append.h"
 #include "encoding/utf8_step.h"
 
-namespace lintora {
+namespace lintora::inline encoding {
 
 namespace {
 
@@ -36,7 +36,7 @@ class Builder {
   }
   MappedText finish(std::string label, size_t end) {
     starts_.push_back(static_cast<uint32_t>(end));
-    return MappedText{DecodedText{std::move(text_), std::move(label)}, std::move(starts_)};
+    return MappedText{DecodedText{std::move(text_), std::move(label), {}}, std::move(starts_)};
   }
 
  private:
@@ -65,130 +65,25 @@ MappedText utf8_lenient(std::string_view bytes, size_t base, std::string label) 
   return out.finish(std::move(label), base + n);
 }
 
+// `bytes` follow the two bytes of the mark.
 MappedText utf16(std::string_view bytes, bool big_endian, std::string label) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const size_t units = bytes.size() / 2;
-  auto unit_at = [&](size_t k) -> char32_t {
-    const unsigned char a = p[2 * k], b = p[2 * k + 1];
-    return big_endian ? (char32_t(a) << 8 | b) : (char32_t(b) << 8 | a);
-  };
-  Builder out(units * 2);
-  size_t k = 0;
-  while (k < units) {
-    const size_t from = 2 + 2 * k;
-    const char32_t u = unit_at(k++);
-    if (u >= 0xD800 && u <= 0xDBFF) {
-      if (k < units) {
-        const char32_t low = unit_at(k);
-        if (low >= 0xDC00 && low <= 0xDFFF) {
-          ++k;
-          out.emit(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00), from);
-          continue;
-        }
-      }
-      out.emit(kReplacement, from);
-    } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      out.emit(kReplacement, from);
-    } else {
-      out.emit(u, from);
-    }
-  }
-  return out.finish(std::move(label), 2 + 2 * units);
+  struct Sink {
+    Builder out;
+    void put(char32_t cp, size_t from) { out.emit(cp, 2 + from); }
+  } sink{Builder(bytes.size())};
+  decode_utf16_to(bytes, big_endian, sink);
+  return sink.out.finish(std::move(label), 2 + bytes.size() / 2 * 2);
 }
 
-char32_t four_byte_code_point(uint32_t pointer) {
-  using namespace gb18030;
-  if (pointer >= 189000 && pointer <= 1237575) return 0x10000 + (pointer - 189000);
-  if (pointer >= kFourByteBmpPointers) return 0;
-  const FourByteRange* end = kFourByteRanges + kFourByteRangeCount;
-  const FourByteRange* it =
-      std::upper_bound(kFourByteRanges, end, pointer, [](uint32_t q, const FourByteRange& r) { return q < r.pointer; });
-  --it;
-  if (it->code_point == 0) return 0;
-  return it->code_point + (pointer - it->pointer);
-}
-
-// The pending bytes are always the ones just before i, so the character being read starts at
-// `lead`, and an error that puts bytes back steps i back.
 MappedText gb18030_mapped(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const size_t n = bytes.size();
-  Builder out(n + n / 2);
-  bool error = false;
-  auto replace = [&](size_t from) {
-    error = true;
-    out.emit(kReplacement, from);
-  };
-  unsigned first = 0, second = 0, third = 0;
-  size_t lead = 0, i = 0;
-  while (i < n) {
-    const unsigned b = p[i];
-    if (third != 0) {
-      if (b < 0x30 || b > 0x39) {
-        first = second = third = 0;
-        i -= 2;
-        replace(lead);
-        continue;
-      }
-      const uint32_t pointer =
-          (first - 0x81) * (10 * 126 * 10) + (second - 0x30) * (10 * 126) + (third - 0x81) * 10 + (b - 0x30);
-      first = second = third = 0;
-      ++i;
-      const char32_t cp = four_byte_code_point(pointer);
-      if (cp == 0) {
-        replace(lead);
-      } else {
-        out.emit(cp, lead);
-      }
-      continue;
-    }
-    if (second != 0) {
-      if (b >= 0x81 && b <= 0xFE) {
-        third = b;
-        ++i;
-        continue;
-      }
-      first = second = 0;
-      i -= 1;
-      replace(lead);
-      continue;
-    }
-    if (first != 0) {
-      if (b >= 0x30 && b <= 0x39) {
-        second = b;
-        ++i;
-        continue;
-      }
-      const unsigned lead_byte = first;
-      first = 0;
-      char32_t cp = 0;
-      if ((b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE)) {
-        const unsigned offset = b < 0x7F ? 0x40 : 0x41;
-        cp = gb18030::kTwoByteIndex[(lead_byte - 0x81) * 190 + (b - offset)];
-      }
-      if (cp != 0) {
-        out.emit(cp, lead);
-        ++i;
-        continue;
-      }
-      if (b >= 0x80) ++i;  // an ASCII byte is read again
-      replace(lead);
-      continue;
-    }
-    lead = i;
-    ++i;
-    if (b < 0x80) {
-      out.emit(b, lead);
-    } else if (b == 0x80) {
-      out.emit(0x20AC, lead);
-    } else if (b <= 0xFE) {
-      first = b;
-    } else {
-      replace(lead);
-    }
-  }
-  if (first != 0 || second != 0 || third != 0) replace(lead);
-  return out.finish(error ? "GBK (含无法识别字符)" : "GBK/GB18030", n);
+  struct Sink {
+    std::string_view bytes;
+    Builder out;
+    void ascii(size_t from, size_t to) { out.copy(bytes.substr(from, to - from), from); }
+    void put(char32_t cp, size_t from) { out.emit(cp, from); }
+  } sink{bytes, Builder(bytes.size() + bytes.size() / 2)};
+  const bool error = gb18030::decode(bytes, sink);
+  return sink.out.finish(error ? "GBK (含无法识别字符)" : "GBK/GB18030", bytes.size());
 }
 
 MappedText identity(std::string_view bytes) {
@@ -213,4 +108,4 @@ MappedText decode_text_mapped(std::string_view bytes) {
   return gb18030_mapped(bytes);
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline encoding

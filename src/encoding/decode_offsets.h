@@ -8,7 +8,7 @@
 
 #include "encoding/decode_text.h"
 
-namespace lintora {
+namespace lintora::inline encoding {
 
 // The text and label of decode_text, and for every byte offset o of the text (and o = text size)
 // the offset in `bytes` where the character holding text byte o starts; at the text's end, the end
@@ -20,4 +20,4 @@ struct MappedText {
 
 MappedText decode_text_mapped(std::string_view bytes);
 
-}  // namespace lintora
+}  // namespace lintora::inline encoding

@@ -3,7 +3,7 @@
 
 #include "encoding/utf8_step.h"
 
-namespace lintora {
+namespace lintora::inline encoding {
 
 namespace {
 
@@ -73,4 +73,4 @@ DecodedText decode_text(std::string_view bytes) {
   return {std::move(text), had_error ? "GBK (含无法识别字符)" : "GBK/GB18030", {}};
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline encoding

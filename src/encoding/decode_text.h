@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace lintora {
+namespace lintora::inline encoding {
 
 // The decoded text (UTF-8) and its encoding label, e.g. "UTF-8 (BOM)", "GBK/GB18030".
 struct DecodedText {
@@ -32,4 +32,4 @@ std::string decode_utf16(std::string_view bytes, bool big_endian);
 // The WHATWG gb18030 decoder in replacement mode; sets *had_error when any error was replaced.
 std::string decode_gb18030(std::string_view bytes, bool* had_error);
 
-}  // namespace lintora
+}  // namespace lintora::inline encoding

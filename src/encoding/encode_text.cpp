@@ -7,7 +7,7 @@
 
 #include "encoding/gb18030_tables.h"
 
-namespace lintora {
+namespace lintora::inline encoding {
 
 namespace {
 
@@ -130,4 +130,4 @@ std::string encode_utf16(std::string_view utf8, bool big_endian) {
   return out;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline encoding

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace lintora {
+namespace lintora::inline encoding {
 
 // The next code point of UTF-8 text at s[*i], advancing *i; a stray byte gives U+FFFD.
 char32_t next_code_point(std::string_view s, size_t* i);
@@ -21,4 +21,4 @@ std::string encode_gb18030(std::string_view utf8, bool* unencodable = nullptr);
 // UTF-8 text as UTF-16 code units without a byte-order mark.
 std::string encode_utf16(std::string_view utf8, bool big_endian);
 
-}  // namespace lintora
+}  // namespace lintora::inline encoding

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace lintora::gb18030 {
+namespace lintora::inline encoding::gb18030 {
 
 inline constexpr size_t kTwoBytePointers = 23940;
 // Four-byte pointers from here up to the supplementary block have no code point.
@@ -19,4 +19,4 @@ inline constexpr size_t kFourByteRangeCount = 208;
 extern const uint16_t kTwoByteIndex[kTwoBytePointers];
 extern const FourByteRange kFourByteRanges[kFourByteRangeCount];
 
-}  // namespace lintora::gb18030
+}  // namespace lintora::inline encoding::gb18030

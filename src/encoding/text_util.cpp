@@ -1,40 +1,21 @@
-// UTF-8 helpers shared by the commands of src/lib.
+// UTF-8 helpers shared by the commands.
 #include "encoding/text_util.h"
 
-namespace lintora {
+#include "encoding/utf8_step.h"
+
+namespace lintora::inline encoding {
 
 namespace {
 
 // Length of the well-formed sequence at s[i], or 0 when it is ill-formed;
 // `bad` then receives the length of the maximal ill-formed prefix (at least 1).
 size_t sequence_length(std::string_view s, size_t i, size_t& bad) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   bad = 1;
-  if (c < 0x80) return 1;
-  size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    need = 1;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    need = 2;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    need = 3;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  for (size_t k = 1; k <= need; ++k) {
-    if (i + k >= s.size()) return 0;
-    unsigned char t = b(i + k);
-    unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
-    if (t < l || t > h) return 0;
-    bad = k + 1;
-  }
-  return need + 1;
+  if (p[i] < 0x80) return 1;
+  const Utf8Step step = utf8_step(p, i, s.size());
+  bad = step.length;
+  return step.ok ? step.length : 0;
 }
 
 uint32_t code_point_at(std::string_view s, size_t i, size_t len) {
@@ -84,4 +65,4 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline encoding

@@ -7,7 +7,7 @@
 
 #include "encoding/unicode_props.h"
 
-namespace lintora {
+namespace lintora::inline encoding {
 
 // Number of code points of valid UTF-8 text that are not White_Space.
 uint64_t count_non_white_space(std::string_view text);
@@ -15,4 +15,4 @@ uint64_t count_non_white_space(std::string_view text);
 // Valid UTF-8 text without White_Space at either end.
 std::string_view trim_white_space(std::string_view text);
 
-}  // namespace lintora
+}  // namespace lintora::inline encoding

@@ -3,10 +3,11 @@
 #include <cstring>
 
 #include "encoding/decode_text.h"
+#include "encoding/utf16_decoder.h"
 #include "encoding/utf8_append.h"
 #include "encoding/utf8_step.h"
 
-namespace lintora {
+namespace lintora::inline encoding {
 
 using encoding::append_utf8;
 
@@ -60,62 +61,21 @@ bool is_valid_utf8(std::string_view bytes) {
   while (i < n) {
     i += ascii_run(p, i, n);
     if (i >= n) break;
-    const unsigned char b = p[i];
-    size_t needed;
-    unsigned char lower = 0x80, upper = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      needed = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      needed = 2;
-      if (b == 0xE0) lower = 0xA0;
-      if (b == 0xED) upper = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      needed = 3;
-      if (b == 0xF0) lower = 0x90;
-      if (b == 0xF4) upper = 0x8F;
-    } else {
-      return false;
-    }
-    if (n - i - 1 < needed) return false;
-    for (size_t k = 1; k <= needed; ++k) {
-      if (p[i + k] < lower || p[i + k] > upper) return false;
-      lower = 0x80;
-      upper = 0xBF;
-    }
-    i += needed + 1;
+    const Utf8Step step = utf8_step(p, i, n);
+    if (!step.ok) return false;
+    i += step.length;
   }
   return true;
 }
 
 std::string decode_utf16(std::string_view bytes, bool big_endian) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const size_t units = bytes.size() / 2;  // an odd last byte is ignored
-  auto unit_at = [&](size_t k) -> char32_t {
-    const unsigned char a = p[2 * k], b = p[2 * k + 1];
-    return big_endian ? (char32_t(a) << 8 | b) : (char32_t(b) << 8 | a);
-  };
-  std::string out;
-  out.reserve(units * 2);
-  size_t k = 0;
-  while (k < units) {
-    const char32_t u = unit_at(k++);
-    if (u >= 0xD800 && u <= 0xDBFF) {
-      if (k < units) {
-        const char32_t low = unit_at(k);
-        if (low >= 0xDC00 && low <= 0xDFFF) {
-          ++k;
-          append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-          continue;
-        }
-      }
-      append_utf8(out, kReplacement);  // the next unit is read on its own
-    } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      append_utf8(out, kReplacement);
-    } else {
-      append_utf8(out, u);
-    }
-  }
-  return out;
+  struct Sink {
+    std::string out;
+    void put(char32_t cp, size_t) { append_utf8(out, cp); }
+  } sink;
+  sink.out.reserve(bytes.size());
+  decode_utf16_to(bytes, big_endian, sink);
+  return std::move(sink.out);
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline encoding

@@ -1,7 +1,7 @@
 // Unicode character properties shared by the text subsystems (reading, alignment, reports).
 #pragma once
 
-namespace lintora {
+namespace lintora::inline encoding {
 
 // The Unicode White_Space property (U+3000 and U+00A0 included, U+FEFF not).
 constexpr bool is_white_space(char32_t c) {
@@ -10,4 +10,4 @@ constexpr bool is_white_space(char32_t c) {
          c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline encoding

@@ -1,9 +1,9 @@
-// Appending a code point as UTF-8; private to the decoders.
+// Appending a code point as UTF-8, for every writer of UTF-8 in the program.
 #pragma once
 
 #include <string>
 
-namespace lintora::encoding {
+namespace lintora::inline encoding {
 
 // Callers pass Unicode scalar values only.
 inline void append_utf8(std::string& out, char32_t cp) {
@@ -24,4 +24,4 @@ inline void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
-}  // namespace lintora::encoding
+}  // namespace lintora::inline encoding

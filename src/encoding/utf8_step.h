@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace lintora {
+namespace lintora::inline encoding {
 
 struct Utf8Step {
   size_t length;  // bytes taken: a whole character, or one maximal ill-formed subpart
@@ -37,4 +37,4 @@ inline Utf8Step utf8_step(const unsigned char* p, size_t i, size_t n) {
   return {j - i, j - i - 1 == needed};
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline encoding

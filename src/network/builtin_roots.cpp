@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace lintora {
+namespace lintora::inline network {
 namespace embedded {
 extern const unsigned char public_roots[];
 extern const std::size_t public_roots_size;
@@ -20,4 +20,4 @@ const std::string& builtin_roots_pem() {
   return pem;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline network

@@ -3,9 +3,9 @@
 
 #include <string>
 
-namespace lintora {
+namespace lintora::inline network {
 
 // PEM text of the public web roots, followed by any extra roots of a test build.
 const std::string& builtin_roots_pem();
 
-}  // namespace lintora
+}  // namespace lintora::inline network

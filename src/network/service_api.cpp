@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-namespace lintora {
+namespace lintora::inline network {
 
 std::string form_encode(const FormFields& fields) {
   static const char* hex = "0123456789ABCDEF";
@@ -192,4 +192,4 @@ Json update_info(const Json& response, std::string_view current_version, const s
   return info;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline network

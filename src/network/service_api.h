@@ -11,7 +11,7 @@
 #include "core/json.h"
 #include "core/result.h"
 
-namespace lintora {
+namespace lintora::inline network {
 
 // What one HTTP request produced.
 struct HttpOutcome {
@@ -43,4 +43,4 @@ std::optional<Json> changelog_entry(const Json& element);
 // The UpdateInfo for a successful tool_detail answer.
 Json update_info(const Json& response, std::string_view current_version, const std::string& download_url);
 
-}  // namespace lintora
+}  // namespace lintora::inline network

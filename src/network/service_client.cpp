@@ -17,7 +17,7 @@
 #include "network/service_config.h"
 #include "platform/data_folder.h"
 
-namespace lintora {
+namespace lintora::inline network {
 namespace {
 
 constexpr size_t kMaxIdleHandles = 8;
@@ -235,4 +235,4 @@ Result<std::shared_ptr<ServiceClient>> make_default_service_client() {
   return client;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline network

@@ -7,7 +7,7 @@
 #include "core/result.h"
 #include "network/service_api.h"
 
-namespace lintora {
+namespace lintora::inline network {
 
 class ServiceClient {
  public:
@@ -54,4 +54,4 @@ class ServiceClient {
 // Called once by the set-up step at start-up; fails with "初始化网络失败：{}".
 Result<std::shared_ptr<ServiceClient>> make_default_service_client();
 
-}  // namespace lintora
+}  // namespace lintora::inline network

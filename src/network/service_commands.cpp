@@ -7,7 +7,7 @@
 #include "network/service_api.h"
 #include "network/service_config.h"
 
-namespace lintora {
+namespace lintora::inline network {
 namespace {
 
 // The signed 32-bit `priority` argument, with the decoder's texts ("expected i32").
@@ -67,4 +67,4 @@ void register_service_commands(CommandTable& table) {
   table.add("kv_reviews", CommandKind::kAsync, reviews);
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline network

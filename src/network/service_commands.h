@@ -7,7 +7,7 @@
 #include "core/command_table.h"
 #include "network/service_client.h"
 
-namespace lintora {
+namespace lintora::inline network {
 
 // The name under which the set-up step stores the shared ServiceClient (AppContext::service).
 inline constexpr const char* kHttpServiceName = "http";
@@ -19,4 +19,4 @@ Result<std::shared_ptr<ServiceClient>> service_client_for(AppContext& ctx);
 // Adds kv_feedback and kv_reviews.
 void register_service_commands(CommandTable& table);
 
-}  // namespace lintora
+}  // namespace lintora::inline network

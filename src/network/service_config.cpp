@@ -5,8 +5,8 @@
 #error "LINTORA_SERVICE_BASE must be defined by the build"
 #endif
 
-namespace lintora {
+namespace lintora::inline network {
 
 std::string service_base() { return LINTORA_SERVICE_BASE; }
 
-}  // namespace lintora
+}  // namespace lintora::inline network

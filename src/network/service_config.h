@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace lintora {
+namespace lintora::inline network {
 
 // The program's identity towards the service.
 inline constexpr const char* kToolKey = "KV_lintora";
@@ -11,4 +11,4 @@ inline constexpr const char* kToolKey = "KV_lintora";
 // "https://host[:port]" of the maker's web service, fixed when the program is built.
 std::string service_base();
 
-}  // namespace lintora
+}  // namespace lintora::inline network

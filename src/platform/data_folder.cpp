@@ -8,7 +8,7 @@
 #include "core/os_error.h"
 #include "platform/platform.h"
 
-namespace lintora {
+namespace lintora::inline platform {
 
 Result<std::string> data_folder() {
   auto base = platform::roaming_data_base();
@@ -22,4 +22,4 @@ Result<std::string> data_folder() {
   return folder;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline platform

@@ -5,7 +5,7 @@
 
 #include "core/result.h"
 
-namespace lintora {
+namespace lintora::inline platform {
 
 inline constexpr const char* kAppIdentifier = "com.koravex.lintora";
 
@@ -13,4 +13,4 @@ inline constexpr const char* kAppIdentifier = "com.koravex.lintora";
 // "无法创建数据目录：{}".
 Result<std::string> data_folder();
 
-}  // namespace lintora
+}  // namespace lintora::inline platform

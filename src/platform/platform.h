@@ -6,7 +6,7 @@
 
 #include "core/result.h"
 
-namespace lintora::platform {
+namespace lintora::inline platform {
 
 // The per-user application-data base folder ($XDG_DATA_HOME, else ~/.local/share).
 // The error is the platform's text.
@@ -18,4 +18,4 @@ Status open_uri(const std::string& uri);
 // Starts an executable as a new process with no arguments; does not wait for it.
 Status spawn_detached(const std::string& path);
 
-}  // namespace lintora::platform
+}  // namespace lintora::inline platform

@@ -7,11 +7,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
+
+#include "core/os_error.h"
 
 extern char** environ;
 
-namespace lintora::platform {
+namespace lintora::inline platform {
 
 Result<std::string> roaming_data_base() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -51,10 +52,10 @@ Status spawn_detached(const std::string& path) {
   pid_t pid = 0;
   int err = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv, environ);
   posix_spawnattr_destroy(&attr);
-  if (err != 0) return fail(std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")");
+  if (err != 0) return fail(os_error_text(err));
   // The child is not waited for; a SIGCHLD-ignoring reaper is not needed because the
   // program exits right after starting an installer.
   return ok_status();
 }
 
-}  // namespace lintora::platform
+}  // namespace lintora::inline platform

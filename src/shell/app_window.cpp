@@ -8,7 +8,7 @@
 #include "shell/page_assets.h"
 #include "shell/shell_config.h"
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 namespace {
 
@@ -139,4 +139,4 @@ AppWindow create_app_window(const std::string& data_folder, bool automation, boo
   return app;
 }
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 struct AppWindow {
   GtkWidget* window = nullptr;
@@ -17,4 +17,4 @@ struct AppWindow {
 // automation lets WebKitWebDriver drive this view. The page is not loaded yet.
 AppWindow create_app_window(const std::string& data_folder, bool automation, bool release);
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

@@ -13,7 +13,7 @@
 #include "shell/main_thread.h"
 #include "shell/message_head.h"
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 namespace {
 constexpr unsigned kWorkers = 4;
@@ -197,4 +197,4 @@ std::shared_ptr<void> Bridge::service(const std::string& name) {
   return nullptr;
 }
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

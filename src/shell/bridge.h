@@ -14,7 +14,7 @@
 #include "shell/command_worker.h"
 #include "shell/worker_pool.h"
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 class Bridge final : public AppContext {
  public:
@@ -53,4 +53,4 @@ class Bridge final : public AppContext {
   std::atomic<int> exit_code_{-1};
 };
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

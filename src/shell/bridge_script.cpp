@@ -1,7 +1,7 @@
 // The page side of the bridge: pending calls by id, event listeners, window drag-and-drop handlers.
 #include "shell/bridge_script.h"
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 namespace {
 
@@ -106,4 +106,4 @@ std::string bridge_script(bool release) {
   return s;
 }
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 // The name of the script message handler the page posts {id, cmd, args} to.
 inline constexpr const char* kMessageHandler = "kvShell";
@@ -11,4 +11,4 @@ inline constexpr const char* kMessageHandler = "kvShell";
 // The injected script; release builds set __KV_SHELL__.release so the page guard turns on.
 std::string bridge_script(bool release);
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

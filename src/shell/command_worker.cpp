@@ -1,7 +1,7 @@
 // The command worker: a FIFO of calls drained by one thread.
 #include "shell/command_worker.h"
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 // The context a command runs with: events go through the delivery channel, so they keep their
 // place before the answer; everything else is the window's own context.
@@ -72,4 +72,4 @@ void CommandWorker::run() {
   }
 }
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

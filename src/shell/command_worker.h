@@ -11,7 +11,7 @@
 
 #include "core/command_table.h"
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 class CommandWorker {
  public:
@@ -57,4 +57,4 @@ class CommandWorker {
   std::thread thread_;
 };
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 namespace {
 
@@ -83,4 +83,4 @@ std::vector<std::string> filter_patterns(const DialogFilter& filter) {
   return patterns;
 }
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

@@ -7,7 +7,7 @@
 #include "core/command_table.h"
 #include "core/json.h"
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 struct OpenDialogOptions {
   bool multiple = false;
@@ -32,4 +32,4 @@ Json open_dialog_answer(const std::vector<std::string>& paths, bool multiple);
 // case-sensitive while the page's extensions are lower case.
 std::vector<std::string> filter_patterns(const DialogFilter& filter);
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

@@ -3,7 +3,7 @@
 
 #include <glib.h>
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 std::vector<std::string> paths_from_uris(const char* const* uris) {
   std::vector<std::string> paths;
@@ -20,4 +20,4 @@ std::vector<std::string> paths_from_uris(const char* const* uris) {
   return paths;
 }
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

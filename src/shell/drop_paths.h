@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 // The local file paths of a text/uri-list, in order: file: URIs only, percent escapes decoded.
 std::vector<std::string> paths_from_uris(const char* const* uris);
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

@@ -1,7 +1,7 @@
 // GTK file choosers for the page's open, folder and save dialogs.
 #include "shell/file_dialogs.h"
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 namespace {
 
@@ -76,4 +76,4 @@ std::optional<std::string> run_save_dialog(GtkWindow* parent, const SaveDialogOp
   return path;
 }
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

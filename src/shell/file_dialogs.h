@@ -10,7 +10,7 @@
 #include "core/command_table.h"
 #include "shell/dialog_options.h"
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 // Shows a modal open dialog; the chosen paths, empty when cancelled.
 std::vector<std::string> run_open_dialog(GtkWindow* parent, const OpenDialogOptions& options);
@@ -18,4 +18,4 @@ std::vector<std::string> run_open_dialog(GtkWindow* parent, const OpenDialogOpti
 // Shows a modal save dialog (asks before overwriting); nullopt when cancelled.
 std::optional<std::string> run_save_dialog(GtkWindow* parent, const SaveDialogOptions& options);
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

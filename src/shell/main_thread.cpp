@@ -3,7 +3,7 @@
 
 #include <glib.h>
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 namespace {
 
@@ -22,4 +22,4 @@ void run_on_main(std::function<void()> fn) {
 
 bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()); }
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 // Queues fn to run on the main loop's thread (safe from any thread).
 void run_on_main(std::function<void()> fn);
@@ -11,4 +11,4 @@ void run_on_main(std::function<void()> fn);
 // Whether the caller is the main loop's thread.
 bool on_main_thread();
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

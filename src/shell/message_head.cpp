@@ -3,7 +3,7 @@
 
 #include "core/json.h"
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 namespace {
 
@@ -74,4 +74,4 @@ std::optional<MessageHead> read_message_head(std::string_view text) {
   return reader.head;
 }
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 struct MessageHead {
   int64_t id = 0;
@@ -19,4 +19,4 @@ struct MessageHead {
 // all come before its "args"; nullopt otherwise (the caller then reads the message whole).
 std::optional<MessageHead> read_message_head(std::string_view text);
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

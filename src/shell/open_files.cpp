@@ -7,7 +7,7 @@
 #include <cctype>
 #include <string_view>
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 namespace {
 
@@ -101,4 +101,4 @@ Json opened_payload(const OpenedFiles& files) {
   return payload;
 }
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

@@ -9,7 +9,7 @@
 #include "core/json.h"
 #include "core/result.h"
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 // What the command line asked for.
 struct LaunchOptions {
@@ -47,4 +47,4 @@ OpenedFiles classify_opened(const std::vector<OpenedEntry>& entries);
 // The page's payload for opened files: {"type":"open","subtitles":[...],"folders":[...],"source":path|null}.
 Json opened_payload(const OpenedFiles& files);
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

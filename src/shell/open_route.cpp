@@ -8,7 +8,7 @@
 #include "core/json.h"
 #include "shell/open_files.h"
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 namespace {
 
@@ -73,4 +73,4 @@ void open_files_in_page(WebKitWebView* view, GFile** files, int n_files) {
   }
 }
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

@@ -5,7 +5,7 @@
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 // Watches the view's page loads; opened files wait until the page has loaded.
 void install_open_route(WebKitWebView* view);
@@ -14,4 +14,4 @@ void install_open_route(WebKitWebView* view);
 // loaded. Files with no local path or of no known kind are named on standard error.
 void open_files_in_page(WebKitWebView* view, GFile** files, int n_files);
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

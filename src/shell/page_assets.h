@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 struct PageAsset {
   std::string_view path;  // "/index.html", "/js/bridge.js", ...
@@ -18,4 +18,4 @@ const PageAsset* find_page_asset(std::string_view path);
 // Every embedded asset.
 std::span<const PageAsset> page_assets();
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

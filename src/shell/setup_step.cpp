@@ -11,7 +11,7 @@
 #include "platform/platform.h"
 #include "network/service_client.h"
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 namespace {
 constexpr long kStaleTempSeconds = 10 * 60;
@@ -40,4 +40,4 @@ Result<SetupState> run_setup_step() {
   return state;
 }
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

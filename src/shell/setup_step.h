@@ -6,7 +6,7 @@
 
 #include "core/result.h"
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 struct SetupState {
   std::string data_folder;            // created, absolute
@@ -18,4 +18,4 @@ struct SetupState {
 // "获取配置目录失败：{}", "创建配置目录失败：{}", "初始化网络失败：{}".
 Result<SetupState> run_setup_step();
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

@@ -1,7 +1,7 @@
 // Address checks of the app's own pages.
 #include "shell/shell_config.h"
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 namespace {
 constexpr std::string_view kPrefix = "lintora://app/";
@@ -23,4 +23,4 @@ std::string asset_path_of_uri(std::string_view uri) {
 
 bool is_app_uri(std::string_view uri) { return !asset_path_of_uri(uri).empty(); }
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

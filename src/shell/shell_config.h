@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 inline constexpr const char* kWindowTitle = "砚川·校对字幕";
 inline constexpr int kWindowWidth = 1080;
@@ -28,4 +28,4 @@ std::string asset_path_of_uri(std::string_view uri);
 // Whether the web view may show this address (only the app's own pages).
 bool is_app_uri(std::string_view uri);
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

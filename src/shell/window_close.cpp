@@ -3,7 +3,7 @@
 
 #include "shell/main_thread.h"
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/close_guard.h"
 #include "shell/bridge.h"
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 // Connects the window's delete-event to guard and gives guard the way to close *window (a pointer
 // the caller clears when the window is gone). Main thread.

@@ -3,7 +3,7 @@
 
 #include "shell/drop_paths.h"
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 namespace {
 
@@ -76,4 +76,4 @@ void install_window_drop(WebKitWebView* view, Bridge* bridge) {
   g_signal_connect(view, "drag-data-received", G_CALLBACK(on_data), st);
 }
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

@@ -8,11 +8,11 @@
 
 #include "shell/bridge.h"
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 // Intercepts drags that carry a URI list on the view: the page gets "over", "leave" and "drop"
 // with absolute paths, and the view never navigates to a dropped file. Other drags (text from
 // inside the page) stay with the view.
 void install_window_drop(WebKitWebView* view, Bridge* bridge);
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

@@ -1,7 +1,7 @@
 // The worker pool: a queue and a condition variable.
 #include "shell/worker_pool.h"
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 WorkerPool::WorkerPool(unsigned threads) {
   for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
@@ -39,4 +39,4 @@ void WorkerPool::run() {
   }
 }
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

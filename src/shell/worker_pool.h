@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace lintora::shell {
+namespace lintora::inline shell {
 
 class WorkerPool {
  public:
@@ -31,4 +31,4 @@ class WorkerPool {
   std::vector<std::thread> threads_;
 };
 
-}  // namespace lintora::shell
+}  // namespace lintora::inline shell

@@ -5,13 +5,11 @@
 #include "srt/subtitle_readers.h"
 #include "srt/subtitle_text.h"
 
-namespace lintora::subtitle {
+namespace lintora::inline srt::subtitle {
 
 namespace {
 
 constexpr uint64_t kMaxTimeMs = 86'400'000;
-
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -168,7 +166,7 @@ ReadOutcome read_ass(const std::vector<std::string_view>& lines, bool* is_ssa, b
       fields = read_format(line.substr(7));
       continue;
     }
-    if (!starts_with(line, "Dialogue:")) continue;
+    if (!line.starts_with("Dialogue:")) continue;
 
     const DialogueValues values = split_dialogue(line.substr(9), fields);
     if (!values.text || values.text->empty()) continue;
@@ -184,4 +182,4 @@ ReadOutcome read_ass(const std::vector<std::string_view>& lines, bool* is_ssa, b
   return out;
 }
 
-}  // namespace lintora::subtitle
+}  // namespace lintora::inline srt::subtitle

@@ -3,15 +3,13 @@
 
 #include "srt/subtitle_text.h"
 
-namespace lintora::subtitle {
+namespace lintora::inline srt::subtitle {
 
 namespace {
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
 std::string_view strip_marks(std::string_view line) {
   line = trim_start(line);
-  while (starts_with(line, kTextLineMark)) line.remove_prefix(kTextLineMark.size());
+  while (line.starts_with(kTextLineMark)) line.remove_prefix(kTextLineMark.size());
   return line;
 }
 
@@ -55,8 +53,8 @@ void append_vtt_cue_text(std::string& out, std::string_view text) {
 
 std::string_view unmark_text_line(std::string_view line) {
   const std::string_view t = trim_start(line);
-  if (starts_with(t, kTextLineMark) && is_timing_line(strip_marks(t))) return t.substr(kTextLineMark.size());
+  if (t.starts_with(kTextLineMark) && is_timing_line(strip_marks(t))) return t.substr(kTextLineMark.size());
   return line;
 }
 
-}  // namespace lintora::subtitle
+}  // namespace lintora::inline srt::subtitle

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace lintora::subtitle {
+namespace lintora::inline srt::subtitle {
 
 // Marks a text line that would read as a timing line: U+2060 WORD JOINER, invisible when shown.
 inline constexpr std::string_view kTextLineMark = "\xE2\x81\xA0";
@@ -20,4 +20,4 @@ void append_vtt_cue_text(std::string& out, std::string_view text);
 // The reader's side: a text line carrying kTextLineMark before a timing-shaped rest loses the mark.
 std::string_view unmark_text_line(std::string_view line);
 
-}  // namespace lintora::subtitle
+}  // namespace lintora::inline srt::subtitle

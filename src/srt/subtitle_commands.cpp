@@ -9,7 +9,7 @@
 #include "srt/subtitle_splice.h"
 #include "srt/subtitle_writer.h"
 
-namespace lintora {
+namespace lintora::inline srt {
 
 void register_subtitle_commands(CommandTable& table) {
   table.add("kv_parse_subtitle", CommandKind::kSync, [](const Args& args, AppContext&) -> Result<Json> {
@@ -55,4 +55,4 @@ void register_subtitle_commands(CommandTable& table) {
   });
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline srt

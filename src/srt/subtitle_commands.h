@@ -3,9 +3,9 @@
 
 #include "core/command_table.h"
 
-namespace lintora {
+namespace lintora::inline srt {
 
 // Adds kv_parse_subtitle and kv_export_subtitle.
 void register_subtitle_commands(CommandTable& table);
 
-}  // namespace lintora
+}  // namespace lintora::inline srt

@@ -5,13 +5,12 @@
 #include "srt/subtitle_readers.h"
 #include "srt/subtitle_text.h"
 
-namespace lintora {
+namespace lintora::inline srt {
 
 namespace {
 
 using namespace subtitle;
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 bool contains(std::string_view s, std::string_view needle) { return s.find(needle) != std::string_view::npos; }
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";  // U+FEFF
@@ -29,10 +28,10 @@ PlacedParse finish(ReadOutcome outcome, const char* format) {
 // "Dialogue:" wins, unless a time-range line came first (then those words are some cue's text).
 bool looks_like_ass(const std::vector<std::string_view>& lines) {
   for (std::string_view line : lines) {
-    while (starts_with(line, kBom)) line.remove_prefix(kBom.size());
+    while (line.starts_with(kBom)) line.remove_prefix(kBom.size());
     line = trim_start(line);
     for (std::string_view marker : {"[Script Info]", "[V4+ Styles]", "[V4 Styles]", "Dialogue:"})
-      if (starts_with(line, marker)) return true;
+      if (line.starts_with(marker)) return true;
     if (contains(line, "-->") || contains(line, "\xE2\x86\x92")) return false;
   }
   return false;
@@ -40,11 +39,11 @@ bool looks_like_ass(const std::vector<std::string_view>& lines) {
 
 PlacedParse parse(std::string_view text, bool with_places) {
   std::string_view head = text;
-  while (starts_with(head, kBom)) head.remove_prefix(kBom.size());
+  while (head.starts_with(kBom)) head.remove_prefix(kBom.size());
   head = trim_start(head);
 
   const std::vector<std::string_view> lines = split_lines(text);
-  if (starts_with(head, "WEBVTT")) return finish(read_vtt(lines, with_places), "VTT");
+  if (head.starts_with("WEBVTT")) return finish(read_vtt(lines, with_places), "VTT");
   if (looks_like_ass(lines)) {
     bool ssa = false;
     ReadOutcome outcome = read_ass(lines, &ssa, with_places);
@@ -71,4 +70,4 @@ ParseResult parse_subtitle_bytes(std::string_view bytes) {
   return result;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline srt

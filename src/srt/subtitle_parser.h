@@ -6,7 +6,7 @@
 #include "core/records.h"
 #include "srt/subtitle_readers.h"
 
-namespace lintora {
+namespace lintora::inline srt {
 
 // Detects the format of decoded text and reads it; `encoding` is left empty.
 ParseResult parse_subtitle_text(std::string_view text);
@@ -21,4 +21,4 @@ PlacedParse parse_subtitle_places(std::string_view text);
 // Decodes the bytes of a subtitle file and reads them; never fails.
 ParseResult parse_subtitle_bytes(std::string_view bytes);
 
-}  // namespace lintora
+}  // namespace lintora::inline srt

@@ -8,7 +8,7 @@
 
 #include "core/records.h"
 
-namespace lintora::subtitle {
+namespace lintora::inline srt::subtitle {
 
 // Where one entry's text sits in the decoded text, for rewriting it in place. All views point
 // into the text that was read.
@@ -50,4 +50,4 @@ ReadOutcome read_ass(const std::vector<std::string_view>& lines, bool* is_ssa, b
 // Text with timing lines, or one subtitle per non-empty line when there are none.
 ReadOutcome read_txt(const std::vector<std::string_view>& lines, bool with_places = false);
 
-}  // namespace lintora::subtitle
+}  // namespace lintora::inline srt::subtitle

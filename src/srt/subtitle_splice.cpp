@@ -12,7 +12,7 @@
 #include "srt/subtitle_parser.h"
 #include "srt/subtitle_text.h"
 
-namespace lintora {
+namespace lintora::inline srt {
 
 namespace {
 
@@ -320,4 +320,4 @@ SubtitleLayout subtitle_layout(std::string_view bytes) {
   return layout;
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline srt

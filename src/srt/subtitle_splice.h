@@ -9,7 +9,7 @@
 #include "core/records.h"
 #include "core/result.h"
 
-namespace lintora {
+namespace lintora::inline srt {
 
 // Message prefixes the page tells apart: the imported file can no longer be used; a changed text
 // needs the user's choice of encoding; the file's own layout cannot carry a changed text.
@@ -42,4 +42,4 @@ struct SubtitleLayout {
 };
 SubtitleLayout subtitle_layout(std::string_view bytes);
 
-}  // namespace lintora
+}  // namespace lintora::inline srt

@@ -1,32 +1,19 @@
 // Lines, white space, numbers, time stamps and timing lines shared by the subtitle readers.
 #include "srt/subtitle_text.h"
 
+#include "encoding/encode_text.h"
 #include "srt/subtitle_readers.h"
 
-namespace lintora::subtitle {
+namespace lintora::inline srt::subtitle {
 
 namespace {
 
 // Decodes the UTF-8 character starting at s[i]; returns its length (1 for a stray byte, which
 // is never white space).
 size_t char_at(std::string_view s, size_t i, char32_t* cp) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || i + len > s.size()) {
-    *cp = 0xFFFD;
-    return 1;
-  }
-  char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-  for (size_t k = 1; k < len; ++k) {
-    const auto cb = static_cast<unsigned char>(s[i + k]);
-    if ((cb & 0xC0) != 0x80) {
-      *cp = 0xFFFD;
-      return 1;
-    }
-    c = (c << 6) | (cb & 0x3F);
-  }
-  *cp = c;
-  return len;
+  size_t next = i;
+  *cp = next_code_point(s, &next);
+  return next - i;
 }
 
 constexpr std::string_view kArrow = "\xE2\x86\x92";  // U+2192
@@ -214,4 +201,4 @@ TextPlace lines_place(const std::vector<std::string_view>& lines, size_t head, s
   return place;
 }
 
-}  // namespace lintora::subtitle
+}  // namespace lintora::inline srt::subtitle

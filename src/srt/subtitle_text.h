@@ -9,7 +9,7 @@
 
 #include "encoding/unicode_props.h"
 
-namespace lintora::subtitle {
+namespace lintora::inline srt::subtitle {
 
 // Splits at line feeds, dropping a carriage return before each; no empty line after a final line feed.
 std::vector<std::string_view> split_lines(std::string_view text);
@@ -46,4 +46,4 @@ struct TextPlace;
 // The place of a text made of lines[from, to), each trimmed, after the timing line lines[head].
 TextPlace lines_place(const std::vector<std::string_view>& lines, size_t head, size_t from, size_t to);
 
-}  // namespace lintora::subtitle
+}  // namespace lintora::inline srt::subtitle

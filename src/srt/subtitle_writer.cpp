@@ -4,22 +4,15 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/report_format.h"
 #include "srt/cue_text_guard.h"
 
-namespace lintora {
+namespace lintora::inline srt {
 
 namespace {
 
 // "01:02:03,456" (SRT) or "01:02:03.456" (WebVTT); hours keep growing past 99.
-void append_clock(std::string& out, uint64_t t, char separator) {
-  char buf[48];
-  int n = std::snprintf(buf, sizeof buf, "%02llu:%02llu:%02llu%c%03llu",
-                        static_cast<unsigned long long>(t / 3'600'000),
-                        static_cast<unsigned long long>(t % 3'600'000 / 60'000),
-                        static_cast<unsigned long long>(t % 60'000 / 1000), separator,
-                        static_cast<unsigned long long>(t % 1000));
-  out.append(buf, static_cast<size_t>(n));
-}
+void append_clock(std::string& out, uint64_t t, char separator) { out += format_time_stamp(t, separator); }
 
 // "1:02:03.45": hundredths cut, not rounded.
 void append_ass_clock(std::string& out, uint64_t t) {
@@ -118,4 +111,4 @@ std::string write_subtitles(const std::vector<Subtitle>& subtitles, std::string_
   return write_srt(subtitles);
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline srt

@@ -7,7 +7,7 @@
 
 #include "core/records.h"
 
-namespace lintora {
+namespace lintora::inline srt {
 
 // SubRip blocks; an index of 0 is written as the entry's position from 1.
 std::string write_srt(const std::vector<Subtitle>& subtitles);
@@ -18,4 +18,4 @@ std::string write_ass(const std::vector<Subtitle>& subtitles, bool ssa);
 // The writer for an imported format label: "ASS", "SSA", "VTT", anything else SRT.
 std::string write_subtitles(const std::vector<Subtitle>& subtitles, std::string_view format);
 
-}  // namespace lintora
+}  // namespace lintora::inline srt

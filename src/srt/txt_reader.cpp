@@ -2,7 +2,7 @@
 #include "srt/subtitle_readers.h"
 #include "srt/subtitle_text.h"
 
-namespace lintora::subtitle {
+namespace lintora::inline srt::subtitle {
 
 namespace {
 
@@ -101,4 +101,4 @@ ReadOutcome read_txt(const std::vector<std::string_view>& lines, bool with_place
   return out;
 }
 
-}  // namespace lintora::subtitle
+}  // namespace lintora::inline srt::subtitle

@@ -2,11 +2,9 @@
 #include "srt/subtitle_readers.h"
 #include "srt/subtitle_text.h"
 
-namespace lintora::subtitle {
+namespace lintora::inline srt::subtitle {
 
 namespace {
-
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 // Index of the first line at or after i that is empty after trimming (or the end).
 size_t next_blank(const std::vector<std::string_view>& lines, size_t i) {
@@ -24,11 +22,11 @@ ReadOutcome read_vtt(const std::vector<std::string_view>& lines, bool with_place
   // Header: the signature line, blank lines, notes and style or region blocks.
   while (i < count) {
     const std::string_view line = trim(lines[i]);
-    if (line.empty() || line == "WEBVTT" || starts_with(line, "WEBVTT ")) {
+    if (line.empty() || line == "WEBVTT" || line.starts_with("WEBVTT ")) {
       ++i;
-    } else if (starts_with(line, "NOTE")) {
+    } else if (line.starts_with("NOTE")) {
       i = next_blank(lines, i);
-    } else if (starts_with(line, "STYLE") || starts_with(line, "REGION")) {
+    } else if (line.starts_with("STYLE") || line.starts_with("REGION")) {
       // up to and including a blank line or a line holding only "}"
       for (;;) {
         const std::string_view block_line = trim(lines[i++]);
@@ -44,7 +42,7 @@ ReadOutcome read_vtt(const std::vector<std::string_view>& lines, bool with_place
     const std::string_view line = trim(lines[i]);
     if (line.empty()) {
       ++i;
-    } else if (starts_with(line, "NOTE")) {
+    } else if (line.starts_with("NOTE")) {
       i = next_blank(lines, i);
     } else if (line.find("-->") != std::string_view::npos) {
       auto range = parse_timing_line(line);
@@ -68,4 +66,4 @@ ReadOutcome read_vtt(const std::vector<std::string_view>& lines, bool with_place
   return out;
 }
 
-}  // namespace lintora::subtitle
+}  // namespace lintora::inline srt::subtitle

@@ -18,7 +18,7 @@
 #include <memory>
 #include <optional>
 
-namespace lintora {
+namespace lintora::inline update {
 namespace {
 
 constexpr uint16_t kWinCertRevision2 = 0x0200;
@@ -273,4 +273,4 @@ Status verify_authenticode(std::string_view image, std::string_view roots_pem) {
   return ok_status();
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline update

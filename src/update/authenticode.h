@@ -6,11 +6,11 @@
 
 #include "core/result.h"
 
-namespace lintora {
+namespace lintora::inline update {
 
 // Succeeds when the PE image carries one Authenticode signature whose signer certificate chains
 // to one of the PEM roots, may sign code, and whose signed digest equals the image's digest.
 // The error text says what is wrong ("the file is not signed", ...).
 Status verify_authenticode(std::string_view image, std::string_view roots_pem);
 
-}  // namespace lintora
+}  // namespace lintora::inline update

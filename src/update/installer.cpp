@@ -10,7 +10,7 @@
 #include "core/os_error.h"
 #include "update/authenticode.h"
 
-namespace lintora {
+namespace lintora::inline update {
 
 namespace fs = std::filesystem;
 
@@ -78,4 +78,4 @@ Status launch_installer(const std::string& path, std::string_view roots_pem, con
   return ok_status();
 }
 
-}  // namespace lintora
+}  // namespace lintora::inline update

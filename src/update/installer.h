@@ -10,7 +10,7 @@
 #include "core/result.h"
 #include "network/service_client.h"
 
-namespace lintora {
+namespace lintora::inline update {
 
 // Starts a program as a new process with no arguments, without waiting.
 using SpawnFn = std::function<Status(const std::string& path)>;
@@ -28,4 +28,4 @@ Result<std::string> download_installer(const ServiceClient& client, AppContext& 
 // Fails with "启动安装程序失败：{}"; on failure nothing is started.
 Status launch_installer(const std::string& path, std::string_view roots_pem, const SpawnFn& spawn);
 
-}  // namespace lintora
+}  // namespace lintora::inline update

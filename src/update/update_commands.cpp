@@ -7,7 +7,7 @@
 #include "network/service_config.h"
 #include "platform/platform.h"
 
-namespace lintora {
+namespace lintora::inline update {
 namespace {
 
 Result<Json> check_update(const Args&, AppContext& ctx) {
@@ -42,4 +42,4 @@ void add_update_commands(CommandTable& table, SpawnFn spawn) {
 
 void register_update_commands(CommandTable& table) { add_update_commands(table, platform::spawn_detached); }
 
-}  // namespace lintora
+}  // namespace lintora::inline update

@@ -87,12 +87,12 @@ after(async () => {
 test('the silent check marks the version tag and shows the toast with the latest entry', async () => {
   const s = app.session;
   await s.waitForScript(visible('update-toast'), { timeout: 30000 });
-  assert.equal(await text('ver-tag'), 'v0.9.1');
+  assert.equal(await text('ver-tag'), `v${lib.appVersion}`);
   assert.equal(await s.execute("return document.getElementById('ver-tag').className;"), 'ver-tag warn');
   assert.equal(await s.execute("return document.getElementById('ver-tag').title;"),
-    '砚川·校对字幕 v0.9.1 build1024 stable .exe（云端 v1.0.0）');
+    `砚川·校对字幕 v${lib.appVersion} build1024 stable .exe（云端 v1.0.0）`);
   assert.equal(await text('ut-title'), '发现新版本 v1.0.0');
-  assert.equal(await text('ut-sub'), '当前 v0.9.1，点击查看更新内容');
+  assert.equal(await text('ut-sub'), `当前 v${lib.appVersion}，点击查看更新内容`);
   assert.equal(await text('ut-cl'), 'v1.0.0 · 正式版· 更快的对齐· 修复导出');
   await app.screenshot('update-toast');
 });
@@ -106,7 +106,7 @@ test('a dismissed toast stays away; the manual check opens the update dialog', a
   await s.click('#btn-check-update');
   await s.waitForScript(visible('update-modal'));
   assert.equal(await text('up-title'), '发现新版本');
-  assert.equal(await text('up-info'), '当前 v0.9.1 → 最新 v1.0.0');
+  assert.equal(await text('up-info'), `当前 v${lib.appVersion} → 最新 v1.0.0`);
   assert.deepEqual(await s.execute("return [...document.querySelectorAll('#up-cl .cl-ver, #up-cl .cl-title, #up-cl li')].map((e) => e.textContent);"),
     ['v1.0.0 · 2026-12-01', '正式版', '更快的对齐', '修复导出']);
   assert.deepEqual(await s.execute("const b = document.getElementById('up-go'); return [b.hidden, b.disabled, b.textContent];"), [false, false, '立即更新']);
@@ -154,7 +154,7 @@ test('manual checks: same version, a failing service', async () => {
   await setMode('same-version');
   await s.click('#btn-check-update');
   await s.waitForScript(`${visible('update-modal')} && document.getElementById('up-title').textContent === '已是最新版本'`);
-  assert.equal(await text('up-info'), '当前版本 v0.9.1，已是最新版本。');
+  assert.equal(await text('up-info'), `当前版本 v${lib.appVersion}，已是最新版本。`);
   assert.equal(await s.execute("return document.getElementById('up-go').hidden;"), true);
   assert.equal(await text('up-cl'), '');
   // The tag compares the version texts: 0.9.1.0 is not written as 0.9.1.

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
-import { launchApp, tempDir, appBinary, dragSourceBinary } from './lib/app.mjs';
+import { launchApp, tempDir, appBinary, dragSourceBinary, appVersion } from './lib/app.mjs';
 
 const SRT = '1\n00:00:01,000 --> 00:00:02,500\n砚川校对字幕\n\n2\n00:00:03,000 --> 00:00:04,000\n以原文为准\n';
 // "砚川校对字幕以原文为准。\n第二行 测试" in GBK: 17 characters that are not white space.
@@ -36,7 +36,7 @@ const visible = (id) => `(() => { const e = document.getElementById('${id}'); re
 
 test('start-up shows the version and the first step', async () => {
   const s = app.session;
-  await s.waitForScript("document.getElementById('ver-tag').textContent === 'v0.9.1'");
+  await s.waitForScript(`document.getElementById('ver-tag').textContent === 'v${appVersion}'`);
   assert.equal(await s.title(), '砚川·校对字幕');
   assert.equal(await s.url(), 'lintora://app/index.html');
   assert.equal(await s.execute("return document.querySelector('#steps .step.active').dataset.step;"), '1');
@@ -229,7 +229,7 @@ test('an online-service command answers from a worker while page calls go on', a
     return { version, slow: await slow };
   })()`);
   assert.equal(outcome.ok, true, outcome.error);
-  assert.equal(outcome.value.version, '0.9.1');
+  assert.equal(outcome.value.version, appVersion);
   if (!outcome.value.slow.ok) assert.equal(outcome.value.slow.type, 'string');
 });
 

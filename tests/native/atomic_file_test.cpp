@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "core/atomic_file.h"
 #include "core/command_table.h"
 #include "core/os_error.h"
+#include "temp_dir.h"
 
 namespace lintora {
 namespace {
@@ -27,19 +29,17 @@ namespace fs = std::filesystem;
 class AtomicFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "lintora-atomic-XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
+    temp_.emplace("lintora-atomic");
+    dir_ = temp_->path();
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  void TearDown() override { temp_.reset(); }
   std::vector<std::string> names() const {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
   }
+  std::optional<testing::TempDir> temp_;
   std::string dir_;
 };
 

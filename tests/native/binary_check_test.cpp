@@ -11,6 +11,7 @@
 #include "encoding/binary_check.h"
 #include "core/command_table.h"
 #include "core/json.h"
+#include "temp_dir.h"
 
 namespace lintora {
 namespace {
@@ -76,8 +77,8 @@ Result<Json> call(const std::string& name, const Json& args) {
 }
 
 TEST(LooksBinary, BothImportersRefuseWithTheFileName) {
-  const fs::path dir = fs::temp_directory_path() / ("lintora-binary-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const testing::TempDir temp("lintora-binary");
+  const fs::path dir = temp.path();
   const fs::path png = dir / "截图.srt";
   const fs::path prog = dir / "ls.txt";
   std::ofstream(png, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
@@ -92,7 +93,6 @@ TEST(LooksBinary, BothImportersRefuseWithTheFileName) {
   const fs::path ok = dir / "ok.srt";
   std::ofstream(ok, std::ios::binary) << kSrt;
   EXPECT_TRUE(call("kv_parse_subtitle", {{"path", ok.string()}}).ok());
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
+
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
@@ -38,13 +41,10 @@ struct Outcome {
 class CheckCli : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("lintora-check-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    temp_.emplace("lintora-check-test");
+    dir_ = temp_->path();
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { temp_.reset(); }
 
   // Runs the program with a fixed report time, from the temporary folder.
   Outcome run(const std::string& args, const std::string& cwd = "") {
@@ -55,6 +55,7 @@ class CheckCli : public ::testing::Test {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
   }
 
+  std::optional<lintora::testing::TempDir> temp_;
   fs::path dir_;
 };
 
@@ -225,7 +226,7 @@ TEST_F(CheckCli, ExitCodes) {
       EXPECT_NE(r.err.find("lintora-check: "), std::string::npos) << r.err;
     }
   }
-  EXPECT_EQ(run("--version").out, "lintora-check 0.9.1\n");
+  EXPECT_EQ(run("--version").out, std::string("lintora-check ") + LINTORA_VERSION + "\n");
   EXPECT_NE(run("--help").out.find("--pairs DIR"), std::string::npos);
 }
 

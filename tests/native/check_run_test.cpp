@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "app/all_commands.h"
 #include "check/check_run.h"
+#include "temp_dir.h"
 
 namespace lintora::check {
 namespace {
@@ -19,14 +21,12 @@ const std::string kPair = std::string(LINTORA_TEST_DATA) + "/check/pair";
 class CheckRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("lintora-check-run-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    temp_.emplace("lintora-check-run");
+    dir_ = temp_->path();
     options_.out_dir = dir_.string();
     options_.now = "2026/1/1 00:00:00";
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { temp_.reset(); }
 
   // The program's table with kv_export_subtitle answering `answer` (nullopt: the real command) and
   // every call's arguments kept.
@@ -47,6 +47,7 @@ class CheckRun : public ::testing::Test {
     return j;
   }
 
+  std::optional<testing::TempDir> temp_;
   fs::path dir_;
   CheckOptions options_;
   std::vector<Json> calls_;

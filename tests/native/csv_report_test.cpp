@@ -106,8 +106,8 @@ TEST(CsvReport, ExtraRowsAfterTheSubtitles) {
 }
 
 TEST(CsvReport, CommandTakesExtraRowsOfFourTexts) {
-  const std::string dir = fs::temp_directory_path() / ("lintora-csv-extra-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const testing::TempDir temp("lintora-csv-extra");
+  const std::string dir = temp.path();
   const CommandTable table = build_command_table();
   AppContext ctx;
   const std::string path = dir + "/报告.csv";
@@ -120,7 +120,6 @@ TEST(CsvReport, CommandTakesExtraRowsOfFourTexts) {
   args["extraRows"] = nullptr;
   ASSERT_TRUE(table.call("kv_export_report", args, ctx).ok());
   EXPECT_EQ(read_whole_file(path).value(), kHeader);
-  fs::remove_all(dir);
 }
 
 }  // namespace

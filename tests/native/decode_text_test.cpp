@@ -14,6 +14,7 @@
 
 #include "core/json.h"
 #include "encoding/decode_text.h"
+#include "temp_dir.h"
 
 namespace lintora {
 namespace {
@@ -205,8 +206,8 @@ std::vector<std::string> oracle_inputs() {
 TEST(DecodeText, MatchesNodeTextDecoder) {
   if (!node_available()) GTEST_SKIP() << "node is not installed";
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("lintora-decode-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const testing::TempDir temp("lintora-decode");
+  const fs::path dir = temp.path();
   const fs::path script = dir / "oracle.js", input = dir / "input.txt", output = dir / "output.json";
   std::ofstream(script) << kOracleScript;
 
@@ -240,7 +241,6 @@ TEST(DecodeText, MatchesNodeTextDecoder) {
                     << to_hex(expected[k][2].get<std::string>());
     }
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace
@@ -268,7 +268,8 @@ TEST(DecodeText, MostlyUtf8KeepsItsEncoding) {
   std::string stray = srt;
   stray.insert(stray.find("第3句"), "\x80");
   std::string too_many = srt;  // one per 1,000 bytes is the limit
-  for (size_t k = 0; k <= srt.size() / 1000; ++k) too_many.insert(too_many.find("第" + std::to_string(k + 3) + "句"), "\xFF");
+  // One byte at a time: GCC 12 gives a false -Wrestrict for inserting a C string here.
+  for (size_t k = 0; k <= srt.size() / 1000; ++k) too_many.insert(too_many.find("第" + std::to_string(k + 3) + "句"), 1, '\xFF');
   const Case cases[] = {
       {"cut-off last character", cut, "UTF-8 (含无法识别字符)", "第 163 行起有无法识别的字符，已替换为 " + fffd},
       {"one stray byte", stray, "UTF-8 (含无法识别字符)", "第 11 行起有无法识别的字符，已替换为 " + fffd},

@@ -11,12 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "core/command_table.h"
 #include "app/all_commands.h"
 #include "app/history.h"
 #include "core/os_error.h"
+#include "temp_dir.h"
 
 namespace lintora {
 namespace {
@@ -40,6 +42,15 @@ HistoryRecord record(const std::string& id, std::string source = "原文") {
   return r;
 }
 
+// "p<p>-<k>": the k-th run saved by child process p.
+std::string child_id(int p, int k) {
+  std::string id = "p";
+  id += std::to_string(p);
+  id += "-";
+  id += std::to_string(k);
+  return id;
+}
+
 std::string numbered(int i) {
   std::string id = "r";
   id += std::to_string(i);
@@ -50,8 +61,8 @@ std::string numbered(int i) {
 class HistoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "lintora-history-XXXXXX").string();
-    base_ = ::mkdtemp(tmpl.data());
+    dir_.emplace("lintora-history");
+    base_ = dir_->path();
     ::setenv("XDG_DATA_HOME", base_.c_str(), 1);
     folder_ = base_ + "/com.koravex.lintora";
     store_ = folder_ + "/history";
@@ -61,8 +72,7 @@ class HistoryTest : public ::testing::Test {
   void TearDown() override {
     ::chmod(folder_.c_str(), 0755);
     ::chmod(store_.c_str(), 0755);
-    std::error_code ec;
-    fs::remove_all(base_, ec);
+    dir_.reset();
   }
 
   static std::string text_of(const std::string& path) { return read_whole_file(path).value(); }
@@ -106,6 +116,7 @@ class HistoryTest : public ::testing::Test {
     return table.call(name, args, ctx);
   }
 
+  std::optional<testing::TempDir> dir_;
   std::string base_, folder_, store_, index_, legacy_;
 };
 
@@ -479,7 +490,7 @@ TEST_F(HistoryTest, TwoProcessesSavingAtOnceLoseNothing) {
       if (children[p] == 0) {
         int failures = 0;
         for (int k = 0; k < kEach - (p == 0 ? 1 : 0); ++k) {
-          if (!history_add(record("p" + std::to_string(p) + "-" + std::to_string(k))).ok()) ++failures;
+          if (!history_add(record(child_id(p, k))).ok()) ++failures;
         }
         ::_exit(failures);
       }
@@ -495,7 +506,7 @@ TEST_F(HistoryTest, TwoProcessesSavingAtOnceLoseNothing) {
     EXPECT_EQ(got.size(), 20u);
     EXPECT_TRUE(got.count("older"));
     for (int p = 0; p < 2; ++p) {
-      for (int k = 0; k < kEach - (p == 0 ? 1 : 0); ++k) EXPECT_TRUE(got.count("p" + std::to_string(p) + "-" + std::to_string(k)));
+      for (int k = 0; k < kEach - (p == 0 ? 1 : 0); ++k) EXPECT_TRUE(got.count(child_id(p, k)));
     }
     EXPECT_EQ(names_in(store_, "r-").size(), 20u);
   }

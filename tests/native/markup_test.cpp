@@ -84,7 +84,9 @@ TEST(Markup, SkippedWhenComparingAndKeptInTheCorrectedText) {
       EXPECT_TRUE(r[0].matched);
       EXPECT_EQ(r[0].corrected_text, c.corrected);
       EXPECT_EQ(r[0].diffs.size(), c.diffs);
-      if (c.diffs == 0) EXPECT_DOUBLE_EQ(r[0].confidence, 1.0);
+      if (c.diffs == 0) {
+        EXPECT_DOUBLE_EQ(r[0].confidence, 1.0);
+      }
       for (const DiffItem& d : r[0].diffs) {
         EXPECT_EQ(d.sub_char.find_first_of("<>{}\\"), std::string::npos) << d.sub_char;
       }

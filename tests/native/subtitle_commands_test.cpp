@@ -7,12 +7,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "app/all_commands.h"
 #include "core/command_table.h"
 #include "core/json.h"
+#include "temp_dir.h"
 
 namespace lintora {
 namespace {
@@ -37,10 +39,11 @@ std::string read_file(const fs::path& path) {
 class SubtitleCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("lintora-subtitle-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
+    temp_.emplace("lintora-subtitle");
+    dir_ = temp_->path();
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { temp_.reset(); }
+  std::optional<testing::TempDir> temp_;
   fs::path dir_;
 };
 

@@ -113,7 +113,9 @@ const std::vector<FormatCase>& format_cases() {
 std::string fill(const FormatCase& f, const std::vector<std::string>& raws) {
   std::string out = f.tmpl;
   for (size_t k = 0; k < raws.size(); ++k) {
-    const std::string mark = "{" + std::to_string(k + 1) + "}";
+    std::string mark = "{";  // appended: GCC 12 gives a false -Wrestrict for "{" + std::string&&
+    mark += std::to_string(k + 1);
+    mark += "}";
     const size_t at = out.find(mark);
     out.replace(at, mark.size(), raws[k]);
   }

@@ -117,7 +117,7 @@ TEST(SubtitleWrite, HostileTextsStayOneCue) {
     for (const Subtitle& s : subs) {
       std::string text = s.text;
       if (std::string(format) == "VTT") {
-        while (text.find("\n\n") != std::string::npos) text.replace(text.find("\n\n"), 2, "\n");
+        for (size_t at; (at = text.find("\n\n")) != std::string::npos;) text.erase(at, 1);
         if (!text.empty() && text.front() == '\n') text.erase(0, 1);
         if (text.empty()) continue;  // a WebVTT cue needs a text line
       }

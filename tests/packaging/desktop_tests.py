@@ -59,7 +59,7 @@ def read_desktop(path):
 
 def expected_files(args, progs):
     man = ["lintora.1.gz", "lintora-cmd.1.gz"]
-    if os.path.exists(os.path.join(args.source, "packaging", "lintora-check.1")):
+    if os.path.exists(os.path.join(args.source, "packaging", "lintora-check.1.in")):
         man.append("lintora-check.1.gz")
     files = {f"bin/{p}" for p in progs}
     files |= {f"share/man/man1/{m}" for m in man}

@@ -13,6 +13,9 @@ export const buildDir = path.resolve(repoRoot, process.env.BUILD_DIR || 'build')
 export const appBinary = process.env.LINTORA_BINARY || path.join(buildDir, 'src', 'shell', 'lintora');
 export const dragSourceBinary = path.join(buildDir, 'src', 'shell', 'lintora-drag-source');
 export const screenshotDir = path.join(buildDir, 'e2e-screenshots');
+// The program's version, as written once in CMakeLists.txt.
+export const appVersion = fs.readFileSync(path.join(repoRoot, 'CMakeLists.txt'), 'utf8')
+  .match(/project\(lintora VERSION ([0-9.]+)/)[1];
 
 function slug(s) {
   return String(s).replace(/[^A-Za-z0-9._-]+/g, '-').replace(/^-+|-+$/g, '').slice(0, 80) || 'step';
