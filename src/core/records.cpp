@@ -1,6 +1,8 @@
 // JSON forms of the shared records: keys in field order, strict on the way in.
 #include "core/records.h"
 
+#include "core/json_text.h"
+
 namespace lintora {
 
 namespace {
@@ -55,6 +57,106 @@ Json to_json(const SubtitleResult& r) {
   j["diffs"] = to_json(r.diffs);
   j["note"] = r.note;
   return j;
+}
+
+namespace {
+
+// The key with its quotes and colon, then the value; `first` leaves out the comma.
+void key(std::string& out, const char* text, bool first = false) {
+  if (!first) out.push_back(',');
+  out.push_back('"');
+  out += text;
+  out += "\":";
+}
+
+void opt_text(std::string& out, const std::optional<std::string>& s) {
+  if (s) {
+    append_json_string(out, *s);
+  } else {
+    out += "null";
+  }
+}
+
+}  // namespace
+
+void write_json(std::string& out, const Subtitle& s) {
+  out.push_back('{');
+  key(out, "index", true);
+  append_json_uint(out, s.index);
+  key(out, "start_ms");
+  append_json_uint(out, s.start_ms);
+  key(out, "end_ms");
+  append_json_uint(out, s.end_ms);
+  key(out, "text");
+  append_json_string(out, s.text);
+  out.push_back('}');
+}
+
+void write_json(std::string& out, const ParseResult& r) {
+  // About the size of the texts plus the keys and numbers of each subtitle.
+  size_t size = 64;
+  for (const Subtitle& s : r.subtitles) size += s.text.size() + 72;
+  out.reserve(out.size() + size);
+  out.push_back('{');
+  key(out, "subtitles", true);
+  write_json(out, r.subtitles);
+  key(out, "format");
+  append_json_string(out, r.format);
+  key(out, "encoding");
+  append_json_string(out, r.encoding);
+  key(out, "warning");
+  opt_text(out, r.warning);
+  out.push_back('}');
+}
+
+void write_json(std::string& out, const SourceResult& r) {
+  out.reserve(out.size() + r.text.size() + 64);
+  out.push_back('{');
+  key(out, "text", true);
+  append_json_string(out, r.text);
+  key(out, "encoding");
+  append_json_string(out, r.encoding);
+  key(out, "chars");
+  append_json_uint(out, r.chars);
+  key(out, "warning");
+  opt_text(out, r.warning);
+  out.push_back('}');
+}
+
+void write_json(std::string& out, const DiffItem& d) {
+  out.push_back('{');
+  key(out, "diff_type", true);
+  append_json_string(out, d.diff_type);
+  key(out, "sub_char");
+  append_json_string(out, d.sub_char);
+  key(out, "src_char");
+  append_json_string(out, d.src_char);
+  key(out, "pos_sub");
+  append_json_uint(out, d.pos_sub);
+  key(out, "pos_src");
+  append_json_uint(out, d.pos_src);
+  key(out, "hint");
+  append_json_string(out, d.hint);
+  out.push_back('}');
+}
+
+void write_json(std::string& out, const SubtitleResult& r) {
+  out.push_back('{');
+  key(out, "index", true);
+  append_json_uint(out, r.index);
+  key(out, "matched");
+  append_json_bool(out, r.matched);
+  key(out, "confidence");
+  append_json_double(out, r.confidence);
+  key(out, "source_text");
+  append_json_string(out, r.source_text);
+  key(out, "corrected_text");
+  append_json_string(out, r.corrected_text);
+  key(out, "diffs");
+  write_json(out, r.diffs);
+  key(out, "note");
+  append_json_string(out, r.note);
+  out.push_back('}');
 }
 
 Result<Subtitle> Decode<Subtitle>::from(const Json& v) {
