@@ -109,9 +109,9 @@ int main(int argc, char** argv) {
     std::cerr << result.error() << "\n";
     return 1;
   }
-  std::string text = std::move(result).value().text();
-  text.push_back('\n');
+  const std::string text = std::move(result).value().text();
   std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
   std::fflush(stdout);
   return ctx.exit_code_.value_or(0);
 }

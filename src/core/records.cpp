@@ -95,7 +95,8 @@ void write_json(std::string& out, const Subtitle& s) {
 void write_json(std::string& out, const ParseResult& r) {
   // About the size of the texts plus the keys and numbers of each subtitle.
   size_t size = 64;
-  for (const Subtitle& s : r.subtitles) size += s.text.size() + 72;
+  // Reserved pages that stay unused cost nothing; growing the text past the guess copies it all.
+  for (const Subtitle& s : r.subtitles) size += s.text.size() + s.text.size() / 8 + 96;
   out.reserve(out.size() + size);
   out.push_back('{');
   key(out, "subtitles", true);

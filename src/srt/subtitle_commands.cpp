@@ -18,7 +18,7 @@ void register_subtitle_commands(CommandTable& table) {
     auto bytes = read_input_file(path, kMaxInputFileBytes);
     if (!bytes.ok()) return fail("读取字幕文件失败：" + bytes.error());
     if (looks_binary(*bytes)) return fail("不是字幕文件：" + file_name_of(path) + " 看起来是二进制文件");
-    return Answer::from_records(parse_subtitle_bytes(*bytes));
+    return Answer::from_records(parse_subtitle_bytes_moved(std::move(bytes).value()));
   });
 
   // Without original_path the standard writer; with it, the imported file's own bytes with the
