@@ -213,12 +213,18 @@ size_t DpWorkspace::fill_stripes(int kind, CharsView t, CharsView w, double* row
   if (model_ != CostModel::kExact || path == FillPath::kScalar || t.size < 2) return 0;
   using dp_stripes::kPad;
   const size_t m = w.size;
-  window_keys_.assign(m + 2 * kPad, 0);
-  for (size_t k = 0; k < m; ++k) {
-    const size_t j = m - 1 - k;
-    window_keys_[kPad + k] = dp_stripes::window_key(w.ch[j], w.homophone[j], w.shape[j]);
+  window_keys_.resize(m + 2 * kPad);
+  std::fill(window_keys_.begin(), window_keys_.begin() + kPad, 0);
+  std::fill(window_keys_.end() - kPad, window_keys_.end(), 0);
+  if (path == FillPath::kAvx2) {
+    dp_stripes::window_keys_avx2(w.ch, w.homophone, w.shape, m, window_keys_.data());
+  } else {
+    for (size_t k = 0; k < m; ++k) {
+      const size_t j = m - 1 - k;
+      window_keys_[kPad + k] = dp_stripes::window_key(w.ch[j], w.homophone[j], w.shape[j]);
+    }
   }
-  row_keys_.resize(t.size);
+  row_keys_.assign(t.size + 2 * kPad, 0);
   for (size_t i = 0; i < t.size; ++i) row_keys_[i] = dp_stripes::row_key(t.ch[i], t.homophone[i], t.shape[i]);
   const dp_stripes::Job job{static_cast<dp_stripes::Kind>(kind), window_keys_.data(), m, row_keys_.data(),
                             t.size, 0, row, aux, moves};

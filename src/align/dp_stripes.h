@@ -21,7 +21,7 @@ inline uint64_t row_key(char32_t c, uint8_t homophone, uint8_t shape) {
 }
 
 // Slots before and after the window's keys (the skewed steps read up to this far outside).
-inline constexpr size_t kPad = 8;
+inline constexpr size_t kPad = 16;
 
 enum class Kind { kFit, kFull, kFullMoves };
 
@@ -30,7 +30,7 @@ struct Job {
   // The window's keys last to first: wkeys[kPad + k] is the key of w[m - 1 - k]; kPad slots each side.
   const uint64_t* wkeys;
   size_t m;
-  // The keys of the rows to fill, and how many rows were filled before them.
+  // The keys of the rows to fill, followed by 2 * kPad spare keys, and how many rows were filled before them.
   const uint64_t* tkeys;
   size_t rows;
   size_t done;
@@ -41,9 +41,10 @@ struct Job {
   uint8_t* moves;
 };
 
-// The number of rows filled from the front of job.rows (whole stripes only); 0 when the path is not
-// built for this machine.
+// Fills all job.rows rows; returns how many (all of them).
 size_t fill_avx2(const Job& job);
+// The window's keys into out[kPad .. kPad + m), last character first (the pads are the caller's).
+void window_keys_avx2(const char32_t* ch, const uint8_t* homophone, const uint8_t* shape, size_t m, uint64_t* out);
 size_t fill_sse42(const Job& job);
 
 }  // namespace lintora::dp_stripes

@@ -7,6 +7,7 @@ namespace lintora::dp_stripes {
 namespace sse42 {
 
 constexpr int kLanes = 2;
+constexpr int kMaxGroups = 2;
 
 struct Ops {
   using VD = __m128d;
@@ -14,6 +15,7 @@ struct Ops {
   static VD set1(double x) { return _mm_set1_pd(x); }
   static VI set1i(long long x) { return _mm_set1_epi64x(x); }
   static VD loadd(const double* p) { return _mm_loadu_pd(p); }
+  static void stored(double* p, VD v) { _mm_storeu_pd(p, v); }
   static VI loadi(const long long* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
   static VD bits(VI v) { return _mm_castsi128_pd(v); }
   static VI ints(VD v) { return _mm_castpd_si128(v); }
