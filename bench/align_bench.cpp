@@ -15,6 +15,8 @@
 //   3. a mismatch: 300 subtitles against an unrelated 200,000-character script.
 // "Table cells" counts the cells the recurrence fills (subtitle length x window length per table).
 // Besides wall time the program prints the thread's CPU time, which a busy machine disturbs less.
+// In exact mode it also prints the table fill alone, in ns per cell, for each fill path this machine
+// runs (one row at a time, SSE4.2 stripes, AVX2 stripes).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "align/align_engine.h"
 #include "align/char_groups.h"
 #include "align/dp_core.h"
 #include "align/utf8.h"
@@ -215,6 +218,44 @@ long max_rss_kib() {
   return usage.ru_maxrss;
 }
 
+// The table fill alone, on every path this machine runs: the tables of the run's final matching
+// (the fitting search, the full row and the full alignment of each subtitle in its range) and of
+// its locating (each subtitle against the window that follows its start), filled again and again.
+void fill_figures(const Input& in) {
+  PreparedSource src = prepare_source(in.source);
+  std::vector<PreparedSubtitle> subs;
+  for (const std::string& t : in.subtitles) subs.push_back(prepare_subtitle(t));
+  DpWorkspace ws;
+  const std::vector<size_t> starts = estimate_starts(src, subs, ws);
+  const std::vector<size_t> b = refine_boundaries(src, subs, starts, ws);
+  const size_t ls = src.size();
+  std::printf("  table fill alone (CPU time, median of 7):\n");
+  for (FillPath path : {FillPath::kScalar, FillPath::kSse42, FillPath::kAvx2}) {
+    if (path > best_fill_path()) continue;
+    force_fill_path(path);
+    std::vector<double> ns;
+    for (int rep = 0; rep < 7; ++rep) {
+      const uint64_t cells0 = dp_cells_filled();
+      const double c0 = thread_cpu_ms();
+      for (size_t i = 0; i < subs.size(); ++i) {
+        if (subs[i].size() == 0) continue;
+        const size_t a = std::min(b[i], ls), e = std::min(ls, b[i + 1]);
+        if (e > a) {
+          ws.fit_row(subs[i].view(), src.view(a, e));
+          ws.full_row(subs[i].view(), src.view(a, e));
+          ws.align(subs[i].view(), src.view(a, e));
+        }
+        const size_t s = std::min(starts[i], ls), w = std::min(ls, s + 2 * subs[i].size() + 80);
+        if (w > s) ws.fit_row(subs[i].view(), src.view(s, w));
+      }
+      ns.push_back((thread_cpu_ms() - c0) * 1e6 / static_cast<double>(dp_cells_filled() - cells0));
+    }
+    std::sort(ns.begin(), ns.end());
+    std::printf("    %-7s %.2f ns per cell (best %.2f)\n", fill_path_name(path), ns[ns.size() / 2], ns.front());
+  }
+  force_fill_path(std::nullopt);
+}
+
 int run_one(int which, const char* write_to, const std::string& mode) {
   Input in = make_input(which);
   Json args = Json::object();
@@ -252,14 +293,16 @@ int run_one(int which, const char* write_to, const std::string& mode) {
     Json call_args = args;
     const double c0 = thread_cpu_ms();
     auto t0 = std::chrono::steady_clock::now();
-    Result<Json> result = table.call("kv_run_align", std::move(call_args), ctx);
+    // The answer as the window and the runner take it: JSON text.
+    Result<Answer> result = table.call_answer("kv_run_align", std::move(call_args), ctx);
+    std::string text = result.ok() ? result->text() : std::string();
     auto t1 = std::chrono::steady_clock::now();
     cpu_ms.push_back(thread_cpu_ms() - c0);
     if (!result.ok()) {
       std::fprintf(stderr, "kv_run_align failed: %s\n", result.error().c_str());
       return 1;
     }
-    out = std::move(result).value();
+    if (r + 1 == runs) out = Json::parse(text);
     ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
   }
   const uint64_t cells = (dp_cells_filled() - cells_before) / runs;
@@ -279,6 +322,7 @@ int run_one(int which, const char* write_to, const std::string& mode) {
               cpu * 1e6 / static_cast<double>(cells));
   std::printf("  peak memory %.1f MiB (%.1f MiB before the first call)\n", rss_after / 1024.0,
               rss_before / 1024.0);
+  if (mode == "exact") fill_figures(in);
   return 0;
 }
 

@@ -19,9 +19,9 @@ AlignProgress::Sink align_progress_events(AppContext& ctx) {
   };
 }
 
-Result<Json> run_align_command(const Args& args, AppContext& ctx) {
+Result<Answer> run_align_answer(const Args& args, AppContext& ctx) {
   LINTORA_TRY(subtitles, args.get<std::vector<Subtitle>>("subtitles"));
-  LINTORA_TRY(source, args.get<std::string>("source"));
+  LINTORA_TRY(source, args.take_string("source"));
   LINTORA_TRY(opts, args.get_optional<AlignOptions>("opts"));
   const AlignOptions options = opts.value_or(AlignOptions{});
   // "robust" selects the global locating mode; absent, null or "exact" the plain engine.
@@ -29,13 +29,17 @@ Result<Json> run_align_command(const Args& args, AppContext& ctx) {
   AlignProgress progress(subtitles.size(), align_progress_events(ctx));
   std::vector<SubtitleResult> results = robust ? run_robust_align(subtitles, source, options.flag_punct, &progress)
                                                : run_exact_align(subtitles, source, options.flag_punct, &progress);
-  Json out = to_json(results);
   progress.finish();
-  return out;
+  return Answer::from_records(std::move(results));
+}
+
+Result<Json> run_align_command(const Args& args, AppContext& ctx) {
+  LINTORA_TRY(answer, run_align_answer(args, ctx));
+  return std::move(answer).take_tree();
 }
 
 void register_align_commands(CommandTable& table) {
-  table.add("kv_run_align", CommandKind::kSync, run_align_command);
+  table.add_answer("kv_run_align", CommandKind::kSync, run_align_answer);
 }
 
 }  // namespace lintora::inline align

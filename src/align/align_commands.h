@@ -15,6 +15,8 @@ AlignProgress::Sink align_progress_events(AppContext& ctx);
 
 // kv_run_align: arguments `subtitles`, `source`, optional `opts`; a JSON array of SubtitleResult.
 Result<Json> run_align_command(const Args& args, AppContext& ctx);
+// The same answering with the results as records (written straight to text when asked for text).
+Result<Answer> run_align_answer(const Args& args, AppContext& ctx);
 
 // Adds kv_run_align.
 void register_align_commands(CommandTable& table);

@@ -4,8 +4,10 @@
 #include "align/dp_core.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "align/char_classes.h"
+#include "align/dp_stripes.h"
 #include "align/robust_costs.h"
 
 namespace lintora::inline align {
@@ -166,7 +168,68 @@ void full_first_row(CostModel model, const RobustWindow& win, size_t m, double* 
   for (size_t j = 1; j <= m; ++j) row[j] = row[j - 1] + (model == CostModel::kRobust ? win.skip[j - 1] : 1.0);
 }
 
+FillPath detect_fill_path() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return FillPath::kAvx2;
+  if (__builtin_cpu_supports("sse4.2")) return FillPath::kSse42;
+  return FillPath::kScalar;
+}
+
+// -1: none forced; otherwise the FillPath in use.
+std::atomic<int> g_forced_path{-1};
+
 }  // namespace
+
+FillPath best_fill_path() {
+  static const FillPath best = detect_fill_path();
+  return best;
+}
+
+FillPath fill_path() {
+  const int forced = g_forced_path.load(std::memory_order_relaxed);
+  return forced < 0 ? best_fill_path() : static_cast<FillPath>(forced);
+}
+
+void force_fill_path(std::optional<FillPath> path) {
+  // A path the processor lacks would stop the program at its first vector instruction.
+  if (path && static_cast<int>(*path) > static_cast<int>(best_fill_path())) path = best_fill_path();
+  g_forced_path.store(path ? static_cast<int>(*path) : -1, std::memory_order_relaxed);
+}
+
+const char* fill_path_name(FillPath path) {
+  switch (path) {
+    case FillPath::kAvx2:
+      return "avx2";
+    case FillPath::kSse42:
+      return "sse4.2";
+    default:
+      return "scalar";
+  }
+}
+
+size_t DpWorkspace::fill_stripes(int kind, CharsView t, CharsView w, double* row, uint32_t* aux, uint8_t* moves) {
+  const FillPath path = fill_path();
+  // Below two rows a stripe gains nothing; the robust costs are priced one row at a time.
+  if (model_ != CostModel::kExact || path == FillPath::kScalar || t.size < 2) return 0;
+  using dp_stripes::kPad;
+  const size_t m = w.size;
+  window_keys_.resize(m + 2 * kPad);
+  std::fill(window_keys_.begin(), window_keys_.begin() + kPad, 0);
+  std::fill(window_keys_.end() - kPad, window_keys_.end(), 0);
+  if (path == FillPath::kAvx2) {
+    dp_stripes::window_keys_avx2(w.ch, w.homophone, w.shape, m, window_keys_.data());
+  } else {
+    for (size_t k = 0; k < m; ++k) {
+      const size_t j = m - 1 - k;
+      window_keys_[kPad + k] = dp_stripes::window_key(w.ch[j], w.homophone[j], w.shape[j]);
+    }
+  }
+  row_keys_.assign(t.size + 2 * kPad, 0);
+  for (size_t i = 0; i < t.size; ++i) row_keys_[i] = dp_stripes::row_key(t.ch[i], t.homophone[i], t.shape[i]);
+  const dp_stripes::Job job{static_cast<dp_stripes::Kind>(kind), window_keys_.data(), m, row_keys_.data(),
+                            t.size, 0, row, aux, moves};
+  return path == FillPath::kAvx2 ? dp_stripes::fill_avx2(job) : dp_stripes::fill_sse42(job);
+}
 
 ClassedChars classify(std::span<const char32_t> folded) {
   ClassedChars c;
@@ -205,8 +268,11 @@ const FitRow& DpWorkspace::fit_row(CharsView t, CharsView w) {
     prev[j] = 0.0;  // the fit may begin anywhere in the window
     prev_start[j] = static_cast<uint32_t>(j);
   }
-  double col0 = 0.0;  // D[i][0]: the first i subtitle characters all dropped
-  for (size_t i = 1; i <= t.size; ++i) {
+  // The first rows by stripes where the machine has them; the rest one at a time.
+  const size_t striped =
+      fill_stripes(static_cast<int>(dp_stripes::Kind::kFit), t, w, prev, prev_start, nullptr);
+  double col0 = static_cast<double>(striped);  // D[i][0]: the first i subtitle characters all dropped
+  for (size_t i = striped + 1; i <= t.size; ++i) {
     with_row(model_, robust_window_, t, i - 1, [&](const auto& row) {
       col0 += row.del();
       fit_fill(row, w, col0, prev, prev_start, cur, cur_start);
@@ -234,8 +300,10 @@ const FullRow& DpWorkspace::full_row(CharsView t, CharsView w) {
   uint32_t* cur_equal = aux_b_.data();
   full_first_row(model_, robust_window_, m, prev);
   for (size_t j = 0; j <= m; ++j) prev_equal[j] = 0;
-  double col0 = 0.0;
-  for (size_t i = 1; i <= t.size; ++i) {
+  const size_t striped =
+      fill_stripes(static_cast<int>(dp_stripes::Kind::kFull), t, w, prev, prev_equal, nullptr);
+  double col0 = static_cast<double>(striped);
+  for (size_t i = striped + 1; i <= t.size; ++i) {
     with_row(model_, robust_window_, t, i - 1, [&](const auto& row) {
       col0 += row.del();
       full_fill(row, w, col0, prev, prev_equal, cur, cur_equal);
@@ -258,8 +326,11 @@ Alignment DpWorkspace::align(CharsView t, CharsView w) {
   double* cur = row_b_.data();
   if (model_ == CostModel::kRobust) robust_window_.prepare(w.ch, m);
   full_first_row(model_, robust_window_, m, prev);
-  double col0 = 0.0;
-  for (size_t i = 1; i <= n; ++i) {
+  aux_a_.resize(m + 1);  // the equal counts the stripes carry along, unused here
+  const size_t striped =
+      m == 0 ? 0 : fill_stripes(static_cast<int>(dp_stripes::Kind::kFullMoves), t, w, prev, aux_a_.data(), moves_.data());
+  double col0 = static_cast<double>(striped);
+  for (size_t i = striped + 1; i <= n; ++i) {
     uint8_t* row_moves = moves_.data() + (i - 1) * m;
     with_row(model_, robust_window_, t, i - 1, [&](const auto& row) {
       col0 += row.del();

@@ -77,6 +77,9 @@ class DpWorkspace {
   std::vector<double> row_a_, row_b_;
   std::vector<uint32_t> aux_a_, aux_b_;
   std::vector<uint8_t> moves_;
+  std::vector<uint64_t> window_keys_, row_keys_;  // for the stripe fill
+  // Fills the first rows of an exact-model table by stripes, in place on row/aux; returns how many.
+  size_t fill_stripes(int kind, CharsView t, CharsView w, double* row, uint32_t* aux, uint8_t* moves);
   FitRow fit_;
   FullRow full_;
   CostModel model_ = CostModel::kExact;
@@ -85,5 +88,17 @@ class DpWorkspace {
 
 // Number of table cells the recurrence has filled on this thread so far (for benchmarks).
 uint64_t dp_cells_filled();
+
+// How exact-model tables are filled: one row at a time, or several rows at once in SSE4.2 or AVX2
+// lanes. Every path gives the same tables.
+enum class FillPath { kScalar, kSse42, kAvx2 };
+// The widest path this processor runs.
+FillPath best_fill_path();
+// The path in use: the widest unless one is forced.
+FillPath fill_path();
+// Forces a path (one this processor runs), or none for the widest; for tests and benchmarks, called
+// while no alignment runs.
+void force_fill_path(std::optional<FillPath> path);
+const char* fill_path_name(FillPath path);
 
 }  // namespace lintora::inline align

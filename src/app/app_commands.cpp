@@ -84,18 +84,18 @@ void register_app_commands(CommandTable& table) {
     return null_or_error(open_url(url));
   });
 
-  table.add("kv_parse_source", kSync, [](const Args& a, AppContext&) -> Result<Json> {
+  table.add_answer("kv_parse_source", kSync, [](const Args& a, AppContext&) -> Result<Answer> {
     LINTORA_TRY(path, a.get<std::string>("path"));
     LINTORA_TRY(source, parse_source(path));
-    return to_json(source);
+    return Answer::from_records(std::move(source));
   });
 
-  table.add("kv_apply_corrections", kSync, [](const Args& a, AppContext&) -> Result<Json> {
+  table.add_answer("kv_apply_corrections", kSync, [](const Args& a, AppContext&) -> Result<Answer> {
     LINTORA_TRY(r, report_args(a));
     // positions, when the page sends them, win over numbers (which may repeat)
     LINTORA_TRY(positions, a.get_optional<std::vector<uint32_t>>("appliedPositions"));
-    if (positions) return to_json(apply_corrections_at(r.subtitles, r.results, *positions));
-    return to_json(apply_corrections(r.subtitles, r.results, r.applied));
+    if (positions) return Answer::from_records(apply_corrections_at(r.subtitles, r.results, *positions));
+    return Answer::from_records(apply_corrections(r.subtitles, r.results, r.applied));
   });
 
   table.add("kv_export_report", kSync, [](const Args& a, AppContext&) -> Result<Json> {

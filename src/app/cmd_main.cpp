@@ -2,10 +2,13 @@
 //   lintora-cmd [--save-path P] <command>   (JSON arguments on standard input; empty means {})
 // Prints the JSON result and exits 0, or the failure message on standard error and exits 1.
 // Events are written to standard error as "event <name> <json>" lines.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <iterator>
 #include <mutex>
 #include <string>
 
@@ -34,6 +37,28 @@ class CliContext : public lintora::AppContext {
   std::optional<std::string> save_path_;
 };
 
+// All of standard input, read in large blocks (a file's size is known in advance).
+bool read_all_input(std::string& out) {
+  struct stat st {};
+  size_t block = 1 << 16;
+  if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    block = static_cast<size_t>(st.st_size) + 1;  // one more byte to see the end at once
+  }
+  size_t used = 0;
+  for (;;) {
+    if (out.size() - used < block) out.resize(used + block);
+    const ssize_t n = read(STDIN_FILENO, out.data() + used, out.size() - used);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    used += static_cast<size_t>(n);
+  }
+  out.resize(used);
+  return true;
+}
+
 int usage() {
   std::cerr << "usage: lintora-cmd [--save-path PATH] <command>  (JSON arguments on standard input)\n";
   return 2;
@@ -58,7 +83,11 @@ int main(int argc, char** argv) {
   }
   if (command.empty()) return usage();
 
-  std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+  std::string input;
+  if (!read_all_input(input)) {
+    std::cerr << "cannot read standard input\n";
+    return 2;
+  }
   lintora::Json args = lintora::Json::object();
   if (input.find_first_not_of(" \t\r\n") != std::string::npos) {
     if (auto depth = lintora::check_json_depth(input); !depth.ok()) {
@@ -74,12 +103,15 @@ int main(int argc, char** argv) {
 
   const lintora::CommandTable table = lintora::build_command_table();
   CliContext ctx(save_path);
-  auto result = table.call(command, args, ctx);
+  input = std::string();  // the parsed arguments hold what is needed
+  auto result = table.call_answer(command, std::move(args), ctx);
   if (!result.ok()) {
     std::cerr << result.error() << "\n";
     return 1;
   }
-  std::cout << lintora::dump_json(*result) << "\n";
-  std::cout.flush();
+  const std::string text = std::move(result).value().text();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
   return ctx.exit_code_.value_or(0);
 }

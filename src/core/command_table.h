@@ -1,4 +1,5 @@
-// The table of named page commands and its dispatch: name -> handler(args) -> Result<Json>.
+// The table of named page commands and its dispatch: name -> handler(args) -> Result<Json> or
+// Result<Answer>.
 // The window, the command-line runner and the tests all call the same table.
 #pragma once
 
@@ -67,6 +68,10 @@ class Args {
     return std::optional<T>(std::move(r).value());
   }
 
+  // A required string argument moved out of the arguments rather than copied (a script text may be
+  // many megabytes); the key reads as an empty string afterwards.
+  Result<std::string> take_string(const char* key) const;
+
   const Json& raw() const { return object_; }
   const std::string& command() const { return command_; }
 
@@ -75,10 +80,62 @@ class Args {
   Error invalid(const char* key, const std::string& text) const;
 
   std::string command_;
-  Json object_;
+  mutable Json object_;  // mutable only for take_string
+};
+
+// What a command answers: a JSON tree, ready JSON text, or records kept as they are until someone
+// asks for them: the window and the runner ask for text, written straight from the records; native
+// callers ask for the tree. Both forms are the same JSON, byte for byte once written.
+class Answer {
+ public:
+  Answer(Json tree) : tree_(std::move(tree)) {}  // NOLINT: implicit, tree answers stay as they were
+
+  // Ready JSON text, passed on as it stands.
+  static Answer from_text(std::string json_text) {
+    Answer a(nullptr);
+    a.text_ = std::move(json_text);
+    a.form_ = Form::kText;
+    return a;
+  }
+  // Records with a write_json(std::string&, const T&) and a to_json(const T&) form.
+  template <class T>
+  static Answer from_records(T value) {
+    Answer a(nullptr);
+    a.records_ = std::make_shared<RecordsOf<T>>(std::move(value));
+    a.form_ = Form::kRecords;
+    return a;
+  }
+
+  // The JSON text, as dump_json would write the tree.
+  std::string text() const;
+  // The tree (built from the records, or parsed from ready text).
+  Json tree() const;
+  // Moves the tree out when the answer is one.
+  Json take_tree() &&;
+
+ private:
+  struct Records {
+    virtual ~Records() = default;
+    virtual void write(std::string& out) const = 0;
+    virtual Json tree() const = 0;
+  };
+  template <class T>
+  struct RecordsOf final : Records {
+    explicit RecordsOf(T v) : value(std::move(v)) {}
+    void write(std::string& out) const override { write_json(out, value); }
+    Json tree() const override { return to_json(value); }
+    T value;
+  };
+  enum class Form { kTree, kText, kRecords };
+
+  Form form_ = Form::kTree;
+  Json tree_;
+  std::string text_;
+  std::shared_ptr<const Records> records_;
 };
 
 using Handler = std::function<Result<Json>(const Args& args, AppContext& ctx)>;
+using AnswerHandler = std::function<Result<Answer>(const Args& args, AppContext& ctx)>;
 
 // Synchronous commands run one at a time in the order the calls arrive (in the window: on one
 // command worker); asynchronous ones (the online services) run on worker threads, several at once;
@@ -91,6 +148,8 @@ class CommandTable {
   // once with "command {} is registered twice" rather than letting one body silently replace
   // the other.
   void add(std::string name, CommandKind kind, Handler handler);
+  // The same for a body that answers with an Answer (text or records rather than a tree).
+  void add_answer(std::string name, CommandKind kind, AnswerHandler handler);
   // Puts another body in place of a registered command (tests substitute commands this way).
   void replace(const std::string& name, CommandKind kind, Handler handler);
 
@@ -101,12 +160,16 @@ class CommandTable {
   // Runs one call. Unknown names, non-object arguments and anything thrown by a body
   // come back as messages; nothing escapes. Arguments passed as an rvalue are moved, not copied.
   Result<Json> call(const std::string& name, Json args, AppContext& ctx) const;
+  // The same call answering with an Answer, so that text answers pass on without a tree:
+  // `std::move(answer).value().text()` is what call's tree would dump to.
+  Result<Answer> call_answer(const std::string& name, Json args, AppContext& ctx) const;
 
  private:
   struct Entry {
     CommandKind kind;
-    Handler handler;
+    AnswerHandler handler;
   };
+  static AnswerHandler wrap(Handler handler);
   std::map<std::string, Entry> entries_;
 };
 

@@ -79,6 +79,31 @@ Json to_json(const std::vector<T>& items) {
   return arr;
 }
 
+// The same JSON forms appended as text, byte for byte what dump_json(to_json(x)) gives, without
+// building the tree (the answers of large imports and alignments).
+void write_json(std::string& out, const Subtitle& s);
+void write_json(std::string& out, const ParseResult& r);
+void write_json(std::string& out, const SourceResult& r);
+void write_json(std::string& out, const DiffItem& d);
+void write_json(std::string& out, const SubtitleResult& r);
+
+template <class T>
+void write_json(std::string& out, const std::vector<T>& items) {
+  out.push_back('[');
+  for (size_t k = 0; k < items.size(); ++k) {
+    if (k != 0) out.push_back(',');
+    write_json(out, items[k]);
+  }
+  out.push_back(']');
+}
+
+template <class T>
+std::string to_json_text(const T& value) {
+  std::string out;
+  write_json(out, value);
+  return out;
+}
+
 template <>
 struct Decode<Subtitle> {
   static Result<Subtitle> from(const Json& v);

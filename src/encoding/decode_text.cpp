@@ -73,4 +73,12 @@ DecodedText decode_text(std::string_view bytes) {
   return {std::move(text), had_error ? "GBK (含无法识别字符)" : "GBK/GB18030", {}};
 }
 
+DecodedText decode_text_moved(std::string bytes) {
+  if (!starts_with_bytes(bytes, "\xEF\xBB\xBF") && !starts_with_bytes(bytes, "\xFF\xFE") &&
+      !starts_with_bytes(bytes, "\xFE\xFF") && is_valid_utf8(bytes)) {
+    return {std::move(bytes), "UTF-8", {}};
+  }
+  return decode_text(bytes);
+}
+
 }  // namespace lintora::inline encoding

@@ -15,6 +15,8 @@ struct DecodedText {
 
 // Never fails: every byte sequence decodes to some text.
 DecodedText decode_text(std::string_view bytes);
+// The same, taking the bytes over without a copy when they are UTF-8 already (most files).
+DecodedText decode_text_moved(std::string bytes);
 
 // For bytes that are not valid UTF-8: the warning to give when they are still mostly UTF-8 (read as
 // UTF-8 with U+FFFD, labelled "UTF-8 (含无法识别字符)"); empty when they are to be read as gb18030.

@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "align/prewarm.h"
 #include "app/all_commands.h"
 #include "core/command_table.h"
 #include "platform/data_folder.h"
@@ -94,6 +96,10 @@ int main(int argc, char** argv) {
     g_object_unref(gapp);
     return 0;
   }
+
+  // The alignment's character tables are built while the window and the page start, not on the
+  // first check. The program ends with _exit, so the detached worker is never waited for.
+  std::thread(lintora::prewarm_alignment_tables).detach();
 
   auto setup = run_setup_step();
   if (!setup.ok()) {

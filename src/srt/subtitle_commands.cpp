@@ -12,12 +12,13 @@
 namespace lintora::inline srt {
 
 void register_subtitle_commands(CommandTable& table) {
-  table.add("kv_parse_subtitle", CommandKind::kSync, [](const Args& args, AppContext&) -> Result<Json> {
+  // The answer is written straight to text: for a large file the tree would cost more than the parse.
+  table.add_answer("kv_parse_subtitle", CommandKind::kSync, [](const Args& args, AppContext&) -> Result<Answer> {
     LINTORA_TRY(path, args.get<std::string>("path"));
     auto bytes = read_input_file(path, kMaxInputFileBytes);
     if (!bytes.ok()) return fail("读取字幕文件失败：" + bytes.error());
     if (looks_binary(*bytes)) return fail("不是字幕文件：" + file_name_of(path) + " 看起来是二进制文件");
-    return to_json(parse_subtitle_bytes(*bytes));
+    return Answer::from_records(parse_subtitle_bytes_moved(std::move(bytes).value()));
   });
 
   // Without original_path the standard writer; with it, the imported file's own bytes with the

@@ -60,8 +60,9 @@ ParseResult parse_subtitle_text(std::string_view text) { return parse(text, fals
 
 PlacedParse parse_subtitle_places(std::string_view text) { return parse(text, true); }
 
-ParseResult parse_subtitle_bytes(std::string_view bytes) {
-  DecodedText decoded = decode_text(bytes);
+namespace {
+
+ParseResult parse_decoded(DecodedText decoded) {
   ParseResult result = parse_subtitle_text(decoded.text);
   result.encoding = std::move(decoded.label);
   // one warning text: the decoding's first, then the reader's
@@ -69,5 +70,11 @@ ParseResult parse_subtitle_bytes(std::string_view bytes) {
     result.warning = result.warning ? decoded.warning + "；" + *result.warning : decoded.warning;
   return result;
 }
+
+}  // namespace
+
+ParseResult parse_subtitle_bytes(std::string_view bytes) { return parse_decoded(decode_text(bytes)); }
+
+ParseResult parse_subtitle_bytes_moved(std::string bytes) { return parse_decoded(decode_text_moved(std::move(bytes))); }
 
 }  // namespace lintora::inline srt

@@ -1,6 +1,7 @@
 // Reading a subtitle file: format detection from the content, then the format's reader.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "core/records.h"
@@ -20,5 +21,7 @@ PlacedParse parse_subtitle_places(std::string_view text);
 
 // Decodes the bytes of a subtitle file and reads them; never fails.
 ParseResult parse_subtitle_bytes(std::string_view bytes);
+// The same, taking the bytes over (UTF-8 files are then read without a copy).
+ParseResult parse_subtitle_bytes_moved(std::string bytes);
 
 }  // namespace lintora::inline srt
