@@ -58,7 +58,7 @@ function rowHtml(r, sub, i) {
   return `<div class="${cls}" data-i="${i}">${fixedCells(r, sub)}` +
     `<div class="c-fix"><div class="c-label">修正后文本</div>${fix}</div>` +
     '<div class="c-status"><label class="apply">' +
-    `<input type="checkbox" class="ap" data-i="${i}"${state.applied.has(r.index) ? ' checked' : ''}${r.matched ? '' : ' disabled'}>` +
+    `<input type="checkbox" class="ap" data-i="${i}"${state.applied.has(i) ? ' checked' : ''}${r.matched ? '' : ' disabled'}>` +
     ` 应用修正</label><span class="conf-chip ${chip.cls}"${note}>${chip.text}</span></div></div>`;
 }
 
@@ -336,7 +336,10 @@ export async function KV_runAlign() {
 
 // Runs one quick operation ('punct', 'space', 'half', 'reset') on every matched result and reports it.
 export function KV_quickOp(op) {
-  const msg = KV_reviewAction(QUICK_NAMES[op] || op, () => KV_runQuickOp(op, KV_actionRows(), state.applied));
+  const msg = KV_reviewAction(QUICK_NAMES[op] || op, () => {
+    const rows = KV_actionRows();
+    return KV_runQuickOp(op, rows, state.applied, rows === state.results ? null : KV_visibleRows());
+  });
   KV_renderResults();
   alert(msg);
 }
@@ -347,12 +350,12 @@ const BULK_NAMES = { high: '仅应用高置信', all: '全部应用', none: '全
 // A bulk action on every row, or on the filtered rows when a filter is on; one undo step.
 export function KV_bulk(kind) {
   // Only "全部忽略" can untick a row the user changed: it asks first.
-  const edits = kind === 'none' ? KV_editCount(state.results.filter((r) => state.applied.has(r.index))) : 0;
+  const edits = kind === 'none' ? KV_editCount(state.results.filter((r, k) => state.applied.has(k))) : 0;
   if (edits > 0 && !confirm(`全部忽略会取消 ${edits} 处手动修改的应用，这些修改将不会导出。确定？`)) return;
   KV_reviewAction(BULK_NAMES[kind], () => {
     const rows = KV_actionRows();
     if (rows === state.results) KV_bulkApply(kind, state.results, state.applied);
-    else KV_bulkRows(kind, rows, state.applied, KV_isDefaultApplied);
+    else KV_bulkRows(kind, rows, state.applied, KV_isDefaultApplied, KV_visibleRows());
   });
   KV_renderResults();
 }
@@ -372,10 +375,10 @@ function onTick(ev) {
 export function KV_toggleTick(k, on = undefined) {
   const r = state.results[k];
   if (!r || !r.matched) return;
-  const want = on === undefined ? !state.applied.has(r.index) : on;
+  const want = on === undefined ? !state.applied.has(k) : on;
   KV_reviewAction(want ? `勾选第 ${r.index} 条` : `取消勾选第 ${r.index} 条`, () => {
-    if (want) state.applied.add(r.index);
-    else state.applied.delete(r.index);
+    if (want) state.applied.add(k);
+    else state.applied.delete(k);
   });
   KV_renderList();
   updateAppliedStat();
@@ -385,11 +388,12 @@ export function KV_toggleTick(k, on = undefined) {
 function onType(ev) {
   const box = ev.target;
   if (!box.classList?.contains('fix')) return;
-  const r = state.results[Number(box.dataset.i)];
+  const k = Number(box.dataset.i);
+  const r = state.results[k];
   if (!r || !r.matched) return;
   r.corrected_text = box.value;
-  if (!state.applied.has(r.index)) {
-    state.applied.add(r.index);
+  if (!state.applied.has(k)) {
+    state.applied.add(k);
     const tick = box.closest('.row')?.querySelector('input.ap');
     if (tick) tick.checked = true;
     updateAppliedStat();

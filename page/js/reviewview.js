@@ -68,8 +68,7 @@ export function KV_recordEdit(k, textBefore, wasApplied) {
   ownHistory();
   const r = state.results[k];
   if (!r) return;
-  const step = KV_editStep(`编辑第 ${r.index} 条`, k, r.index, textBefore, r.corrected_text, wasApplied,
-    state.applied.has(r.index));
+  const step = KV_editStep(`编辑第 ${r.index} 条`, k, textBefore, r.corrected_text, wasApplied, state.applied.has(k));
   if (KV_undoPush(reviewUndo, step)) changed();
 }
 
