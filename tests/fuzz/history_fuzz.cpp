@@ -49,6 +49,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fs::create_directories(home);
   ::setenv("XDG_DATA_HOME", home.c_str(), 1);
   g_data = (home / "com.koravex.lintora").string();
+  static std::string folder = home.string();
+  std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  });
   return 0;
 }
 
