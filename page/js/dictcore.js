@@ -55,7 +55,7 @@ export function KV_learnPairs(results, subs, applied) {
   const seen = new Set();
   results.forEach((r, i) => {
     const sub = subs[i];
-    if (!sub || !applied.has(r.index)) return;
+    if (!sub || !applied.has(i)) return;
     const pair = KV_learnPair(String(sub.text ?? ''), String(r.corrected_text ?? ''));
     if (!pair) return;
     const key = JSON.stringify(pair);

@@ -5,7 +5,7 @@ import { KV_baseName } from './util.js';
 import { KV_errorText } from './errors.js';
 import { KV_goStep } from './steps.js';
 import { KV_subBase, KV_reportBase, KV_itemBase, KV_subtitleSaveOpts, KV_reportSaveOpts } from './names.js';
-import { KV_summaryCounts, KV_summaryHtml, KV_docxRecords, KV_supportMailto } from './exportdata.js';
+import { KV_summaryCounts, KV_summaryHtml, KV_docxRecords, KV_supportMailto, KV_appliedArgs } from './exportdata.js';
 import { KV_buildReportHtml } from './report.js';
 import { KV_unplacedSubtitles, KV_unreadPassages, KV_csvExtraRows } from './coverage.js';
 import { KV_settings } from './settings.js';
@@ -88,7 +88,7 @@ export function KV_showExport(msg, isErr) {
 
 // The final subtitle list of one file: its subtitles with the applied corrections.
 export function KV_buildFinalSubtitles(subs = state.subs, results = state.results, applied = state.applied) {
-  return KV_invoke('kv_apply_corrections', { subtitles: subs, results, appliedIndices: [...applied] });
+  return KV_invoke('kv_apply_corrections', { subtitles: subs, results, ...KV_appliedArgs(results, applied) });
 }
 
 // Exports the corrected subtitles of the current file in its own format.
@@ -142,7 +142,7 @@ export async function KV_exportCsv() {
     const extraRows = KV_csvExtraRows(KV_unplacedSubtitles(state.results, state.subs),
       KV_unreadPassages(state.source, state.results));
     await KV_invoke('kv_export_report', { subtitles: state.subs, results: state.results,
-      appliedIndices: [...state.applied], path, ...(extraRows.length ? { extraRows } : {}) });
+      ...KV_appliedArgs(state.results, state.applied), path, ...(extraRows.length ? { extraRows } : {}) });
     KV_showExport(`已导出校对报告：${path}`, false);
     links.exported(false);
     links.saveHistory();
@@ -182,7 +182,7 @@ export async function exportDocx() {
     const { subtitles, results } = KV_docxRecords(state.subs, state.results);
     const subName = state.subName || KV_baseName(state.subPath) || '字幕';
     await KV_invoke('kv_export_docx_report',
-      { subtitles, results, appliedIndices: [...state.applied], subName, path });
+      { subtitles, results, ...KV_appliedArgs(results, state.applied), subName, path });
     KV_showExport(`已导出 Word 校对报告：${opts.defaultPath}`, false);
     links.exported(false);
     links.saveHistory();

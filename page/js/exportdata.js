@@ -55,3 +55,11 @@ export function KV_docxRecords(subs, results) {
 export function KV_supportMailto(mailbox) {
   return `mailto:${mailbox}?subject=${encodeURIComponent('【专属技术支持】砚川·校对字幕')}`;
 }
+
+// The applied set (list positions) as the native commands take it: the positions, which decide, and
+// the numbers they carry for readers that know only numbers.
+export function KV_appliedArgs(results, applied) {
+  const positions = [...applied].filter((k) => Number.isInteger(k) && k >= 0 && k < results.length && results[k])
+    .sort((a, b) => a - b);
+  return { appliedPositions: positions, appliedIndices: positions.map((k) => results[k].index) };
+}

@@ -22,7 +22,7 @@ export function KV_isEdited(r) {
 
 // Whether one result passes the filter. Types: any difference of a chosen type; band: the chip class
 // ('hi', 'mid', 'low', 'none' = not matched); ticked: 'on' or 'off'.
-export function KV_rowPasses(r, applied, f) {
+export function KV_rowPasses(r, applied, f, k) {
   if (!KV_filterActive(f)) return true;
   if (f.types && f.types.length > 0) {
     if (!KV_hasDiff(r)) return false;
@@ -32,8 +32,8 @@ export function KV_rowPasses(r, applied, f) {
   }
   if (f.band && KV_chipOf(r).cls !== f.band) return false;
   if (f.edited && !KV_isEdited(r)) return false;
-  if (f.ticked === 'on' && !applied.has(r.index)) return false;
-  if (f.ticked === 'off' && applied.has(r.index)) return false;
+  if (f.ticked === 'on' && !applied.has(k)) return false;
+  if (f.ticked === 'off' && applied.has(k)) return false;
   return true;
 }
 
@@ -43,7 +43,7 @@ export function KV_filterRows(results, subs, applied, f) {
   const active = KV_filterActive(f);
   for (let i = 0; i < results.length; i++) {
     if (!subs[i]) continue;
-    if (!active || KV_rowPasses(results[i], applied, f)) out.push(i);
+    if (!active || KV_rowPasses(results[i], applied, f, i)) out.push(i);
   }
   return out;
 }
@@ -75,9 +75,11 @@ export function KV_hitCount(hits, current) {
 }
 
 // Bulk action over the given rows only: 'all' (matched with differences), 'high' (default rule), 'none'.
-export function KV_bulkRows(kind, rows, applied, isDefault) {
-  for (const r of rows) {
-    if (kind === 'none') applied.delete(r.index);
-    else if (kind === 'all' ? r.matched && KV_hasDiff(r) : isDefault(r)) applied.add(r.index);
-  }
+// positions[i] is the list position of rows[i] (the applied set keys by position).
+export function KV_bulkRows(kind, rows, applied, isDefault, positions) {
+  rows.forEach((r, i) => {
+    const k = positions[i];
+    if (kind === 'none') applied.delete(k);
+    else if (kind === 'all' ? r.matched && KV_hasDiff(r) : isDefault(r)) applied.add(k);
+  });
 }

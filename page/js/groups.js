@@ -28,15 +28,14 @@ export function KV_proposalGroups(results, minCount = 2) {
 // 'all', 'none' or 'some' of a group's rows ticked.
 export function KV_groupTicks(group, results, applied) {
   let on = 0;
-  for (const k of group.rows) if (applied.has(results[k].index)) on++;
+  for (const k of group.rows) if (applied.has(k)) on++;
   return on === 0 ? 'none' : on === group.rows.length ? 'all' : 'some';
 }
 
 // Ticks (on) or unticks every row of a group.
 export function KV_setGroup(group, results, applied, on) {
   for (const k of group.rows) {
-    const i = results[k].index;
-    if (on) applied.add(i);
-    else applied.delete(i);
+    if (on) applied.add(k);
+    else applied.delete(k);
   }
 }

@@ -17,7 +17,7 @@ export function KV_buildHistoryRecord(st, id, time) {
   const subs = st.subs || [];
   const applied = st.applied || new Set();
   const results = (st.results || []).map((r, i) => {
-    if (!r || !r.matched || applied.has(r.index) || !subs[i]) return r;
+    if (!r || !r.matched || applied.has(i) || !subs[i]) return r;
     return { ...r, corrected_text: subs[i].text };
   });
   return {
@@ -65,7 +65,7 @@ export function KV_historyState(rec) {
   const applied = new Set();
   results.forEach((r, i) => {
     if (r && r.matched && subs[i] && typeof r.corrected_text === 'string' && r.corrected_text !== subs[i].text) {
-      applied.add(r.index);
+      applied.add(i);
     }
   });
   return {

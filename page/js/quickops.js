@@ -20,9 +20,9 @@ export function KV_bulkApply(kind, results, applied) {
     applied.clear();
     return;
   }
-  for (const r of results) {
-    if (kind === 'all' ? r.matched && KV_hasDiff(r) : KV_isDefaultApplied(r)) applied.add(r.index);
-  }
+  results.forEach((r, k) => {
+    if (kind === 'all' ? r.matched && KV_hasDiff(r) : KV_isDefaultApplied(r)) applied.add(k);
+  });
 }
 
 function trimWs(s) {
@@ -52,20 +52,22 @@ export function KV_quickText(op, text, orig) {
 }
 
 // Runs a quick operation over every matched result; updates texts and the applied set, returns the message.
-export function KV_runQuickOp(op, results, applied) {
+// positions[i] is the list position of results[i] when results is part of the list (the filtered rows).
+export function KV_runQuickOp(op, results, applied, positions = null) {
   let changed = 0;
-  for (const r of results) {
-    if (!r.matched) continue;
+  results.forEach((r, i) => {
+    if (!r.matched) return;
+    const k = positions ? positions[i] : i;
     const old = String(r.corrected_text ?? '');
     const next = KV_quickText(op, old, r._orig);
     if (next !== old) {
       r.corrected_text = next;
-      applied.add(r.index);
+      applied.add(k);
       changed++;
     } else if (op !== 'reset') {
-      applied.add(r.index);
+      applied.add(k);
     }
-  }
+  });
   if (changed > 0) return `已处理 ${changed} 条字幕，并已自动勾选应用`;
   return op === 'reset' ? '没有需要还原的内容' : '已勾选应用全部已匹配条目（修正后文本未变化）';
 }

@@ -85,7 +85,7 @@ export function KV_unbackedHtml(subs, unplaced, unread) {
   return out;
 }
 
-// The whole report document for one run. input: subs, results, applied (Set of indices),
+// The whole report document for one run. input: subs, results, applied (Set of list positions),
 // subName, format, date (a Date; the time shown in the header and footer); optional unplaced (subtitles
 // with no place in the script) and unread (script passages no subtitle covers, from coverage.js), each
 // listed after the table when not empty.
@@ -100,7 +100,7 @@ export function KV_buildReportHtml({ subs, results, applied, subName, format, da
     const s = subs[i];
     if (!s || !r) return;
     const status = r.matched ? (KV_hasDiff(r) ? '有差异' : '一致') : '未匹配';
-    const fixed = r.matched && applied.has(r.index) ? r.corrected_text : '';
+    const fixed = r.matched && applied.has(i) ? r.corrected_text : '';
     const pct = r.matched ? Math.round((Number(r.confidence) || 0) * 100) : 0;
     const width = Math.max(0, Math.min(100, pct));
     rows.push('<tr>' +

@@ -16,10 +16,13 @@ export function KV_isDefaultApplied(r) {
   return !!r && !!r.matched && (Number(r.confidence) || 0) >= KV_HIGH_CONFIDENCE && KV_hasDiff(r);
 }
 
-// The default applied set of a result list (subtitle index numbers).
+// The default applied set of a result list. The set holds list positions (from 0), never cue
+// numbers: numbers repeat where two files were joined (1, 2, 1, 2).
 export function KV_defaultApplied(results) {
   const applied = new Set();
-  for (const r of results) if (KV_isDefaultApplied(r)) applied.add(r.index);
+  results.forEach((r, k) => {
+    if (KV_isDefaultApplied(r)) applied.add(k);
+  });
   return applied;
 }
 

@@ -80,7 +80,7 @@ function baseAt(j) {
 }
 
 function tickAt(j) {
-  return state.applied.has(state.results[view.idx[j]].index);
+  return state.applied.has(view.idx[j]);
 }
 
 // The markup of list row j as shown; remembers its parts for later patches.
@@ -473,7 +473,10 @@ export async function KV_runAlign() {
 
 // Runs one quick operation ('punct', 'space', 'half', 'reset') on every matched result and reports it.
 export function KV_quickOp(op) {
-  const msg = KV_reviewAction(QUICK_NAMES[op] || op, () => KV_runQuickOp(op, KV_actionRows(), state.applied));
+  const msg = KV_reviewAction(QUICK_NAMES[op] || op, () => {
+    const rows = KV_actionRows();
+    return KV_runQuickOp(op, rows, state.applied, rows === state.results ? null : KV_visibleRows());
+  });
   KV_renderResults();
   alert(msg);
 }
@@ -484,12 +487,12 @@ const BULK_NAMES = { high: '仅应用高置信', all: '全部应用', none: '全
 // A bulk action on every row, or on the filtered rows when a filter is on; one undo step.
 export function KV_bulk(kind) {
   // Only "全部忽略" can untick a row the user changed: it asks first.
-  const edits = kind === 'none' ? KV_editCount(state.results.filter((r) => state.applied.has(r.index))) : 0;
+  const edits = kind === 'none' ? KV_editCount(state.results.filter((r, k) => state.applied.has(k))) : 0;
   if (edits > 0 && !confirm(`全部忽略会取消 ${edits} 处手动修改的应用，这些修改将不会导出。确定？`)) return;
   KV_reviewAction(BULK_NAMES[kind], () => {
     const rows = KV_actionRows();
     if (rows === state.results) KV_bulkApply(kind, state.results, state.applied);
-    else KV_bulkRows(kind, rows, state.applied, KV_isDefaultApplied);
+    else KV_bulkRows(kind, rows, state.applied, KV_isDefaultApplied, KV_visibleRows());
   });
   KV_renderResults();
 }
@@ -509,7 +512,7 @@ function onTick(ev) {
 export function KV_toggleTick(k, on = undefined) {
   const r = state.results[k];
   if (!r || !r.matched) return;
-  const want = on === undefined ? !state.applied.has(r.index) : on;
+  const want = on === undefined ? !state.applied.has(k) : on;
   KV_tickAction(k, want);
   // A filter may let the row in or out: the list follows; without one only this row changes.
   if (KV_filterActive(reviewView.filter) || !patchRow(k)) KV_renderList();
@@ -520,12 +523,13 @@ export function KV_toggleTick(k, on = undefined) {
 function onType(ev) {
   const box = ev.target;
   if (!box.classList?.contains('fix')) return;
-  const r = state.results[Number(box.dataset.i)];
+  const k = Number(box.dataset.i);
+  const r = state.results[k];
   if (!r || !r.matched) return;
   r.corrected_text = box.value;
   KV_reviewChanged();
-  if (!state.applied.has(r.index)) {
-    state.applied.add(r.index);
+  if (!state.applied.has(k)) {
+    state.applied.add(k);
     const tick = box.closest('.row')?.querySelector('input.ap');
     if (tick) tick.checked = true;
     updateAppliedStat();

@@ -319,7 +319,7 @@ function onFocusIn(ev) {
   const k = Number(box.dataset.i);
   const r = state.results[k];
   if (!r) return;
-  editing = { k, text: r.corrected_text, applied: state.applied.has(r.index), results: state.results };
+  editing = { k, text: r.corrected_text, applied: state.applied.has(k), results: state.results };
   reviewView.current = k;
   for (const el of document.querySelectorAll('#list .row.current')) el.classList.remove('current');
   box.closest('.row')?.classList.add('current');

@@ -82,11 +82,11 @@ export function KV_reviewAction(name, fn) {
 export function KV_tickAction(k, on) {
   ownHistory();
   const r = state.results[k];
-  if (!r || state.applied.has(r.index) === on) return;
-  const wasApplied = state.applied.has(r.index);
-  if (on) state.applied.add(r.index);
-  else state.applied.delete(r.index);
-  const step = KV_editStep(on ? `勾选第 ${r.index} 条` : `取消勾选第 ${r.index} 条`, k, r.index, r.corrected_text,
+  if (!r || state.applied.has(k) === on) return;
+  const wasApplied = state.applied.has(k);
+  if (on) state.applied.add(k);
+  else state.applied.delete(k);
+  const step = KV_editStep(on ? `勾选第 ${r.index} 条` : `取消勾选第 ${r.index} 条`, k, r.corrected_text,
     r.corrected_text, wasApplied, on);
   if (KV_undoPush(reviewUndo, step)) {
     changed();
@@ -99,8 +99,7 @@ export function KV_recordEdit(k, textBefore, wasApplied) {
   ownHistory();
   const r = state.results[k];
   if (!r) return;
-  const step = KV_editStep(`编辑第 ${r.index} 条`, k, r.index, textBefore, r.corrected_text, wasApplied,
-    state.applied.has(r.index));
+  const step = KV_editStep(`编辑第 ${r.index} 条`, k, textBefore, r.corrected_text, wasApplied, state.applied.has(k));
   if (KV_undoPush(reviewUndo, step)) {
     changed();
     KV_reviewChanged();

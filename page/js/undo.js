@@ -42,9 +42,9 @@ export function KV_reviewStep(name, before, results, applied) {
 }
 
 // The step of one row's edit (from entering its text to leaving it); null when nothing changed.
-export function KV_editStep(name, k, index, textBefore, textAfter, wasApplied, isApplied) {
-  const added = !wasApplied && isApplied ? [index] : [];
-  const removed = wasApplied && !isApplied ? [index] : [];
+export function KV_editStep(name, k, textBefore, textAfter, wasApplied, isApplied) {
+  const added = !wasApplied && isApplied ? [k] : [];
+  const removed = wasApplied && !isApplied ? [k] : [];
   const texts = textBefore !== textAfter ? [[k, textBefore, textAfter]] : [];
   if (added.length === 0 && removed.length === 0 && texts.length === 0) return null;
   return { name, count: 1, added, removed, texts };
@@ -63,7 +63,7 @@ function rowsTouched(results, added, removed, texts) {
   const rows = new Set();
   for (const i of added) rows.add(i);
   for (const i of removed) rows.add(i);
-  for (const [k] of texts) rows.add(results[k]?.index ?? `t${k}`);
+  for (const [k] of texts) rows.add(k);
   return rows.size;
 }
 

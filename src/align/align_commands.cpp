@@ -2,6 +2,7 @@
 #include "align/align_commands.h"
 
 #include "align/align_engine.h"
+#include "align/long_lines.h"
 #include "align/robust_align.h"
 
 namespace lintora::inline align {
@@ -26,8 +27,12 @@ Result<Answer> run_align_answer(const Args& args, AppContext& ctx) {
   const AlignOptions options = opts.value_or(AlignOptions{});
   // "robust" selects the global locating mode; absent, null or "exact" the plain engine.
   const bool robust = options.mode && *options.mode == "robust";
+  // A line too long for the exact mode's tables is refused before any work; the robust mode cuts it.
+  if (!robust) {
+    if (auto bounded = check_exact_line_lengths(subtitles); !bounded.ok()) return fail(bounded.error());
+  }
   AlignProgress progress(subtitles.size(), align_progress_events(ctx));
-  std::vector<SubtitleResult> results = robust ? run_robust_align(subtitles, source, options.flag_punct, &progress)
+  std::vector<SubtitleResult> results = robust ? run_robust_align_bounded(subtitles, source, options.flag_punct, &progress)
                                                : run_exact_align(subtitles, source, options.flag_punct, &progress);
   progress.finish();
   return Answer::from_records(std::move(results));

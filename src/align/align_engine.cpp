@@ -279,18 +279,18 @@ std::string source_run_text(const PreparedSource& src, size_t s, size_t e) {
   const std::string& text = src.text.text;
   const size_t from = src.text.offsets[s];
   const size_t last = src.text.offsets[e - 1];
-  const size_t to = last + decode_utf8_at(text, last).length;
+  const size_t to = last + text_unit_at(text, last).length;  // the last character's attachments too
   return text.substr(from, to - from);
 }
 
 std::string lay_out_on_lines(std::string_view subtitle_text, std::string_view source_text) {
   std::vector<size_t> counts(1, 0);
   for (size_t at = 0; at < subtitle_text.size();) {
-    Utf8Char u = decode_utf8_at(subtitle_text, at);
+    const TextUnit u = text_unit_at(subtitle_text, at);
     at += u.length;
     if (u.code == U'\n') {
       counts.push_back(0);
-    } else if (!is_white_space(u.code)) {
+    } else if (u.counts) {
       ++counts.back();
     }
   }
@@ -302,10 +302,10 @@ std::string lay_out_on_lines(std::string_view subtitle_text, std::string_view so
   out.reserve(source_text.size() + counts.size());
   size_t line = 0, fill = 0;
   for (size_t at = 0; at < source_text.size();) {
-    Utf8Char u = decode_utf8_at(source_text, at);
+    const TextUnit u = text_unit_at(source_text, at);
     std::string_view bytes = source_text.substr(at, u.length);
     at += u.length;
-    if (!is_white_space(u.code)) {
+    if (u.counts) {
       // The last line is never closed; a line counted 0 is never full either.
       if (counts[line] >= 1 && fill >= counts[line] && line + 1 < counts.size()) {
         out.push_back('\n');
@@ -319,11 +319,60 @@ std::string lay_out_on_lines(std::string_view subtitle_text, std::string_view so
   return out;
 }
 
+namespace {
+
+// The replacement with what the subtitle attaches to a character (an accent, a skin tone, an emoji
+// sequence) put back where the script writes the same character bare, so a correction never strips it.
+std::string keep_attachments(std::string_view subtitle_text, std::span<const AlignOp> ops, size_t sub_len,
+                             size_t run_len, std::string laid) {
+  std::vector<std::string_view> attached(sub_len);  // of each kept subtitle character
+  bool any = false;
+  for (size_t at = 0, k = 0; at < subtitle_text.size();) {
+    if (size_t m = markup_length_at(subtitle_text, at)) {
+      at += m;
+      continue;
+    }
+    const TextUnit u = text_unit_at(subtitle_text, at);
+    if (u.counts && k < sub_len) {
+      const size_t base = decode_utf8_at(subtitle_text, at).length;
+      attached[k++] = subtitle_text.substr(at + base, u.length - base);
+      any = any || u.length > base;
+    }
+    at += u.length;
+  }
+  if (!any) return laid;
+  std::vector<std::string_view> extra(run_len);  // for each source character of the run
+  size_t src_seen = 0;
+  for (const AlignOp& op : ops) {
+    if (op.sub_ch != kNoChar && op.src_ch != kNoChar && op.sub_ch == op.src_ch && op.sub_idx < sub_len &&
+        src_seen < run_len) {
+      extra[src_seen] = attached[op.sub_idx];
+    }
+    if (op.src_ch != kNoChar) ++src_seen;
+  }
+  std::string out;
+  out.reserve(laid.size() + subtitle_text.size());
+  for (size_t at = 0, j = 0; at < laid.size();) {
+    const TextUnit u = text_unit_at(laid, at);
+    out.append(laid, at, u.length);
+    if (u.counts) {
+      // the script's own attachments win
+      if (j < run_len && u.length == decode_utf8_at(laid, at).length) out.append(extra[j]);
+      ++j;
+    }
+    at += u.length;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string corrected_with_markup(std::string_view subtitle_text, std::span<const AlignOp> ops, size_t sub_len,
                                   size_t run_len, std::string_view source_text) {
   const std::string bare = strip_markup(subtitle_text);
   // Only the subtitle's markup goes into its corrected text; tags the script holds stay out of it.
-  std::string laid = lay_out_on_lines(bare, strip_markup(source_text));
+  std::string laid = keep_attachments(subtitle_text, ops, sub_len, run_len,
+                                      lay_out_on_lines(bare, strip_markup(source_text)));
   if (bare.size() == subtitle_text.size()) return laid;
   // Markup in front of the subtitle's k-th character goes in front of the source character that
   // character was aligned with (or, for an extra character, the next one), so characters the script

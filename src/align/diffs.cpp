@@ -3,8 +3,23 @@
 
 #include "align/char_classes.h"
 #include "align/robust_costs.h"
+#include "align/utf8.h"
 
 namespace lintora::inline align {
+
+namespace {
+
+// What is attached to the first character of a unit (a unit is never empty).
+std::string_view attachments_of(std::string_view unit) { return unit.substr(decode_utf8_at(unit, 0).length); }
+
+// Characters written with attachments on both sides, and different ones (a skin tone for another).
+// Attachments on one side only are no difference: the corrected text keeps the subtitle's.
+bool attachments_differ(std::string_view sub_unit, std::string_view src_unit) {
+  const std::string_view a = attachments_of(sub_unit), b = attachments_of(src_unit);
+  return !a.empty() && !b.empty() && a != b;
+}
+
+}  // namespace
 
 std::vector<DiffItem> build_diffs(std::span<const AlignOp> ops, const NormalizedText& sub, const NormalizedText& src,
                                   size_t run_start, bool flag_punct, CostModel model) {
@@ -27,19 +42,21 @@ std::vector<DiffItem> build_diffs(std::span<const AlignOp> ops, const Normalized
         }
       } else if (sub_raw != src_raw && flag_punct && is_punct(sub_raw) && is_punct(src_raw)) {
         item.diff_type = "punct";
+      } else if (attachments_differ(unit_text(sub, op.sub_idx), unit_text(src, run_start + op.src_idx))) {
+        item.diff_type = "replace";
       } else {
         continue;
       }
-      item.sub_char = utf8_of(sub_raw);
-      item.src_char = utf8_of(src_raw);
+      item.sub_char = unit_text(sub, op.sub_idx);
+      item.src_char = unit_text(src, run_start + op.src_idx);
     } else if (robust && !flag_punct && is_robust_punct(has_sub ? op.sub_ch : op.src_ch)) {
       continue;  // a punctuation-only difference the user asked not to see
     } else if (has_sub) {
       item.diff_type = "delete";
-      item.sub_char = utf8_of(sub.raw[op.sub_idx]);
+      item.sub_char = unit_text(sub, op.sub_idx);
     } else if (has_src) {
       item.diff_type = "insert";
-      item.src_char = utf8_of(src.raw[run_start + op.src_idx]);
+      item.src_char = unit_text(src, run_start + op.src_idx);
     } else {
       continue;
     }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "align/char_classes.h"
+#include "align/normalize.h"
 #include "align/utf8.h"
 
 namespace lintora::inline align {
@@ -73,8 +74,8 @@ std::string reinsert_markup(std::string_view subtitle, std::string_view replacem
       at += m;
       continue;
     }
-    Utf8Char u = decode_utf8_at(subtitle, at);
-    if (!is_white_space(u.code)) ++kept;
+    const TextUnit u = text_unit_at(subtitle, at);
+    if (u.counts) ++kept;
     at += u.length;
   }
   if (pieces.empty()) return std::string(replacement);
@@ -84,8 +85,8 @@ std::string reinsert_markup(std::string_view subtitle, std::string_view replacem
   size_t next = 0;  // the first piece not yet written
   size_t count = 0;  // kept characters of the replacement written so far
   for (size_t at = 0; at < replacement.size();) {
-    Utf8Char u = decode_utf8_at(replacement, at);
-    if (!is_white_space(u.code)) {
+    const TextUnit u = text_unit_at(replacement, at);
+    if (u.counts) {
       while (next < pieces.size() && pieces[next].target <= count) out.append(pieces[next++].bytes);
       ++count;
     }

@@ -1,6 +1,8 @@
 // The application's own commands: file utilities, source import, corrections, reports, history.
 #include "app/app_commands.h"
 
+#include <optional>
+
 #include "app/corrections.h"
 #include "app/csv_report.h"
 #include "app/file_commands.h"
@@ -25,14 +27,19 @@ Result<Json> null_or_error(const Status& s) {
 struct ReportArgs {
   std::vector<Subtitle> subtitles;
   std::vector<SubtitleResult> results;
-  std::vector<uint32_t> applied;
+  std::vector<uint32_t> applied;                   // numbers
+  std::optional<std::vector<uint32_t>> positions;  // list positions from 0, when the page sends them
+
+  // Positions win over numbers (which may repeat).
+  AppliedSet applied_set() const { return positions ? AppliedSet::at_positions(*positions) : AppliedSet(applied); }
 };
 
 Result<ReportArgs> report_args(const Args& a) {
   LINTORA_TRY(subtitles, a.get<std::vector<Subtitle>>("subtitles"));
   LINTORA_TRY(results, a.get<std::vector<SubtitleResult>>("results"));
   LINTORA_TRY(applied, a.get<std::vector<uint32_t>>("appliedIndices"));
-  return ReportArgs{std::move(subtitles), std::move(results), std::move(applied)};
+  LINTORA_TRY(positions, a.get_optional<std::vector<uint32_t>>("appliedPositions"));
+  return ReportArgs{std::move(subtitles), std::move(results), std::move(applied), std::move(positions)};
 }
 
 // The optional extra rows of the CSV report: each a list of four texts (label, subtitle text, script
@@ -93,8 +100,7 @@ void register_app_commands(CommandTable& table) {
   table.add_answer("kv_apply_corrections", kSync, [](const Args& a, AppContext&) -> Result<Answer> {
     LINTORA_TRY(r, report_args(a));
     // positions, when the page sends them, win over numbers (which may repeat)
-    LINTORA_TRY(positions, a.get_optional<std::vector<uint32_t>>("appliedPositions"));
-    if (positions) return Answer::from_records(apply_corrections_at(r.subtitles, r.results, *positions));
+    if (r.positions) return Answer::from_records(apply_corrections_at(r.subtitles, r.results, *r.positions));
     return Answer::from_records(apply_corrections(r.subtitles, r.results, r.applied));
   });
 
@@ -102,7 +108,7 @@ void register_app_commands(CommandTable& table) {
     LINTORA_TRY(r, report_args(a));
     LINTORA_TRY(path, a.get<std::string>("path"));
     LINTORA_TRY(extra, csv_extra_rows(a));
-    auto s = export_csv_report(r.subtitles, r.results, r.applied, path, extra);
+    auto s = export_csv_report(r.subtitles, r.results, r.applied_set(), path, extra);
     if (!s.ok()) return fail(s.error());
     return Json(path);
   });
@@ -111,7 +117,7 @@ void register_app_commands(CommandTable& table) {
     LINTORA_TRY(r, report_args(a));
     LINTORA_TRY(sub_name, a.get<std::string>("subName"));
     LINTORA_TRY(path, a.get<std::string>("path"));
-    auto s = export_docx_report(r.subtitles, r.results, r.applied, sub_name, path);
+    auto s = export_docx_report(r.subtitles, r.results, r.applied_set(), sub_name, path);
     if (!s.ok()) return fail(s.error());
     return Json(path);
   });

@@ -50,8 +50,7 @@ void append_extra_row(std::string& out, const CsvExtraRow& row) {
 }  // namespace
 
 std::string build_csv_report(const std::vector<Subtitle>& subtitles, const std::vector<SubtitleResult>& results,
-                             const std::vector<uint32_t>& applied_indices, const std::vector<CsvExtraRow>& extra_rows) {
-  const std::unordered_set<uint32_t> applied(applied_indices.begin(), applied_indices.end());
+                             const AppliedSet& applied, const std::vector<CsvExtraRow>& extra_rows) {
   std::string out = "\xEF\xBB\xBF序号,开始时间,结束时间,字幕原文,对应原文,修正后文本,差异数,是否应用,置信度,备注\r\n";
   for (size_t i = 0; i < subtitles.size(); ++i) {
     const Subtitle& s = subtitles[i];
@@ -70,7 +69,7 @@ std::string build_csv_report(const std::vector<Subtitle>& subtitles, const std::
     out += ',';
     out += std::to_string(r ? r->diffs.size() : 0);
     out += ',';
-    out += r && applied.count(s.index) != 0 ? "true" : "false";
+    out += r && applied.has(i, s.index) ? "true" : "false";
     out += ',';
     out += format_fixed(r ? r->confidence : 0.0, 2);
     out += ',';
@@ -82,9 +81,9 @@ std::string build_csv_report(const std::vector<Subtitle>& subtitles, const std::
 }
 
 Status export_csv_report(const std::vector<Subtitle>& subtitles, const std::vector<SubtitleResult>& results,
-                         const std::vector<uint32_t>& applied_indices, const std::string& path,
+                         const AppliedSet& applied, const std::string& path,
                          const std::vector<CsvExtraRow>& extra_rows) {
-  auto written = write_whole_file(path, build_csv_report(subtitles, results, applied_indices, extra_rows));
+  auto written = write_whole_file(path, build_csv_report(subtitles, results, applied, extra_rows));
   if (!written.ok()) return fail("写入失败：" + written.error());
   return ok_status();
 }

@@ -22,12 +22,12 @@ struct CsvExtraRow {
 // The whole report text (pairing of subtitles and results by position), then the extra rows; without
 // extra rows the text is exactly the subtitles' table.
 std::string build_csv_report(const std::vector<Subtitle>& subtitles, const std::vector<SubtitleResult>& results,
-                             const std::vector<uint32_t>& applied_indices,
+                             const AppliedSet& applied,
                              const std::vector<CsvExtraRow>& extra_rows = {});
 
 // Builds the report and writes it to `path`. Message: "写入失败：{}".
 Status export_csv_report(const std::vector<Subtitle>& subtitles, const std::vector<SubtitleResult>& results,
-                         const std::vector<uint32_t>& applied_indices, const std::string& path,
+                         const AppliedSet& applied, const std::string& path,
                          const std::vector<CsvExtraRow>& extra_rows = {});
 
 }  // namespace lintora::inline app

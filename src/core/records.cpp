@@ -1,10 +1,24 @@
 // JSON forms of the shared records: one key list per record for both directions, strict on the way in.
 #include "core/records.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "core/json_text.h"
 #include "core/record_fields.h"
 
 namespace lintora::inline core {
+
+std::vector<uint32_t> AppliedSet::sorted(std::vector<uint32_t> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+bool AppliedSet::has(size_t position, uint32_t index) const {
+  if (by_position_ && position > UINT32_MAX) return false;
+  const uint32_t key = by_position_ ? static_cast<uint32_t>(position) : index;
+  return std::binary_search(values_.begin(), values_.end(), key);
+}
 
 namespace {
 

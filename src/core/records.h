@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +65,26 @@ struct AlignOptions {
   bool flag_punct = true;
   // "robust" selects the global locating mode; absent or "exact" the plain engine.
   std::optional<std::string> mode;
+};
+
+// The ticked entries of a list: by number, or by position from 0 where numbers repeat (two files
+// joined: 1, 2, 1, 2), so that ticking one entry never ticks another with the same number.
+class AppliedSet {
+ public:
+  AppliedSet(std::vector<uint32_t> indices) : values_(sorted(std::move(indices))) {}  // by number
+  AppliedSet(std::initializer_list<uint32_t> indices) : AppliedSet(std::vector<uint32_t>(indices)) {}
+  static AppliedSet at_positions(std::vector<uint32_t> positions) {
+    AppliedSet set(std::move(positions));
+    set.by_position_ = true;
+    return set;
+  }
+  // Whether the entry at `position`, numbered `index`, is ticked.
+  bool has(size_t position, uint32_t index) const;
+
+ private:
+  static std::vector<uint32_t> sorted(std::vector<uint32_t> v);
+  std::vector<uint32_t> values_;
+  bool by_position_ = false;
 };
 
 Json to_json(const Subtitle& s);

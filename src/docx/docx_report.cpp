@@ -81,13 +81,13 @@ std::string escape_docx_text(const std::string& text) {
 }
 
 std::string build_docx_document(const std::vector<Subtitle>& subtitles, const std::vector<SubtitleResult>& results,
-                                const std::vector<uint32_t>& applied_indices, const std::string& sub_name) {
-  const std::unordered_set<uint32_t> applied(applied_indices.begin(), applied_indices.end());
+                                const AppliedSet& applied, const std::string& sub_name) {
   uint64_t matched = 0, with_diffs = 0, applied_count = 0;
-  for (const auto& r : results) {
+  for (size_t k = 0; k < results.size(); ++k) {
+    const SubtitleResult& r = results[k];
     if (r.matched) ++matched;
     if (!r.diffs.empty()) ++with_diffs;
-    if (applied.count(r.index) != 0) ++applied_count;
+    if (applied.has(k, r.index)) ++applied_count;
   }
   const uint64_t total = subtitles.size();
   const double rate = total == 0 ? 0.0 : static_cast<double>(matched) * 100.0 / static_cast<double>(total);
@@ -109,7 +109,7 @@ std::string build_docx_document(const std::vector<Subtitle>& subtitles, const st
   for (size_t i = 0; i < subtitles.size(); ++i) {
     const Subtitle& s = subtitles[i];
     const SubtitleResult* r = i < results.size() ? &results[i] : nullptr;
-    const bool is_applied = applied.count(s.index) != 0;
+    const bool is_applied = applied.has(i, s.index);
     body += "<w:tr>";
     append_cell(body, std::to_string(s.index), false);
     append_cell(body, format_time_stamp(s.start_ms), false);
@@ -129,20 +129,20 @@ std::string build_docx_document(const std::vector<Subtitle>& subtitles, const st
 
 Result<std::string> build_docx_report(const std::vector<Subtitle>& subtitles,
                                       const std::vector<SubtitleResult>& results,
-                                      const std::vector<uint32_t>& applied_indices, const std::string& sub_name) {
+                                      const AppliedSet& applied, const std::string& sub_name) {
   auto archive = build_zip({
       {"[Content_Types].xml", content_types_part()},
       {"_rels/.rels", relationships_part()},
-      {"word/document.xml", build_docx_document(subtitles, results, applied_indices, sub_name)},
+      {"word/document.xml", build_docx_document(subtitles, results, applied, sub_name)},
   });
   if (!archive.ok()) return fail("打包失败：" + archive.error());
   return archive;
 }
 
 Status export_docx_report(const std::vector<Subtitle>& subtitles, const std::vector<SubtitleResult>& results,
-                          const std::vector<uint32_t>& applied_indices, const std::string& sub_name,
+                          const AppliedSet& applied, const std::string& sub_name,
                           const std::string& path) {
-  LINTORA_TRY(bytes, build_docx_report(subtitles, results, applied_indices, sub_name));
+  LINTORA_TRY(bytes, build_docx_report(subtitles, results, applied, sub_name));
   auto written = write_whole_file(path, bytes);
   if (!written.ok()) return fail("写入失败：" + written.error());
   return ok_status();

@@ -15,16 +15,16 @@ std::string escape_docx_text(const std::string& text);
 
 // The text of word/document.xml.
 std::string build_docx_document(const std::vector<Subtitle>& subtitles, const std::vector<SubtitleResult>& results,
-                                const std::vector<uint32_t>& applied_indices, const std::string& sub_name);
+                                const AppliedSet& applied, const std::string& sub_name);
 
 // The whole package (three entries). Message: "打包失败：{}".
 Result<std::string> build_docx_report(const std::vector<Subtitle>& subtitles,
                                       const std::vector<SubtitleResult>& results,
-                                      const std::vector<uint32_t>& applied_indices, const std::string& sub_name);
+                                      const AppliedSet& applied, const std::string& sub_name);
 
 // Builds the package and writes it to `path`. Messages: "打包失败：{}", "写入失败：{}".
 Status export_docx_report(const std::vector<Subtitle>& subtitles, const std::vector<SubtitleResult>& results,
-                          const std::vector<uint32_t>& applied_indices, const std::string& sub_name,
+                          const AppliedSet& applied, const std::string& sub_name,
                           const std::string& path);
 
 }  // namespace lintora::inline docx

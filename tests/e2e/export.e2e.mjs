@@ -40,6 +40,9 @@ async function pageState() {
   return r.value;
 }
 
+// The page's applied set (list positions) as the native commands take it.
+const appliedArgs = (st) => ({ appliedPositions: st.applied, appliedIndices: st.applied.map((k) => st.results[k].index) });
+
 async function resultLine() {
   const s = app.session;
   await s.waitForScript(visible('export-result'));
@@ -137,13 +140,13 @@ test('the corrected subtitles are written in the input format with the default n
   assert.deepEqual(call, { defaultPath: 'a.b_已校对.srt', filters: [{ name: '字幕文件', extensions: ['srt'] }] });
   const st = await pageState();
   const ref = path.join(out, 'ref.srt');
-  const finalSubs = await app.invoke('kv_apply_corrections', { subtitles: st.subs, results: st.results, appliedIndices: st.applied });
+  const finalSubs = await app.invoke('kv_apply_corrections', { subtitles: st.subs, results: st.results, ...appliedArgs(st) });
   assert.ok(finalSubs.ok, finalSubs.error);
   assert.ok((await app.invoke('kv_export_subtitle', { subtitles: finalSubs.value, path: ref, format: 'SRT' })).ok);
   const written = fs.readFileSync(target, 'utf8');
   assert.equal(written, fs.readFileSync(ref, 'utf8'));
   for (const r of st.results) {
-    if (r.matched && st.applied.includes(r.index)) assert.ok(written.includes(r.corrected_text), r.corrected_text);
+    if (r.matched && st.applied.includes(st.results.indexOf(r))) assert.ok(written.includes(r.corrected_text), r.corrected_text);
   }
   assert.ok(written.startsWith('1\n00:00:01,000 --> 00:00:03,500\n'));
   // The review state is untouched by an export.
@@ -180,7 +183,7 @@ test('CSV and Word reports match what the native writers make from the same run'
     c.KV_csvExtraRows(c.KV_unplacedSubtitles(state.results, state.subs), c.KV_unreadPassages(state.source, state.results)))`);
   assert.ok(extra.ok, extra.error);
   const extraRows = extra.value.length ? { extraRows: extra.value } : {};
-  assert.ok((await app.invoke('kv_export_report', { subtitles: st.subs, results: st.results, appliedIndices: st.applied, path: csvRef, ...extraRows })).ok);
+  assert.ok((await app.invoke('kv_export_report', { subtitles: st.subs, results: st.results, ...appliedArgs(st), path: csvRef, ...extraRows })).ok);
   const csvBytes = fs.readFileSync(csv);
   assert.deepEqual(csvBytes, fs.readFileSync(csvRef));
   assert.deepEqual([...csvBytes.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
@@ -194,7 +197,7 @@ test('CSV and Word reports match what the native writers make from the same run'
   const strip = (r) => ({ index: r.index, matched: r.matched, confidence: r.confidence ?? 0, source_text: r.source_text ?? '',
     corrected_text: r.corrected_text ?? '', note: r.note ?? '', diffs: r.diffs });
   assert.ok((await app.invoke('kv_export_docx_report', { subtitles: st.subs, results: st.results.map(strip),
-    appliedIndices: st.applied, subName: 'a.b.srt', path: docxRef })).ok);
+    ...appliedArgs(st), subName: 'a.b.srt', path: docxRef })).ok);
   assert.deepEqual(unzipEntry(docx, 'word/document.xml'), unzipEntry(docxRef, 'word/document.xml'));
 });
 

@@ -41,10 +41,10 @@ async function alignAndTick() {
   await s().waitForScript("!document.getElementById('al-next').disabled && !document.getElementById('btn-run').disabled");
   const st = await pageState();
   for (const [i, r] of st.results.entries()) {
-    if (r.matched && r.diffs.length > 0 && !st.applied.includes(r.index)) await tap(`#list .row[data-i="${i}"] input.ap`);
+    if (r.matched && r.diffs.length > 0 && !st.applied.includes(i)) await tap(`#list .row[data-i="${i}"] input.ap`);
   }
   const after = await pageState();
-  return after.results.map((r) => [r.index, r.matched && r.diffs.length > 0 && after.applied.includes(r.index)]);
+  return after.results.map((r, k) => [r.index, r.matched && r.diffs.length > 0 && after.applied.includes(k)]);
 }
 
 async function exportCurrent(target) {

@@ -150,14 +150,14 @@ test('ticking and unticking re-renders the list and the statistics', async () =>
   const before = await pageState();
   const i = before.results.findIndex((r) => r.matched);
   assert.ok(i >= 0, 'a matched row');
-  const was = before.applied.includes(before.results[i].index);
+  const was = before.applied.includes(i);
   const [, , , applied] = await stats();
   await s().execute(`document.querySelectorAll('#list input.ap')[${i}].dataset.old = '1'; return true;`);
   await tap(`#list .row[data-i="${i}"] input.ap`);
   assert.equal((await stats())[3], applied + (was ? -1 : 1));
   assert.equal(await s().execute(`const e = document.querySelectorAll('#list input.ap')[${i}];
     return e.checked === ${!was} && !e.dataset.old;`), true, 'the row was rendered again with its new tick');
-  assert.equal((await pageState()).applied.includes(before.results[i].index), !was);
+  assert.equal((await pageState()).applied.includes(i), !was);
   await tap(`#list .row[data-i="${i}"] input.ap`);
   assert.equal((await stats())[3], applied);
   assert.equal(await s().execute(`return document.querySelectorAll('#list input.ap')[${i}].checked;`), was);
@@ -167,23 +167,23 @@ test('ticking and unticking re-renders the list and the statistics', async () =>
   await s().execute(`const e = document.querySelectorAll('#list input.ap')[${j}];
     e.disabled = false; e.checked = true; e.dispatchEvent(new Event('change', { bubbles: true })); return true;`);
   assert.equal((await stats())[3], applied);
-  assert.ok(!(await pageState()).applied.includes(before.results[j].index));
+  assert.ok(!(await pageState()).applied.includes(j));
   assert.equal(await s().execute(`return document.querySelectorAll('#list input.ap')[${j}].checked;`), false);
 });
 
 test('typing in a corrected text stores it, ticks the row and keeps the focus', async () => {
   let st = await pageState();
   const i = st.results.findIndex((r) => r.matched);
-  if (st.applied.includes(st.results[i].index)) await tap(`#list .row[data-i="${i}"] input.ap`);
+  if (st.applied.includes(i)) await tap(`#list .row[data-i="${i}"] input.ap`);
   st = await pageState();
-  assert.ok(!st.applied.includes(st.results[i].index));
+  assert.ok(!st.applied.includes(i));
   const [, , , applied] = await stats();
   const box = `#list .row[data-i="${i}"] textarea.fix`;
   await s().execute(`document.querySelector(arguments[0]).dataset.mine = '1'; return true;`, [box]);
   await s().type(box, '<i>改</i>');
   const after = await pageState();
   assert.ok(after.results[i].corrected_text.endsWith('<i>改</i>'), after.results[i].corrected_text);
-  assert.ok(after.applied.includes(after.results[i].index));
+  assert.ok(after.applied.includes(i));
   assert.equal((await stats())[3], applied + 1);
   assert.equal(await s().execute(`const a = document.activeElement;
     return a.matches('textarea.fix') && a.dataset.mine === '1' && a.closest('.row').querySelector('input.ap').checked;`),
@@ -196,8 +196,8 @@ test('typing in a corrected text stores it, ticks the row and keeps the focus', 
 
 test('bulk actions: ignore all, high confidence only, apply all', async () => {
   const st = await pageState();
-  const def = st.results.filter((r) => KV_isDefaultApplied(r)).map((r) => r.index);
-  const all = st.results.filter((r) => r.matched && r.diffs.length > 0).map((r) => r.index);
+  const def = st.results.flatMap((r, k) => (KV_isDefaultApplied(r) ? [k] : []));  // list positions
+  const all = st.results.flatMap((r, k) => (r.matched && r.diffs.length > 0 ? [k] : []));
   await s().click('#btn-ignore-all');
   assert.deepEqual((await pageState()).applied, []);
   assert.equal((await stats())[3], 0);

@@ -77,7 +77,7 @@ after(async () => {
 test('全部应用 then Ctrl+Z restores every tick; Ctrl+Y and Ctrl+Shift+Z redo it', async () => {
   // A hand-made state: every row with differences is confident here, so untick a few of them first.
   const unticked = await s().evalAsync(`Promise.all([import('./js/state.js'), import('./js/review.js')]).then(([{ state }, rv]) => {
-    const rows = state.results.map((r, k) => (state.applied.has(r.index) ? k : -1)).filter((k) => k >= 0).slice(0, 40);
+    const rows = state.results.map((r, k) => (state.applied.has(k) ? k : -1)).filter((k) => k >= 0).slice(0, 40);
     for (const k of rows.filter((_, n) => n % 3 === 0)) rv.KV_toggleTick(k, false);
     return rows.length;
   })`);
@@ -106,7 +106,7 @@ test('a review of 20 rows from the keyboard only ticks and edits what it should'
     .map((r, k) => (r.diffs && r.diffs.length ? k : -1)).filter((k) => k >= 0).slice(0, 20))`);
   const diffRows = r.value;
   const start = await review();
-  const indexOf = (k) => k + 1;
+  const indexOf = (k) => k;  // the applied set holds list positions
   const wantApplied = new Set(start.applied);
   const wantTexts = [...start.texts];
   await press('j');
@@ -202,7 +202,7 @@ test('a filter narrows the list and the bulk buttons to the filtered rows', asyn
     const t = document.getElementById('flt-ticked'); t.value = 'on'; t.dispatchEvent(new Event('change')); return true;`);
   const info = await s().evalAsync(`Promise.all([import('./js/state.js'), import('./js/reviewview.js')]).then(([{ state }, v]) => ({
     shown: v.KV_visibleRows().length, total: state.results.length,
-    ok: v.KV_visibleRows().every((k) => state.applied.has(state.results[k].index)
+    ok: v.KV_visibleRows().every((k) => state.applied.has(k)
       && state.results[k].diffs.some((d) => d.diff_type === 'replace')) }))`);
   assert.ok(info.value.ok);
   assert.ok(info.value.shown > 0 && info.value.shown < info.value.total);
@@ -225,7 +225,7 @@ test('a group of identical proposals unticks all its rows at once, one undo step
   await s().click('#btn-apply-all');
   const g = await s().evalAsync(`Promise.all([import('./js/state.js'), import('./js/groups.js')]).then(([{ state }, G]) => {
     const list = G.KV_proposalGroups(state.results);
-    return { n: list.length, key: list[0].key, rows: list[0].rows.map((k) => state.results[k].index) };
+    return { n: list.length, key: list[0].key, rows: list[0].rows };
   })`);
   assert.ok(g.value.n > 0 && g.value.rows.length >= 2, JSON.stringify(g.value));
   assert.equal(await s().execute("return document.querySelector('#groups-list .grp-tick').checked;"), true);

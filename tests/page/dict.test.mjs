@@ -23,8 +23,8 @@ test('learning cuts the common beginning and end and keeps short stretches only'
 test('learning reads applied results only and collects each pair once', () => {
   const subs = ['去云计蒜', '用云计蒜', '不改蒜', '跳过'].map((text, i) => ({ index: i + 1, text }));
   const results = ['去云计算', '用云计算', '不改算', '跳了'].map((t, i) => ({ index: i + 1, matched: true, corrected_text: t }));
-  assert.deepEqual(KV_learnPairs(results, subs, new Set([1, 2, 3])), [['蒜', '算']]);
-  assert.deepEqual(KV_learnPairs(results, subs, new Set([4])), [['过', '了']]);
+  assert.deepEqual(KV_learnPairs(results, subs, new Set([0, 1, 2])), [['蒜', '算']]);
+  assert.deepEqual(KV_learnPairs(results, subs, new Set([3])), [['过', '了']]);
   assert.deepEqual(KV_learnPairs(results, subs, new Set()), []);
 });
 

@@ -13,7 +13,7 @@ test('default applied set: matched, confidence at least 0.8, with differences', 
     { index: 4, matched: false, confidence: 0.95, diffs: [d] },
     { index: 5, matched: true, confidence: 1, diffs: [d, d] },
   ];
-  assert.deepEqual([...KV_defaultApplied(results)], [1, 5]);
+  assert.deepEqual([...KV_defaultApplied(results)], [0, 4]);  // list positions, not numbers
 });
 
 test('history id: milliseconds, underscore, five base-36 characters', () => {
@@ -57,11 +57,11 @@ test('a saved record loads with the ticks it was saved with: unticked rows keep 
     { index: 4, matched: false, confidence: 0, diffs: [], corrected_text: '未匹配' },
   ];
   // Reviewed: the confident row 2 unticked, the low-confidence row 3 edited and ticked.
-  const rec = KV_buildHistoryRecord({ subs, results, applied: new Set([1, 3]) }, 'id7', 't');
+  const rec = KV_buildHistoryRecord({ subs, results, applied: new Set([0, 2]) }, 'id7', 't');
   assert.deepEqual(rec.results.map((r) => r.corrected_text), ['今天天气', '我门', '手改的', '未匹配']);
   assert.equal(results[1].corrected_text, '我们');
   const st = KV_historyState(structuredClone(rec));
-  assert.deepEqual([...st.applied].sort(), [1, 3]);
+  assert.deepEqual([...st.applied].sort(), [0, 2]);
   assert.equal(st.historyId, 'id7');
   assert.equal(st.subPath, null);
   assert.equal(st.sourceChars, 0);

@@ -23,14 +23,14 @@ test('bulk actions: ignore all then apply high gives the default set again', () 
     res(1, { diffs: one }), res(2, { confidence: 0.6, diffs: one }), res(3), res(4, { matched: false, diffs: one }),
   ];
   const def = KV_defaultApplied(results);
-  assert.deepEqual([...def], [1]);
-  const applied = new Set([1, 2, 3]);
+  assert.deepEqual([...def], [0]);
+  const applied = new Set([0, 1, 2]);
   KV_bulkApply('none', results, applied);
   assert.equal(applied.size, 0);
   KV_bulkApply('high', results, applied);
   assert.deepEqual([...applied], [...def]);
   KV_bulkApply('all', results, applied);
-  assert.deepEqual([...applied].sort(), [1, 2]);
+  assert.deepEqual([...applied].sort(), [0, 1]);
 });
 
 test('quick text operations', () => {
@@ -52,7 +52,7 @@ test('quick operations tick matched rows and report what they did', () => {
     res(3, { matched: false, corrected_text: '未，匹配' })];
   const applied = new Set();
   assert.equal(KV_runQuickOp('punct', results, applied), '已勾选应用全部已匹配条目（修正后文本未变化）');
-  assert.deepEqual([...applied], [1, 2]);
+  assert.deepEqual([...applied], [0, 1]);
   assert.equal(results[2].corrected_text, '未，匹配');
 
   const none = new Set();
@@ -62,7 +62,7 @@ test('quick operations tick matched rows and report what they did', () => {
   results[1].corrected_text = '改过，了';
   const afterEdit = new Set();
   assert.equal(KV_runQuickOp('reset', results, afterEdit), '已处理 1 条字幕，并已自动勾选应用');
-  assert.deepEqual([...afterEdit], [2]);
+  assert.deepEqual([...afterEdit], [1]);
   assert.equal(results[1].corrected_text, '也无');
 
   results[0].corrected_text = '有，标点。';

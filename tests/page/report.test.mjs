@@ -18,9 +18,9 @@ const rows = (html) => html.split('<tr>').slice(2);
 
 test('rates have one decimal place and 0.0 for an empty divisor', () => {
   const cases = [
-    { name: '3 subs, 2 matched, 1 applied', matched: [true, true, false], applied: [1], match: '66.7%', apply: '50.0%' },
+    { name: '3 subs, 2 matched, 1 applied', matched: [true, true, false], applied: [0], match: '66.7%', apply: '50.0%' },
     { name: 'nothing matched', matched: [false, false], applied: [], match: '0.0%', apply: '0.0%' },
-    { name: 'all matched and applied', matched: [true], applied: [1], match: '100.0%', apply: '100.0%' },
+    { name: 'all matched and applied', matched: [true], applied: [0], match: '100.0%', apply: '100.0%' },
   ];
   for (const c of cases) {
     const subs = c.matched.map((_, i) => sub(i + 1, 't'));
@@ -43,7 +43,7 @@ test('corrected column holds only applied matched rows; status and confidence pe
     res(2, { diffs: [diff], corrected_text: '未应用' }),
     res(3, { matched: false, confidence: 0.4, corrected_text: '不匹配' }),
   ];
-  const html = build(subs, results, [1, 3]);
+  const html = build(subs, results, [0, 2]);  // list positions
   const r = rows(html);
   assert.equal(r.length, 3);
   assert.match(r[0], /<td class="tx fix">应用了<\/td>/);
@@ -67,7 +67,7 @@ test('every run text is escaped and the document has no script or outside resour
   const evil = '<script>alert(1)</script><img src=x onerror="alert(2)">&\'';
   const subs = [sub(1, evil)];
   const results = [res(1, { source_text: evil, corrected_text: evil, note: evil, diffs: [diff] })];
-  const html = build(subs, results, [1], { subName: evil, format: evil });
+  const html = build(subs, results, [0], { subName: evil, format: evil });
   assert.doesNotMatch(html, /<script/i);
   assert.doesNotMatch(html, /<img/i);
   assert.doesNotMatch(html, /<[^>]*\s(src|href|on\w+)=/i);

@@ -94,7 +94,7 @@ test('find over 2,000 rows reaches rows whatever is rendered, in all three texts
 
 test('filters: difference type, confidence band, edited by hand, ticked and unticked, combined', () => {
   const { subs, results } = programme();
-  const applied = new Set([2, 5]);
+  const applied = new Set([1, 4]);  // list positions
   results[4].corrected_text = '手改';
   const count = (f) => KV_filterRows(results, subs, applied, { ...KV_emptyFilter(), ...f }).length;
   const expect = (pred) => results.filter(pred).length;
@@ -118,12 +118,12 @@ test('filters: difference type, confidence band, edited by hand, ticked and unti
 
 test('bulk actions on filtered rows leave the other rows alone', () => {
   const { results } = programme(30);
-  const applied = new Set([1, 2, 3]);
+  const applied = new Set([0, 1, 2]);
   const rows = results.slice(0, 2);
-  KV_bulkRows('none', rows, applied, KV_isDefaultApplied);
-  assert.deepEqual([...applied], [3]);
-  KV_bulkRows('all', results.slice(0, 6), applied, KV_isDefaultApplied);
-  assert.deepEqual([...applied].sort((a, b) => a - b), [2, 3, 5]);
+  KV_bulkRows('none', rows, applied, KV_isDefaultApplied, [0, 1]);
+  assert.deepEqual([...applied], [2]);
+  KV_bulkRows('all', results.slice(0, 6), applied, KV_isDefaultApplied, [0, 1, 2, 3, 4, 5]);
+  assert.deepEqual([...applied].sort((a, b) => a - b), [1, 2, 4]);
 });
 
 test('identical proposals are grouped with their rows, largest first; a group ticks and unticks together', () => {
@@ -136,12 +136,12 @@ test('identical proposals are grouped with their rows, largest first; a group ti
   const groups = KV_proposalGroups(results);
   assert.deepEqual(groups.map((g) => [g.key, g.rows]), [['蒜→算', [0, 2, 4]], ['门→们', [1, 4]]]);
   assert.deepEqual(KV_proposalGroups(results, 3).map((g) => g.key), ['蒜→算']);
-  const applied = new Set([1]);
+  const applied = new Set([0]);
   assert.equal(KV_groupTicks(groups[0], results, applied), 'some');
   KV_setGroup(groups[0], results, applied, true);
   assert.equal(KV_groupTicks(groups[0], results, applied), 'all');
-  assert.deepEqual([...applied].sort(), [1, 3, 5]);
+  assert.deepEqual([...applied].sort(), [0, 2, 4]);
   KV_setGroup(groups[1], results, applied, false);
-  assert.deepEqual([...applied].sort(), [1, 3]);
+  assert.deepEqual([...applied].sort(), [0, 2]);
   assert.equal(KV_groupTicks(groups[1], results, applied), 'none');
 });

@@ -25,19 +25,19 @@ test('ticking and unticking one of 30,000 rows reads that row only and is one un
   const { results, reads } = countedResults(30000);
   state.subs = new Array(30000).fill(null).map((_, k) => ({ index: k + 1, start_ms: 0, end_ms: 1, text: '蒜' }));
   state.results = results;
-  state.applied = new Set([5]);
+  state.applied = new Set([4]); // positions: the row numbered 5
   let changes = 0;
   KV_onReviewChange(() => { changes++; });
   KV_tickAction(20000, true);
   KV_tickAction(4, false);
   KV_tickAction(4, false); // already unticked: nothing happens
   assert.ok(reads.n <= 6, `${reads.n} row reads`);
-  assert.deepEqual([...state.applied].sort((a, b) => a - b), [20001]);
+  assert.deepEqual([...state.applied].sort((a, b) => a - b), [20000]);
   assert.equal(changes, 2);
   assert.equal(reviewUndo.done.length, 2);
   assert.equal(reviewUndo.done[0].name, '勾选第 20001 条');
   KV_reviewUndo();
-  assert.deepEqual([...state.applied].sort((a, b) => a - b), [5, 20001]);
+  assert.deepEqual([...state.applied].sort((a, b) => a - b), [4, 20000]);
   KV_reviewUndo();
-  assert.deepEqual([...state.applied], [5]);
+  assert.deepEqual([...state.applied], [4]);
 });

@@ -26,8 +26,8 @@ test('applied-set rules: shared cases', () => {
     assert.equal(KV_isDefaultApplied(c.result), c.high, `${c.name} (high)`);
     const all = new Set();
     KV_bulkApply('all', [c.result], all);
-    assert.equal(all.has(c.result.index), c.all, `${c.name} (all)`);
-    const none = new Set([c.result.index]);
+    assert.equal(all.has(0), c.all, `${c.name} (all)`);  // the set holds list positions
+    const none = new Set([0]);
     KV_bulkApply('none', [c.result], none);
     assert.equal(none.size, 0, `${c.name} (none)`);
   }
@@ -63,7 +63,9 @@ test('HTML report: the shared document', () => {
   const c = load('report_html.json');
   const [y, mo, d, h, mi, s] = c.date;
   const html = KV_buildReportHtml({
-    subs: c.subtitles, results: c.results, applied: new Set(c.applied), subName: c.subName, format: c.format,
+    // the case lists numbers (unique there); the page's set holds list positions
+    subs: c.subtitles, results: c.results, subName: c.subName, format: c.format,
+    applied: new Set(c.results.flatMap((r, k) => (c.applied.includes(r.index) ? [k] : []))),
     date: new Date(y, mo - 1, d, h, mi, s),
   });
   const want = readFileSync(new URL('../data/shared_cases/report_html.expected.html', import.meta.url), 'utf8');

@@ -27,12 +27,13 @@ function fixture() {
 
 const snap = (st) => ({ texts: st.results.map((r) => r.corrected_text), applied: [...st.applied].sort() });
 
-// Each action as the page runs it: name and body changing st in place.
+// Each action as the page runs it: name and body changing st in place. The applied set holds list
+// positions.
 const ACTIONS = [
-  ['tick', (st) => st.applied.add(2)],
-  ['untick', (st) => st.applied.delete(1)],
+  ['tick', (st) => st.applied.add(1)],
+  ['untick', (st) => st.applied.delete(0)],
   ['全部应用', (st) => KV_bulkApply('all', st.results, st.applied)],
-  ['仅应用高置信', (st) => { st.applied.clear(); KV_bulkApply('high', st.results, st.applied); st.applied.add(4); }],
+  ['仅应用高置信', (st) => { st.applied.clear(); KV_bulkApply('high', st.results, st.applied); st.applied.add(3); }],
   ['全部忽略', (st) => KV_bulkApply('none', st.results, st.applied)],
   ['去除所有标点', (st) => KV_runQuickOp('punct', st.results, st.applied)],
   ['去除多余空格', (st) => KV_runQuickOp('space', st.results, st.applied)],
@@ -78,15 +79,15 @@ test('an edit is one step from entering the text to leaving it, with the tick ty
   const st = fixture();
   const h = KV_createUndo();
   st.results[1].corrected_text = '我们去了';
-  st.applied.add(2);
-  KV_undoPush(h, KV_editStep('编辑第 2 条', 1, 2, '我们  去', '我们去了', false, true));
-  assert.equal(KV_editStep('x', 1, 2, 'a', 'a', true, true), null);
+  st.applied.add(1);
+  KV_undoPush(h, KV_editStep('编辑第 2 条', 1, '我们  去', '我们去了', false, true));
+  assert.equal(KV_editStep('x', 1, 'a', 'a', true, true), null);
   KV_undo(h, st);
   assert.equal(st.results[1].corrected_text, '我们  去');
-  assert.equal(st.applied.has(2), false);
+  assert.equal(st.applied.has(1), false);
   KV_redo(h, st);
   assert.equal(st.results[1].corrected_text, '我们去了');
-  assert.equal(st.applied.has(2), true);
+  assert.equal(st.applied.has(1), true);
 });
 
 // The passes (the word dictionary among them) run inside a check, so a re-run's step covers them.
@@ -111,7 +112,7 @@ test('undo after undo walks back in order; a new action after an undo drops what
   const states = [snap(st)];
   for (const k of [2, 4, 3]) {
     const cap = KV_captureReview(st.results, st.applied);
-    st.applied.add(k);
+    st.applied.add(k - 1);
     KV_undoPush(h, KV_reviewStep(`勾选第 ${k} 条`, cap, st.results, st.applied));
     states.push(snap(st));
   }
@@ -120,7 +121,7 @@ test('undo after undo walks back in order; a new action after an undo drops what
   assert.deepEqual(snap(st), states[1]);
   assert.equal(KV_undoTitle(h, true), '重做：勾选第 4 条（1 条）');
   const cap = KV_captureReview(st.results, st.applied);
-  st.applied.delete(1);
+  st.applied.delete(0);
   KV_undoPush(h, KV_reviewStep('取消勾选第 1 条', cap, st.results, st.applied));
   assert.equal(h.undone.length, 0);
   assert.equal(KV_redo(h, st), null);
