@@ -3,6 +3,7 @@
 
 #include "align/align_engine.h"
 #include "align/robust_align.h"
+#include "core/stage_clock.h"
 
 namespace lintora {
 
@@ -26,9 +27,11 @@ Result<Json> run_align_command(const Args& args, AppContext& ctx) {
   const AlignOptions options = opts.value_or(AlignOptions{});
   // "robust" selects the global locating mode; absent, null or "exact" the plain engine.
   const bool robust = options.mode && *options.mode == "robust";
+  stage_mark("decoded");
   AlignProgress progress(subtitles.size(), align_progress_events(ctx));
   std::vector<SubtitleResult> results = robust ? run_robust_align(subtitles, source, options.flag_punct, &progress)
                                                : run_exact_align(subtitles, source, options.flag_punct, &progress);
+  stage_mark("aligned");
   Json out = to_json(results);
   progress.finish();
   return out;
