@@ -13,6 +13,7 @@ import {
   reviewView, KV_visibleRows, KV_actionRows, KV_reviewAction, KV_recordRun, KV_rendered,
 } from './reviewview.js';
 import { KV_bulkRows } from './find.js';
+import { KV_stageClock } from './stages.js';
 
 const $ = (id) => document.getElementById(id);
 const esc = KV_escapeHtml;
@@ -276,6 +277,7 @@ export async function KV_runAlign() {
   const edits = KV_editCount(state.results);
   if (edits > 0 && !confirm(`重新校对会丢弃 ${edits} 处手动修改`)) return;
   state.running = true;
+  const clock = KV_stageClock('check');
   const btn = $('btn-run');
   btn.disabled = true;
   $('progress-fill').style.width = '0%';
@@ -297,12 +299,15 @@ export async function KV_runAlign() {
       flag_punct: $('opt-punct').checked,
       mode: $('opt-smart')?.checked ? 'robust' : 'exact',
     };
+    clock.mark('start');
     const results = await KV_invoke('kv_run_align', { subtitles: state.subs, source: state.source, opts });
+    clock.mark('answer');
     if (!Array.isArray(results)) throw new Error('结果格式不正确');
     KV_applyPunctPolicy(results, state.subs, KV_punctPolicy());
     if ($('opt-high').checked) KV_highPrecisionPass(results, state.subs, state.source);
     KV_wordPass(results, state.subs, state.preset, KV_loadDict());
     for (const r of results) r._orig = r.corrected_text;
+    clock.mark('passes');
     state.results = results;
     state.applied = KV_defaultApplied(results);
     reviewView.current = -1;
@@ -315,12 +320,20 @@ export async function KV_runAlign() {
       item.aligned = true;
       links.renderBatchChips();
     }
-    KV_renderResults();
+    clock.mark('prepared');
+    KV_renderList();
+    clock.mark('list');
+    KV_updateStats();
+    clock.mark('statistics');
     KV_showReviewTools(true);
     $('al-next').disabled = false;
     // The save starts once the list has been painted, so it never delays the list; the page awaits it
     // nowhere, and it settles every failure itself.
-    afterPaint(() => links.saveHistory());
+    afterPaint(() => {
+      clock.mark('painted');
+      clock.done();
+      links.saveHistory();
+    });
   } catch (err) {
     empty.textContent = `校对失败：${KV_errorText(err)}`;
     alert(`校对失败：${KV_errorText(err)}`);

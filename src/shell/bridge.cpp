@@ -26,6 +26,11 @@ double ms_between(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
+// Milliseconds since 1970, the clock the page can compare with (its time origin plus now()).
+double wall_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 // The arguments of an invoke message: {"args": {"name": …, "args": {…}}}.
 Json invoke_args_of(const std::string& text) {
   Json message = Json::parse(text, nullptr, false);
@@ -41,9 +46,10 @@ std::string answer_text_of(const Result<Json>& result) {
 
 // The stage times of a call on the worker, as JSON text: when it started after its arrival, then
 // each mark of its clock (milliseconds since it started) and the sizes that crossed.
-std::string timing_text(Clock::time_point received, size_t bytes_in, size_t bytes_out) {
+std::string timing_text(double received_at, Clock::time_point received, size_t bytes_in, size_t bytes_out) {
   const StageClock* clock = StageClock::current();
   Json timing = Json::object();
+  timing["received_at"] = received_at;
   timing["queued"] = clock != nullptr ? ms_between(received, clock->start()) : 0.0;
   Json marks = Json::object();
   if (clock != nullptr) {
@@ -60,6 +66,7 @@ std::string with_answered(std::string timing, Clock::time_point received) {
   Json parsed = Json::parse(timing, nullptr, false);
   if (!parsed.is_object()) return timing;
   parsed["answered"] = ms_between(received, Clock::now());
+  parsed["replied_at"] = wall_ms();
   return dump_json(parsed);
 }
 
@@ -95,6 +102,7 @@ void Bridge::handle_text(std::string text, Reply reply) {
   if (kind == CommandKind::kSync) {
     const Clock::time_point received = Clock::now();
     const bool timing = head->timing;
+    const double received_at = timing ? wall_ms() : 0.0;
     const size_t bytes_in = text.size();
     worker_.submit_finishing(
         head->name,
@@ -103,12 +111,12 @@ void Bridge::handle_text(std::string text, Reply reply) {
           stage_mark("args");
           return args;
         },
-        [this, reply = std::move(reply), timing, received, bytes_in](Result<Json> result) mutable
+        [this, reply = std::move(reply), timing, received, received_at, bytes_in](Result<Json> result) mutable
         -> std::function<void()> {
           stage_mark("called");
           std::string answer = answer_text_of(result);
           stage_mark("encoded");
-          std::string times = timing ? timing_text(received, bytes_in, answer.size()) : std::string();
+          std::string times = timing ? timing_text(received_at, received, bytes_in, answer.size()) : std::string();
           // The reply leaves this thread inside the closure, so it is released on the main thread.
           return [this, reply = std::move(reply), ok = result.ok(), answer = std::move(answer),
                   times = std::move(times), received]() mutable {

@@ -39,6 +39,7 @@ constexpr const char* kScript = R"JS(
     }
     if (!handler) return Promise.reject('桌面程序接口不可用');
     var t1 = timed ? now() : 0;
+    var sentAt = timed ? performance.timeOrigin + t1 : 0;
     var sent;
     try {
       sent = handler.postMessage(text);
@@ -52,7 +53,7 @@ constexpr const char* kScript = R"JS(
       if (timed) {
         shell.timings.push({ cmd: cmd, name: args && args.name, serialise: t1 - t0, roundTrip: t2 - t1, parse: now() - t2,
           bytesOut: text.length, bytesIn: answer[1].length, native: typeof answer[2] === 'string' ? JSON.parse(answer[2]) : null,
-          end: now() });
+          sentAt: sentAt, resolvedAt: performance.timeOrigin + t2, end: now() });
       }
       if (answer[0] === true) return value;
       throw value;
