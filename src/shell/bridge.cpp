@@ -5,6 +5,7 @@
 #include "shell/bridge.h"
 
 #include <chrono>
+#include <cstdio>
 #include <future>
 
 #include "core/json.h"
@@ -150,6 +151,11 @@ void Bridge::handle_message(const Json& message, Reply reply) {
     }
     if (table_.kind(name) == CommandKind::kInstant) {
       answer(reply, table_.call(name, std::move(call_args), *this));
+      if (print_ready_ && name == "kv_app_version") {
+        print_ready_ = false;
+        std::printf("ready\n");
+        std::fflush(stdout);
+      }
       return;
     }
     // Unknown names too, so their messages come back in order with the rest.

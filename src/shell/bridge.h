@@ -29,6 +29,10 @@ class Bridge final : public AppContext {
   // Window drag-and-drop to the page: type "over", "leave" or "drop". Main thread.
   void send_drag_drop(const std::string& type, const std::vector<std::string>& paths);
 
+  // Prints "ready" on standard output once the page has asked for the version, the last step of
+  // its start (for the start-up benchmark). Main thread.
+  void print_when_ready() { print_ready_ = true; }
+
   // The exit code asked for by a command, if any.
   std::optional<int> exit_code() const;
 
@@ -53,6 +57,7 @@ class Bridge final : public AppContext {
   WorkerPool pool_;
   CommandWorker worker_;  // after table_: it runs the table's commands
   std::atomic<int> exit_code_{-1};
+  bool print_ready_ = false;
 };
 
 }  // namespace lintora::shell
