@@ -22,7 +22,7 @@ constexpr const char* kScript = R"JS(
   var now = function () { return performance.now(); };
   var parsed = function (v) { return typeof v === 'string' ? JSON.parse(v) : v; };
 
-  function call(cmd, args) {
+  function call(cmd, args, argsText) {
     var timed = shell.timing === true;
     var t0 = timed ? now() : 0;
     var text;
@@ -32,8 +32,14 @@ constexpr const char* kScript = R"JS(
       var message = { id: nextId++, cmd: cmd };
       if (cmd === 'invoke') message.name = args.name;
       if (timed) message.timing = true;
-      message.args = args === undefined || args === null ? {} : args;
-      text = JSON.stringify(message);
+      if (argsText === undefined) {
+        message.args = args === undefined || args === null ? {} : args;
+        text = JSON.stringify(message);
+      } else {
+        // the arguments' own text, already built by the page
+        text = JSON.stringify(message).slice(0, -1) + ',"args":{"name":' + JSON.stringify(args.name) + ',"args":' +
+          argsText + '}}';
+      }
     } catch (e) {
       return Promise.reject(String(e && e.message ? e.message : e));
     }
@@ -69,6 +75,10 @@ constexpr const char* kScript = R"JS(
     timings: [],
     invoke: function (name, args) {
       return call('invoke', { name: String(name), args: args === undefined || args === null ? {} : args });
+    },
+    // The same with the arguments given as their JSON text.
+    invokeText: function (name, argsText) {
+      return call('invoke', { name: String(name) }, String(argsText));
     },
     listen: function (event, fn) {
       var name = String(event);
