@@ -129,6 +129,9 @@ async function deleteRecord(id) {
 // The history dialog.
 export const KV_HISTORY = {
   async open() {
+    // The rows of an earlier opening are not offered while the list is read again.
+    const list = $('history-list');
+    if (list) list.innerHTML = '';
     KV_openModal('history-modal');
     await reload();
   },
