@@ -63,7 +63,7 @@ function checkStages({ t0, stage, call }) {
   const k = n.marks;
   return {
     'page serialisation': call.serialise,
-    bridge: call.roundTrip + (call.fetch || 0) - n.queued - k.encoded,
+    bridge: call.roundTrip - n.queued - k.encoded,
     'native decode': k.decoded,
     alignment: k.aligned - k.decoded,
     'native encode': k.encoded - k.aligned,
@@ -76,7 +76,6 @@ function checkStages({ t0, stage, call }) {
     '  to native': n.received_at - call.sentAt,
     '  answer to window': n.answered - n.queued - k.encoded,
     '  back to page': call.resolvedAt - n.replied_at,
-    '  fetch of the answer': call.fetch || 0,
     'click to list': stage.start + m.painted - t0,
   };
 }
@@ -124,7 +123,7 @@ for (const count of counts) {
     const target = count <= 2500 ? 250 : count <= 10000 ? 1000 : NaN;
     if (Number.isFinite(target)) console.log(`  (target for click to list: <= ${target} ms)`);
     console.log(`  import of ${count} subtitles (${(fs.statSync(sub).size / 1e6).toFixed(2)} MB), ms`);
-    console.log(`    page serialisation ${f(call.serialise)}   bridge ${f(call.roundTrip + (call.fetch || 0) - n.queued - n.marks.encoded)}` +
+    console.log(`    page serialisation ${f(call.serialise)}   bridge ${f(call.roundTrip - n.queued - n.marks.encoded)}` +
       `   native read ${f(n.marks.read - n.marks.args)}   parse ${f(n.marks.parsed - n.marks.read)}` +
       `   encode ${f(n.marks.encoded - n.marks.parsed)}   page parse ${f(call.parse)}`);
     console.log(`    click to next step ${f(imp.value.shown)}   to paint ${f(imp.value.painted)}` +
