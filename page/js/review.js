@@ -1,6 +1,7 @@
 // The review step: runs the alignment, renders the review list and handles ticks, edits, bulk and quick operations.
 import { state, KV_batchSaveCur } from './state.js';
-import { KV_invoke, KV_listen } from './bridge.js';
+import { KV_invokeText, KV_listen } from './bridge.js';
+import { KV_jsonInSlices } from './jsonslices.js';
 import { KV_escapeHtml, KV_fmtTime } from './util.js';
 import { KV_errorText } from './errors.js';
 import { KV_highlight } from './highlight.js';
@@ -300,7 +301,9 @@ export async function KV_runAlign() {
       mode: $('opt-smart')?.checked ? 'robust' : 'exact',
     };
     clock.mark('start');
-    const results = await KV_invoke('kv_run_align', { subtitles: state.subs, source: state.source, opts });
+    // The arguments' text is built a slice at a time, so the window answers other calls meanwhile.
+    const argsText = await KV_jsonInSlices({ subtitles: state.subs, source: state.source, opts }, { sliceItems: 2000 });
+    const results = await KV_invokeText('kv_run_align', argsText);
     clock.mark('answer');
     if (!Array.isArray(results)) throw new Error('结果格式不正确');
     KV_applyPunctPolicy(results, state.subs, KV_punctPolicy());
