@@ -62,7 +62,8 @@ function checkStages({ t0, stage, call }) {
   const n = call.native;
   const k = n.marks;
   return {
-    'page serialisation': call.serialise,
+    // from the check's start to the message posted: the arguments' text is built before the call
+    'page serialisation': (call.end - call.parse - call.roundTrip) - (stage.start + m.start),
     bridge: call.roundTrip - n.queued - k.encoded,
     'native decode': k.decoded,
     alignment: k.aligned - k.decoded,
