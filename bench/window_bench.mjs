@@ -43,6 +43,8 @@ for (const count of counts) {
     console.log(`${count} subtitles: check ${runMs.toFixed(0)} ms (alignment, page passes, list), ${rows} rows in the document`);
     console.log(`  kv_app_version during the check: ${calls.length} calls, median ${median(ms).toFixed(1)} ms, ` +
       `max ${max(ms).toFixed(1)} ms (target < 50 ms)`);
+    const slow = calls.filter((c) => c.ms >= 50).map((c) => `${c.ms.toFixed(0)} ms ending at ${c.t.toFixed(0)} ms`);
+    if (slow.length) console.log(`    answered in 50 ms or more: ${slow.join(', ')}`);
     console.log(`  progress: ${events.length} events, the strip changed ${strip.length} times (target >= 5), ` +
       `first event at ${events.length ? events[0].t.toFixed(0) : '-'} ms, largest gap between events ${max(gaps).toFixed(0)} ms`);
     console.log(`  kv_history_list right after the check (behind the automatic save): ${listMs.toFixed(1)} ms`);

@@ -40,6 +40,13 @@ export function KV_invoke(name, args = {}) {
   return settle(() => shell.invoke(name, args));
 }
 
+// The same with the arguments given as their JSON text (built by the caller, for instance in slices).
+export function KV_invokeText(name, argsText) {
+  const shell = shellOrThrow();
+  if (typeof shell.invokeText !== 'function') return settle(() => shell.invoke(name, JSON.parse(argsText)));
+  return settle(() => shell.invokeText(name, argsText));
+}
+
 // Subscribes to a native event; resolves with the unsubscribe function.
 export function KV_listen(event, handler) {
   const shell = shellOrThrow();

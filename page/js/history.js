@@ -1,6 +1,7 @@
 // History of recent runs: saving every run, the history dialog, and loading a record back into the page.
 import { state } from './state.js';
-import { KV_invoke } from './bridge.js';
+import { KV_invoke, KV_invokeText } from './bridge.js';
+import { KV_jsonInSlices } from './jsonslices.js';
 import { KV_nowStr, KV_escapeHtml } from './util.js';
 import { KV_errorText } from './errors.js';
 import { KV_goStep } from './steps.js';
@@ -19,8 +20,12 @@ function markOf(record) {
   return JSON.stringify([[...state.applied].sort(), (record.results || []).map((r) => r?.corrected_text)]);
 }
 
+// Saves run one after another, in the order they were asked for.
+let saving = Promise.resolve();
+
 // Saves the current run as it stands (ticks and edits) to the history, replacing the record this run
-// already has; never awaited by the caller, failures are ignored.
+// already has; never awaited by the caller, failures are ignored. The record's text is built a slice
+// at a time, so a long programme's save never holds the window.
 export function KV_saveHistory() {
   if (!state.results || state.results.length === 0) return Promise.resolve();
   let record;
@@ -38,9 +43,11 @@ export function KV_saveHistory() {
   } catch (_) {
     return Promise.resolve();
   }
-  return Promise.resolve()
-    .then(() => KV_invoke('kv_history_add', { record }))
+  saving = saving
+    .then(() => KV_jsonInSlices({ record }))
+    .then((text) => KV_invokeText('kv_history_add', text))
     .catch(() => { savedMarks.delete(record.id); });
+  return saving;
 }
 
 function renderList(list, notice) {
@@ -122,6 +129,9 @@ async function deleteRecord(id) {
 // The history dialog.
 export const KV_HISTORY = {
   async open() {
+    // The rows of an earlier opening are not offered while the list is read again.
+    const list = $('history-list');
+    if (list) list.innerHTML = '';
     KV_openModal('history-modal');
     await reload();
   },

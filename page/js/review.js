@@ -1,6 +1,7 @@
 // The review step: runs the alignment, renders the review list and handles ticks, edits, bulk and quick operations.
 import { state, KV_batchSaveCur } from './state.js';
-import { KV_invoke, KV_listen } from './bridge.js';
+import { KV_invokeText, KV_listen } from './bridge.js';
+import { KV_jsonInSlices } from './jsonslices.js';
 import { KV_escapeHtml, KV_fmtTime } from './util.js';
 import { KV_errorText } from './errors.js';
 import { KV_highlight } from './highlight.js';
@@ -14,6 +15,7 @@ import {
 } from './reviewview.js';
 import { KV_bulkRows, KV_filterActive } from './find.js';
 import { KV_chunkRange } from './listwindow.js';
+import { KV_stageClock } from './stages.js';
 
 const $ = (id) => document.getElementById(id);
 const esc = KV_escapeHtml;
@@ -413,6 +415,7 @@ export async function KV_runAlign() {
   const edits = KV_editCount(state.results);
   if (edits > 0 && !confirm(`重新校对会丢弃 ${edits} 处手动修改`)) return;
   state.running = true;
+  const clock = KV_stageClock('check');
   const btn = $('btn-run');
   btn.disabled = true;
   $('progress-fill').style.width = '0%';
@@ -434,12 +437,17 @@ export async function KV_runAlign() {
       flag_punct: $('opt-punct').checked,
       mode: $('opt-smart')?.checked ? 'robust' : 'exact',
     };
-    const results = await KV_invoke('kv_run_align', { subtitles: state.subs, source: state.source, opts });
+    clock.mark('start');
+    // The arguments' text is built a slice at a time, so the window answers other calls meanwhile.
+    const argsText = await KV_jsonInSlices({ subtitles: state.subs, source: state.source, opts }, { sliceItems: 2000 });
+    const results = await KV_invokeText('kv_run_align', argsText);
+    clock.mark('answer');
     if (!Array.isArray(results)) throw new Error('结果格式不正确');
     KV_applyPunctPolicy(results, state.subs, KV_punctPolicy());
     if ($('opt-high').checked) KV_highPrecisionPass(results, state.subs, state.source);
     KV_wordPass(results, state.subs, state.preset, KV_loadDict());
     for (const r of results) r._orig = r.corrected_text;
+    clock.mark('passes');
     state.results = results;
     state.applied = KV_defaultApplied(results);
     reviewView.current = -1;
@@ -452,12 +460,20 @@ export async function KV_runAlign() {
       item.aligned = true;
       links.renderBatchChips();
     }
-    KV_renderResults();
+    clock.mark('prepared');
+    KV_renderList();
+    clock.mark('list');
+    KV_updateStats();
+    clock.mark('statistics');
     KV_showReviewTools(true);
     $('al-next').disabled = false;
     // The save starts once the list has been painted, so it never delays the list; the page awaits it
     // nowhere, and it settles every failure itself.
-    afterPaint(() => links.saveHistory());
+    afterPaint(() => {
+      clock.mark('painted');
+      clock.done();
+      links.saveHistory();
+    });
   } catch (err) {
     empty.textContent = `校对失败：${KV_errorText(err)}`;
     alert(`校对失败：${KV_errorText(err)}`);

@@ -4,6 +4,7 @@
 #include "align/align_engine.h"
 #include "align/long_lines.h"
 #include "align/robust_align.h"
+#include "core/stage_clock.h"
 
 namespace lintora::inline align {
 
@@ -31,9 +32,11 @@ Result<Answer> run_align_answer(const Args& args, AppContext& ctx) {
   if (!robust) {
     if (auto bounded = check_exact_line_lengths(subtitles); !bounded.ok()) return fail(bounded.error());
   }
+  stage_mark("decoded");
   AlignProgress progress(subtitles.size(), align_progress_events(ctx));
   std::vector<SubtitleResult> results = robust ? run_robust_align_bounded(subtitles, source, options.flag_punct, &progress)
                                                : run_exact_align(subtitles, source, options.flag_punct, &progress);
+  stage_mark("aligned");
   progress.finish();
   return Answer::from_records(std::move(results));
 }

@@ -1,15 +1,18 @@
-// Bridge: one page message {id, cmd, args} becomes a command call or a dialog; the answer goes
-// back by evaluating __KV_SHELL__.__reply in the page. Synchronous commands run on the command
-// worker, in arrival order, one at a time; asynchronous ones on the worker pool; instant ones right
-// here. Every answer and event is delivered on the main thread.
+// Bridge: one page message {id, cmd, args} becomes a command call or a dialog; the answer goes back
+// as JSON text through the page channel. Synchronous commands run on the command worker, in arrival
+// order, one at a time, and their answers are encoded there; asynchronous ones on the worker pool;
+// instant ones right here. Every answer and event is delivered on the main thread.
 #include "shell/bridge.h"
 
+#include <chrono>
+#include <cstdio>
 #include <future>
 
+#include "core/json.h"
+#include "core/stage_clock.h"
 #include "shell/bridge_script.h"
 #include "shell/dialog_options.h"
 #include "shell/file_dialogs.h"
-#include "core/json.h"
 #include "shell/main_thread.h"
 #include "shell/message_head.h"
 
@@ -17,7 +20,63 @@ namespace lintora::inline shell {
 
 namespace {
 constexpr unsigned kWorkers = 4;
+
+using Clock = std::chrono::steady_clock;
+
+double ms_between(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
 }
+
+// Milliseconds since 1970, the clock the page can compare with (its time origin plus now()).
+double wall_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The arguments of an invoke message: {"args": {"name": …, "args": {…}}}.
+Json invoke_args_of(const std::string& text) {
+  Json message = Json::parse(text, nullptr, false);
+  if (!message.is_object() || !message.contains("args")) return Json::object();
+  Json& args = message["args"];
+  return args.is_object() && args.contains("args") ? std::move(args["args"]) : Json::object();
+}
+
+// A call's outcome as the page reads it: the value, or the message, as JSON text.
+std::string answer_text_of(const Result<Json>& result) {
+  return result.ok() ? dump_json(*result) : dump_json(Json(result.error()));
+}
+
+// The same for an answer that may already be text: large answers are written once, never as a tree.
+std::string answer_text_of(const Result<core::Answer>& result) {
+  return result.ok() ? result->text() : dump_json(Json(result.error()));
+}
+
+// The stage times of a call on the worker, as JSON text: when it started after its arrival, then
+// each mark of its clock (milliseconds since it started) and the sizes that crossed.
+std::string timing_text(double received_at, Clock::time_point received, size_t bytes_in, size_t bytes_out) {
+  const StageClock* clock = StageClock::current();
+  Json timing = Json::object();
+  timing["received_at"] = received_at;
+  timing["queued"] = clock != nullptr ? ms_between(received, clock->start()) : 0.0;
+  Json marks = Json::object();
+  if (clock != nullptr) {
+    for (const auto& [name, ms] : clock->marks()) marks[name] = ms;
+  }
+  timing["marks"] = std::move(marks);
+  timing["bytes_in"] = bytes_in;
+  timing["bytes_out"] = bytes_out;
+  return dump_json(timing);
+}
+
+// Adds the time from the call's arrival to its answer, measured on the main thread.
+std::string with_answered(std::string timing, Clock::time_point received) {
+  Json parsed = Json::parse(timing, nullptr, false);
+  if (!parsed.is_object()) return timing;
+  parsed["answered"] = ms_between(received, Clock::now());
+  parsed["replied_at"] = wall_ms();
+  return dump_json(parsed);
+}
+
+}  // namespace
 
 Bridge::Bridge(GtkWindow* window, WebKitWebView* view, CommandTable table,
                std::vector<std::pair<std::string, std::shared_ptr<void>>> services)
@@ -29,72 +88,55 @@ Bridge::Bridge(GtkWindow* window, WebKitWebView* view, CommandTable table,
       worker_(table_, *this, [](std::function<void()> task) { run_on_main(std::move(task)); }) {}
 
 void Bridge::attach() {
-  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view_);
-  std::string signal = std::string("script-message-received::") + kMessageHandler;
-  g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_script_message), this);
-  webkit_user_content_manager_register_script_message_handler(manager, kMessageHandler);
+  listen_to_page(view_, kMessageHandler, [this](std::string text, Reply reply) {
+    handle_text(std::move(text), std::move(reply));
+  });
 }
 
-void Bridge::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  auto* bridge = static_cast<Bridge*>(self);
-  if (jsc_value_is_string(value)) {
-    // The page's script posts its calls as JSON text: a copy here, the parsing where the call runs.
-    gchar* posted = jsc_value_to_string(value);
-    std::string message_text = posted != nullptr ? posted : "";
-    g_free(posted);
-    bridge->handle_text(std::move(message_text));
-    return;
-  }
-  gchar* text = jsc_value_to_json(value, 0);
-  // too deep a message is dropped like one that is not JSON: its id cannot be read safely
-  Json message = text != nullptr && check_json_depth(text).ok() ? Json::parse(text, nullptr, false) : Json();
-  g_free(text);
-  if (message.is_discarded() || !message.is_object()) return;
-  static_cast<Bridge*>(self)->handle_message(message);
-}
-
-namespace {
-
-// The arguments of an invoke message: {"args": {"name": …, "args": {…}}}.
-Json invoke_args_of(const std::string& text) {
-  Json message = Json::parse(text, nullptr, false);
-  if (!message.is_object() || !message.contains("args")) return Json::object();
-  Json& args = message["args"];
-  return args.is_object() && args.contains("args") ? std::move(args["args"]) : Json::object();
-}
-
-}  // namespace
-
-void Bridge::handle_text(std::string text) {
+void Bridge::handle_text(std::string text, Reply reply) {
   auto head = read_message_head(text);
   const auto kind = head && head->cmd == "invoke" ? table_.kind(head->name) : std::nullopt;
   if (kind == CommandKind::kAsync) {
-    pool_.post([this, id = Json(head->id), name = head->name, text = std::move(text)] {
-      auto result = table_.call(name, invoke_args_of(text), *this);
-      run_on_main([this, id, result = std::move(result)] {
-        if (result.ok()) reply(id, true, *result);
-        else reply(id, false, Json(result.error()));
+    pool_.post([this, name = head->name, text = std::move(text), reply = std::move(reply)]() mutable {
+      auto result = table_.call_answer(name, invoke_args_of(text), *this);
+      run_on_main([this, ok = result.ok(), answer = answer_text_of(result), reply = std::move(reply)]() mutable {
+        answer_text(reply, ok, std::move(answer));
       });
     });
     return;
   }
   if (kind == CommandKind::kSync) {
-    const Json id(head->id);
-    worker_.submit(
-        head->name, [text = std::move(text)]() -> Json { return invoke_args_of(text); },
-        [this, id](Result<Json> result) {
-          if (result.ok()) reply(id, true, *result);
-          else reply(id, false, Json(result.error()));
+    const Clock::time_point received = Clock::now();
+    const bool timing = head->timing;
+    const double received_at = timing ? wall_ms() : 0.0;
+    const size_t bytes_in = text.size();
+    worker_.submit_finishing(
+        head->name,
+        [text = std::move(text)]() -> Json {
+          Json args = invoke_args_of(text);
+          stage_mark("args");
+          return args;
+        },
+        [this, reply = std::move(reply), timing, received, received_at, bytes_in](Result<core::Answer> result) mutable
+        -> std::function<void()> {
+          stage_mark("called");
+          std::string answer = answer_text_of(result);
+          stage_mark("encoded");
+          std::string times = timing ? timing_text(received_at, received, bytes_in, answer.size()) : std::string();
+          // The reply leaves this thread inside the closure, so it is released on the main thread.
+          return [this, reply = std::move(reply), ok = result.ok(), answer = std::move(answer),
+                  times = std::move(times), received]() mutable {
+            answer_text(reply, ok, std::move(answer), times.empty() ? std::string() : with_answered(times, received));
+          };
         });
     return;
   }
   Json message = Json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object()) return;
-  handle_message(message);
+  if (message.is_discarded() || !message.is_object()) return;  // the page's script fails the call
+  handle_message(message, std::move(reply));
 }
 
-void Bridge::handle_message(const Json& message) {
+void Bridge::handle_message(const Json& message, Reply reply) {
   const Json id = message.value("id", Json());
   if (!id.is_number_integer()) return;
   const std::string cmd = message.value("cmd", std::string());
@@ -104,63 +146,66 @@ void Bridge::handle_message(const Json& message) {
     const std::string name = args.is_object() ? args.value("name", std::string()) : std::string();
     Json call_args = args.is_object() && args.contains("args") ? args["args"] : Json::object();
     if (table_.kind(name) == CommandKind::kAsync) {
-      pool_.post([this, id, name, call_args = std::move(call_args)] {
-        auto result = table_.call(name, call_args, *this);
-        run_on_main([this, id, result = std::move(result)] {
-          if (result.ok()) reply(id, true, *result);
-          else reply(id, false, Json(result.error()));
+      pool_.post([this, name, call_args = std::move(call_args), reply = std::move(reply)]() mutable {
+        auto result = table_.call_answer(name, std::move(call_args), *this);
+        run_on_main([this, ok = result.ok(), answer = answer_text_of(result), reply = std::move(reply)]() mutable {
+          answer_text(reply, ok, std::move(answer));
         });
       });
       return;
     }
     if (table_.kind(name) == CommandKind::kInstant) {
-      auto result = table_.call(name, std::move(call_args), *this);
-      if (result.ok()) reply(id, true, *result);
-      else reply(id, false, Json(result.error()));
+      answer(reply, table_.call(name, std::move(call_args), *this));
+      if (print_ready_ && name == "kv_app_version") {
+        print_ready_ = false;
+        std::printf("ready\n");
+        std::fflush(stdout);
+      }
       return;
     }
     // Unknown names too, so their messages come back in order with the rest.
-    worker_.submit(name, std::move(call_args), [this, id](Result<Json> result) {
-      if (result.ok()) reply(id, true, *result);
-      else reply(id, false, Json(result.error()));
-    });
+    worker_.submit_finishing(
+        name, [call_args = std::move(call_args)]() mutable -> Json { return std::move(call_args); },
+        [this, reply = std::move(reply)](Result<core::Answer> result) mutable -> std::function<void()> {
+          return [this, reply = std::move(reply), ok = result.ok(), text = answer_text_of(result)]() mutable {
+            answer_text(reply, ok, std::move(text));
+          };
+        });
     return;
   }
   if (cmd == "dialog_open" || cmd == "dialog_save") {
     // Leave the message callback before the dialog runs its own loop.
-    run_on_main([this, id, cmd, args] {
+    run_on_main([this, cmd, args, reply = std::move(reply)] {
       if (cmd == "dialog_open") {
         OpenDialogOptions options = open_options_from_json(args);
-        reply(id, true, open_dialog_answer(run_open_dialog(window_, options), options.multiple));
+        answer(reply, open_dialog_answer(run_open_dialog(window_, options), options.multiple));
       } else {
         auto path = run_save_dialog(window_, save_options_from_json(args));
-        reply(id, true, path ? Json(*path) : Json(nullptr));
+        answer(reply, path ? Json(*path) : Json(nullptr));
       }
     });
     return;
   }
-  reply(id, false, Json("unknown shell call `" + cmd + "`"));
+  answer(reply, fail("unknown shell call `" + cmd + "`"));
 }
 
-void Bridge::reply(const Json& id, bool ok, const Json& value) {
-  evaluate("window.__KV_SHELL__&&window.__KV_SHELL__.__reply(" + dump_json(id) + "," + (ok ? "true" : "false") + "," +
-           dump_json(value) + ");");
+void Bridge::answer(const Reply& reply, const Result<Json>& result) {
+  answer_text(reply, result.ok(), answer_text_of(result));
+}
+
+void Bridge::answer_text(const Reply& reply, bool ok, std::string text, std::string timing) {
+  reply->send(ok, std::move(text), std::move(timing));
   if (exit_code_.load() >= 0) {
     // The program ends once the answer is on its way.
     run_on_main([] { gtk_main_quit(); });
   }
 }
 
-void Bridge::evaluate(const std::string& script) {
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
-}
-
 void Bridge::send_drag_drop(const std::string& type, const std::vector<std::string>& paths) {
   Json payload = Json::object();
   payload["type"] = type;
   payload["paths"] = paths;
-  evaluate("window.__KV_SHELL__&&window.__KV_SHELL__.__dragDrop(" + dump_json(payload) + ");");
+  push_to_page(view_, "__dragDrop", {dump_json(payload)});
 }
 
 std::optional<int> Bridge::exit_code() const {
@@ -170,12 +215,11 @@ std::optional<int> Bridge::exit_code() const {
 }
 
 void Bridge::emit(const std::string& event, const Json& payload) {
-  std::string script =
-      "window.__KV_SHELL__&&window.__KV_SHELL__.__event(" + dump_json(Json(event)) + "," + dump_json(payload) + ");";
+  std::vector<std::string> texts{dump_json(Json(event)), dump_json(payload)};
   if (on_main_thread()) {
-    evaluate(script);
+    push_to_page(view_, "__event", std::move(texts));
   } else {
-    run_on_main([this, script = std::move(script)] { evaluate(script); });
+    run_on_main([this, texts = std::move(texts)]() mutable { push_to_page(view_, "__event", std::move(texts)); });
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/command_table.h"
 #include "shell/command_worker.h"
+#include "shell/page_channel.h"
 #include "shell/worker_pool.h"
 
 namespace lintora::inline shell {
@@ -22,11 +23,15 @@ class Bridge final : public AppContext {
   Bridge(GtkWindow* window, WebKitWebView* view, CommandTable table,
          std::vector<std::pair<std::string, std::shared_ptr<void>>> services);
 
-  // Connects the script message handler of the view's content manager. Main thread.
+  // Starts taking the page's messages. Main thread.
   void attach();
 
   // Window drag-and-drop to the page: type "over", "leave" or "drop". Main thread.
   void send_drag_drop(const std::string& type, const std::vector<std::string>& paths);
+
+  // Prints "ready" on standard output once the page has asked for the version, the last step of
+  // its start (for the start-up benchmark). Main thread.
+  void print_when_ready() { print_ready_ = true; }
 
   // The exit code asked for by a command, if any.
   std::optional<int> exit_code() const;
@@ -37,12 +42,13 @@ class Bridge final : public AppContext {
   std::shared_ptr<void> service(const std::string& name) override;
 
  private:
-  static void on_script_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer self);
+  using Reply = std::shared_ptr<PageReply>;
   // A message posted as JSON text: synchronous calls go to the worker unparsed.
-  void handle_text(std::string text);
-  void handle_message(const Json& message);
-  void reply(const Json& id, bool ok, const Json& value);
-  void evaluate(const std::string& script);
+  void handle_text(std::string text, Reply reply);
+  void handle_message(const Json& message, Reply reply);
+  // Answers on the main thread; a value is encoded as JSON text first.
+  void answer(const Reply& reply, const Result<Json>& result);
+  void answer_text(const Reply& reply, bool ok, std::string text, std::string timing = {});
 
   GtkWindow* window_;
   WebKitWebView* view_;
@@ -51,6 +57,7 @@ class Bridge final : public AppContext {
   WorkerPool pool_;
   CommandWorker worker_;  // after table_: it runs the table's commands
   std::atomic<int> exit_code_{-1};
+  bool print_ready_ = false;
 };
 
 }  // namespace lintora::inline shell

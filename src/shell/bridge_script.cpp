@@ -1,47 +1,84 @@
-// The page side of the bridge: pending calls by id, event listeners, window drag-and-drop handlers.
+// The page side of the bridge: calls posted as JSON text, event listeners, window drag-and-drop handlers.
 #include "shell/bridge_script.h"
 
 namespace lintora::inline shell {
 
 namespace {
 
-// Native code answers with __KV_SHELL__.__reply(id, ok, value), pushes events with
-// __event(name, payload) and window drag-and-drop with __dragDrop({type, paths}).
+// Each call is posted as JSON text and answered through the message's reply with [ok, text] or,
+// when the page asked for its stage times, [ok, text, timing]; the texts are JSON read with
+// JSON.parse. Events arrive as __event(name, payload) and window drag-and-drop as
+// __dragDrop(payload), both as JSON texts.
 constexpr const char* kScript = R"JS(
 (function () {
   'use strict';
   if (window.top !== window || window.__KV_SHELL__) return;
   var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kvShell;
   var nextId = 1;
-  var pending = new Map();
   var listeners = new Map();
   var dropHandlers = new Set();
   // Files opened with the program arrive before the page has bound its handlers; they wait here.
   var waitingOpen = [];
+  var now = function () { return performance.now(); };
+  var parsed = function (v) { return typeof v === 'string' ? JSON.parse(v) : v; };
 
-  function call(cmd, args) {
-    return new Promise(function (resolve, reject) {
-      if (!handler) { reject('桌面程序接口不可用'); return; }
-      var id = nextId++;
-      pending.set(id, { resolve: resolve, reject: reject });
-      try {
-        // As JSON text, the head first: the native side dispatches on id, cmd and name and parses the
-        // arguments where the call runs.
-        var message = { id: id, cmd: cmd };
-        if (cmd === 'invoke') message.name = args.name;
+  function call(cmd, args, argsText) {
+    var timed = shell.timing === true;
+    var t0 = timed ? now() : 0;
+    var text;
+    try {
+      // As JSON text, the head first: the native side dispatches on id, cmd and name and parses the
+      // arguments where the call runs.
+      var message = { id: nextId++, cmd: cmd };
+      if (cmd === 'invoke') message.name = args.name;
+      if (timed) message.timing = true;
+      if (argsText === undefined) {
         message.args = args === undefined || args === null ? {} : args;
-        handler.postMessage(JSON.stringify(message));
-      } catch (e) {
-        pending.delete(id);
-        reject(String(e && e.message ? e.message : e));
+        text = JSON.stringify(message);
+      } else {
+        // the arguments' own text, already built by the page
+        text = JSON.stringify(message).slice(0, -1) + ',"args":{"name":' + JSON.stringify(args.name) + ',"args":' +
+          argsText + '}}';
       }
+    } catch (e) {
+      return Promise.reject(String(e && e.message ? e.message : e));
+    }
+    if (!handler) return Promise.reject('桌面程序接口不可用');
+    var t1 = timed ? now() : 0;
+    var sentAt = timed ? performance.timeOrigin + t1 : 0;
+    var sent;
+    try {
+      sent = handler.postMessage(text);
+    } catch (e) {
+      return Promise.reject(String(e && e.message ? e.message : e));
+    }
+    return Promise.resolve(sent).then(function (answer) {
+      if (!Array.isArray(answer) || typeof answer[1] !== 'string') throw '桌面程序没有回答';
+      var t2 = timed ? now() : 0;
+      var value = JSON.parse(answer[1]);
+      if (timed) {
+        shell.timings.push({ cmd: cmd, name: args && args.name, serialise: t1 - t0, roundTrip: t2 - t1, parse: now() - t2,
+          bytesOut: text.length, bytesIn: answer[1].length, native: typeof answer[2] === 'string' ? JSON.parse(answer[2]) : null,
+          sentAt: sentAt, resolvedAt: performance.timeOrigin + t2, end: now() });
+      }
+      if (answer[0] === true) return value;
+      throw value;
+    }, function (e) {
+      throw String(e && e.message ? e.message : e);
     });
   }
 
   var shell = {
     release: __RELEASE__,
+    // Set by a benchmark: every call then records its stage times in `timings`.
+    timing: false,
+    timings: [],
     invoke: function (name, args) {
       return call('invoke', { name: String(name), args: args === undefined || args === null ? {} : args });
+    },
+    // The same with the arguments given as their JSON text.
+    invokeText: function (name, argsText) {
+      return call('invoke', { name: String(name) }, String(argsText));
     },
     listen: function (event, fn) {
       var name = String(event);
@@ -66,20 +103,17 @@ constexpr const char* kScript = R"JS(
       }
       return Promise.resolve(function () { dropHandlers.delete(entry); });
     },
-    __reply: function (id, ok, value) {
-      var p = pending.get(id);
-      if (!p) return;
-      pending.delete(id);
-      if (ok) p.resolve(value); else p.reject(value);
-    },
-    __event: function (name, payload) {
+    __event: function (nameText, payloadText) {
+      var name = parsed(nameText);
+      var payload = parsed(payloadText);
       var set = listeners.get(name);
       if (!set) return;
       Array.from(set).forEach(function (fn) {
         try { fn({ event: name, payload: payload }); } catch (e) { console.error(e); }
       });
     },
-    __dragDrop: function (payload) {
+    __dragDrop: function (payloadText) {
+      var payload = parsed(payloadText);
       if (payload.type === 'open' && dropHandlers.size === 0) { waitingOpen.push(payload); return; }
       var event = {
         type: payload.type,

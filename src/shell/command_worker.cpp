@@ -1,6 +1,8 @@
 // The command worker: a FIFO of calls drained by one thread.
 #include "shell/command_worker.h"
 
+#include "core/stage_clock.h"
+
 namespace lintora::inline shell {
 
 // The context a command runs with: events go through the delivery channel, so they keep their
@@ -37,18 +39,35 @@ CommandWorker::~CommandWorker() {
   thread_.join();
 }
 
+namespace {
+
+CommandWorker::Finish deliver_as_is(CommandWorker::Answer answer) {
+  return [answer = std::move(answer)](Result<core::Answer> outcome) -> std::function<void()> {
+    Result<Json> result = outcome.ok() ? Result<Json>(std::move(outcome).value().take_tree())
+                                       : Result<Json>(fail(outcome.error()));
+    auto shared = std::make_shared<Result<Json>>(std::move(result));
+    return [answer, shared] { answer(std::move(*shared)); };
+  };
+}
+
+}  // namespace
+
 void CommandWorker::submit(std::string name, Json args, Answer answer) {
   {
     std::lock_guard<std::mutex> lock(mu_);
-    queue_.push_back(Call{std::move(name), std::move(args), nullptr, std::move(answer)});
+    queue_.push_back(Call{std::move(name), std::move(args), nullptr, deliver_as_is(std::move(answer))});
   }
   cv_.notify_one();
 }
 
 void CommandWorker::submit(std::string name, MakeArgs make_args, Answer answer) {
+  submit_finishing(std::move(name), std::move(make_args), deliver_as_is(std::move(answer)));
+}
+
+void CommandWorker::submit_finishing(std::string name, MakeArgs make_args, Finish finish) {
   {
     std::lock_guard<std::mutex> lock(mu_);
-    queue_.push_back(Call{std::move(name), Json(), std::move(make_args), std::move(answer)});
+    queue_.push_back(Call{std::move(name), Json(), std::move(make_args), std::move(finish)});
   }
   cv_.notify_one();
 }
@@ -66,9 +85,10 @@ void CommandWorker::run() {
     }
     // The table turns unknown names, bad arguments and anything thrown into messages, so one
     // failing call never ends the loop.
+    // Marks of the call's stages, read by a finishing step that times them.
+    StageClock clock;
     if (call.make_args) call.args = call.make_args();
-    auto result = std::make_shared<Result<Json>>(table_.call(call.name, std::move(call.args), context));
-    deliver_([answer = std::move(call.answer), result] { answer(std::move(*result)); });
+    deliver_(call.finish(table_.call_answer(call.name, std::move(call.args), context)));
   }
 }
 

@@ -35,13 +35,18 @@ class CommandWorker {
   // parsed there, not on the thread that submits).
   using MakeArgs = std::function<Json()>;
   void submit(std::string name, MakeArgs make_args, Answer answer);
+  // The same, finishing on the worker: `finish` turns the outcome into the closure to deliver, so
+  // encoding a large answer happens here and not on the delivering thread.
+  // The outcome is the command's answer as it came (ready text stays text).
+  using Finish = std::function<std::function<void()>(Result<core::Answer>)>;
+  void submit_finishing(std::string name, MakeArgs make_args, Finish finish);
 
  private:
   struct Call {
     std::string name;
     Json args;
     MakeArgs make_args;  // when set, replaces args
-    Answer answer;
+    Finish finish;
   };
   class QueuedContext;
 

@@ -10,7 +10,10 @@ namespace {
 class HeadReader : public nlohmann::json_sax<Json> {
  public:
   bool null() override { return value_done(); }
-  bool boolean(bool) override { return value_done(); }
+  bool boolean(bool v) override {
+    if (depth_ == 1 && key_ == "timing") head.timing = v;
+    return value_done();
+  }
   bool number_integer(number_integer_t v) override {
     if (depth_ == 1 && key_ == "id") {
       head.id = v;

@@ -7,6 +7,7 @@
 
 #include "core/json.h"
 #include "shell/open_files.h"
+#include "shell/page_channel.h"
 
 namespace lintora::inline shell {
 
@@ -14,26 +15,23 @@ namespace {
 
 struct OpenRoute {
   bool loaded = false;                // the page has finished loading and has the shell's script
-  std::vector<std::string> pending;   // scripts to run once it has
+  std::vector<std::string> pending;   // drop payloads (JSON texts) to hand over once it has
 };
 
 OpenRoute* route_of(WebKitWebView* view) {
   return static_cast<OpenRoute*>(g_object_get_data(G_OBJECT(view), "kv-open-route"));
 }
 
-void evaluate(WebKitWebView* view, const std::string& script) {
-  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
-}
+void hand_over(WebKitWebView* view, const std::string& payload) { push_to_page(view, "__dragDrop", {payload}); }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* route = static_cast<OpenRoute*>(data);
   if (event == WEBKIT_LOAD_STARTED) route->loaded = false;
   if (event != WEBKIT_LOAD_FINISHED) return;
   route->loaded = true;
-  std::vector<std::string> scripts;
-  scripts.swap(route->pending);
-  for (const std::string& s : scripts) evaluate(view, s);
+  std::vector<std::string> payloads;
+  payloads.swap(route->pending);
+  for (const std::string& p : payloads) hand_over(view, p);
 }
 
 }  // namespace
@@ -63,13 +61,12 @@ void open_files_in_page(WebKitWebView* view, GFile** files, int n_files) {
   }
   if (sorted.subtitles.empty() && sorted.folders.empty() && !sorted.script) return;
   // The page's bridge keeps an "open" event until the page has registered its handlers.
-  const std::string script =
-      "window.__KV_SHELL__&&window.__KV_SHELL__.__dragDrop(" + dump_json(opened_payload(sorted)) + ");";
+  const std::string payload = dump_json(opened_payload(sorted));
   OpenRoute* route = route_of(view);
   if (route != nullptr && !route->loaded) {
-    route->pending.push_back(script);
+    route->pending.push_back(payload);
   } else {
-    evaluate(view, script);
+    hand_over(view, payload);
   }
 }
 

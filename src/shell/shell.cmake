@@ -40,6 +40,7 @@ add_executable(lintora
   file_dialogs.cpp
   main_thread.cpp
   open_route.cpp
+  page_channel.cpp
   shell_main.cpp
   window_close.cpp
   window_drop.cpp

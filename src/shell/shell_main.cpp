@@ -31,6 +31,14 @@ constexpr bool kRelease = false;
 // Under --automation every launch is its own program (the driver starts several); this opt-in
 // keeps such a launch the one window that later launches hand their files to.
 constexpr const char* kUniqueUnderAutomation = "LINTORA_UNIQUE_UNDER_AUTOMATION";
+// For the start-up benchmark: print "load" at the page's load event and "ready" once it has bound.
+constexpr const char* kPrintReady = "LINTORA_PRINT_READY";
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  std::printf("load\n");
+  std::fflush(stdout);
+}
 
 void on_destroy(GtkWidget*, gpointer) { gtk_main_quit(); }
 
@@ -119,6 +127,10 @@ int main(int argc, char** argv) {
                             {{"http", setup->http_client},  // looked up as kHttpServiceName
                              {lintora::kCloseGuardServiceName, close_guard}});
   bridge->attach();
+  if (g_getenv(kPrintReady) != nullptr) {
+    bridge->print_when_ready();
+    g_signal_connect(app.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  }
   install_window_drop(app.view, bridge);
   install_open_route(app.view);
   g_signal_connect(app.window, "destroy", G_CALLBACK(on_destroy), nullptr);

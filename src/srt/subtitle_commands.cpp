@@ -5,6 +5,7 @@
 #include "core/os_error.h"
 #include "encoding/binary_check.h"
 #include "core/records.h"
+#include "core/stage_clock.h"
 #include "srt/subtitle_parser.h"
 #include "srt/subtitle_splice.h"
 #include "srt/subtitle_writer.h"
@@ -18,7 +19,10 @@ void register_subtitle_commands(CommandTable& table) {
     auto bytes = read_input_file(path, kMaxInputFileBytes);
     if (!bytes.ok()) return fail("读取字幕文件失败：" + bytes.error());
     if (looks_binary(*bytes)) return fail("不是字幕文件：" + file_name_of(path) + " 看起来是二进制文件");
-    return Answer::from_records(parse_subtitle_bytes_moved(std::move(bytes).value()));
+    stage_mark("read");
+    auto parsed = parse_subtitle_bytes_moved(std::move(bytes).value());
+    stage_mark("parsed");
+    return Answer::from_records(std::move(parsed));
   });
 
   // Without original_path the standard writer; with it, the imported file's own bytes with the

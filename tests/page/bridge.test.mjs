@@ -2,7 +2,7 @@
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  KV_getShell, KV_shellReady, KV_invoke, KV_listen, KV_dialogOpen, KV_dialogSave, KV_onWindowDrop,
+  KV_getShell, KV_shellReady, KV_invoke, KV_invokeText, KV_listen, KV_dialogOpen, KV_dialogSave, KV_onWindowDrop,
 } from '../../page/js/bridge.js';
 import { KV_CommandError } from '../../page/js/errors.js';
 
@@ -56,4 +56,17 @@ test('a failure of the shell reaches the page as a KV_CommandError holding the s
     assert.equal(err.message, c.message, c.name);
     assert.equal(err instanceof KV_CommandError, c.native, c.name);
   }
+});
+
+test('KV_invokeText hands the text over as it is, or parses it for a shell without invokeText', async () => {
+  const seen = [];
+  globalThis.__KV_SHELL__ = {
+    invoke: async (name, args) => { seen.push(['invoke', name, args]); return 1; },
+    invokeText: async (name, text) => { seen.push(['text', name, text]); return 2; },
+  };
+  assert.equal(await KV_invokeText('kv_history_add', '{"record":{"id":"a"}}'), 2);
+  delete globalThis.__KV_SHELL__.invokeText;
+  assert.equal(await KV_invokeText('kv_history_add', '{"record":{"id":"a"}}'), 1);
+  assert.deepEqual(seen, [['text', 'kv_history_add', '{"record":{"id":"a"}}'],
+    ['invoke', 'kv_history_add', { record: { id: 'a' } }]]);
 });

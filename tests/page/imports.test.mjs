@@ -88,3 +88,27 @@ test('the page\'s modules import each other without a cycle, and every import na
     for (const dep of deps) assert.ok(graph.has(dep), `${file} imports ${dep}, which is not a page module`);
   }
 });
+
+// Every module main.js reaches through static imports (main.js itself left out).
+function reachableFromMain(graph) {
+  const seen = new Set();
+  const walk = (node) => {
+    for (const next of graph.get(node) || []) {
+      if (!seen.has(next)) {
+        seen.add(next);
+        walk(next);
+      }
+    }
+  };
+  walk('main.js');
+  return seen;
+}
+
+test('index.html preloads exactly the modules main.js imports, so the graph loads in one round', () => {
+  const html = readFileSync(join(PAGE, 'index.html'), 'utf8');
+  const preloaded = [...html.matchAll(/<link\s+rel="modulepreload"\s+href="([^"]+)"/g)].map((m) => m[1]);
+  assert.equal(new Set(preloaded).size, preloaded.length, 'a module is preloaded twice');
+  const expected = [...reachableFromMain(pageGraph())].sort();
+  assert.deepEqual([...preloaded].sort(), expected);
+  assert.ok(html.indexOf('modulepreload') < html.indexOf('src="main.js"'), 'the preloads come before the entry');
+});

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/stage_clock.h"
 #include "shell/command_worker.h"
 #include "shell/message_head.h"
 
@@ -229,6 +230,38 @@ TEST(CommandWorker, ArgumentsMadeOnTheWorkerInTurn) {
   EXPECT_TRUE(maker_off_caller.load());
 }
 
+// A finishing step runs on the worker, in the call's turn, with the stage marks of that call only;
+// the window's thread only runs what it returns.
+TEST(CommandWorker, FinishingRunsOnTheWorkerWithTheCallsOwnMarks) {
+  CommandTable table;
+  table.add("kv_marked", CommandKind::kSync, [](const Args& a, AppContext&) -> Result<Json> {
+    stage_mark("inside");
+    return a.raw();
+  });
+  FakeWindow window;
+  PageLog page;
+  CommandWorker worker(table, page, window.deliver());
+  const auto caller = std::this_thread::get_id();
+  std::vector<std::string> delivered;
+  std::atomic<bool> finished_off_caller{true};
+  for (int k = 0; k < 2; ++k) {
+    worker.submit_finishing(
+        "kv_marked", [k]() -> Json { return Json{{"k", k}}; },
+        [&, k](Result<Answer> r) -> std::function<void()> {
+          if (std::this_thread::get_id() == caller) finished_off_caller = false;
+          const StageClock* clock = StageClock::current();
+          std::string marks;
+          for (const auto& [name, ms] : clock != nullptr ? clock->marks() : std::vector<std::pair<std::string, double>>{})
+            marks += name + ";";
+          std::string text = std::to_string(k) + ":" + r->text() + ":" + marks;
+          return [&delivered, text] { delivered.push_back(text); };
+        });
+  }
+  window.run_until([&] { return delivered.size() == 2; });
+  EXPECT_EQ(delivered, (std::vector<std::string>{R"(0:{"k":0}:inside;)", R"(1:{"k":1}:inside;)"}));
+  EXPECT_TRUE(finished_off_caller.load());
+}
+
 TEST(MessageHead, ReadsTheHeadAndStopsAtTheArguments) {
   struct Case {
     const char* name;
@@ -238,6 +271,11 @@ TEST(MessageHead, ReadsTheHeadAndStopsAtTheArguments) {
       {"invoke", R"({"id":7,"cmd":"invoke","name":"kv_run_align","args":{"name":"kv_run_align","args":{}}})",
        MessageHead{7, "invoke", "kv_run_align"}},
       {"dialog", R"( {"id":8,"cmd":"dialog_open","args":{"multiple":true}})", MessageHead{8, "dialog_open", ""}},
+      {"stage times asked for", R"({"id":3,"cmd":"invoke","name":"kv_x","timing":true,"args":{}})",
+       MessageHead{3, "invoke", "kv_x", true}},
+      // a "timing" inside the arguments is the command's own
+      {"timing among the arguments", R"({"id":4,"cmd":"invoke","name":"kv_x","args":{"timing":true}})",
+       MessageHead{4, "invoke", "kv_x", false}},
       // The arguments are never read: broken JSON after the head still gives the head.
       {"arguments unread", R"({"id":9,"cmd":"invoke","name":"x","args":{"a":[1,2,)", MessageHead{9, "invoke", "x"}},
       {"nested keys do not count", R"({"id":1,"x":{"cmd":"no","args":1},"cmd":"invoke","args":{}})",
@@ -257,6 +295,7 @@ TEST(MessageHead, ReadsTheHeadAndStopsAtTheArguments) {
     EXPECT_EQ(head->id, c.head->id);
     EXPECT_EQ(head->cmd, c.head->cmd);
     EXPECT_EQ(head->name, c.head->name);
+    EXPECT_EQ(head->timing, c.head->timing);
   }
 }
 

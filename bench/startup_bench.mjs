@@ -1,0 +1,69 @@
+// Start-up: how long the program takes from its start to a bound page (the version answered), and
+// to its page's load event, against a bare GTK + WebKitGTK program's load event (bench/bare_webview,
+// a trivial page), runs interleaved in the same session. Prints medians and the ratio.
+//
+//   BUILD_DIR=build xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- node bench/startup_bench.mjs [runs]
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { appBinary, buildDir, tempDir } from '../tests/e2e/lib/app.mjs';
+
+const runs = Number(process.argv[2]) || 7;
+const bare = path.join(buildDir, 'bench', 'bare_webview');
+for (const bin of [appBinary, bare]) {
+  if (!fs.existsSync(bin)) throw new Error(`not built: ${bin}`);
+}
+
+// Starts a program and resolves with the times (ms after the spawn) of the lines it prints,
+// ending it once `last` has been printed.
+function timeLines(binary, env, last) {
+  return new Promise((resolve, reject) => {
+    const t0 = process.hrtime.bigint();
+    const child = spawn(binary, [], { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'ignore'] });
+    const seen = {};
+    let buf = '';
+    const timer = setTimeout(() => { child.kill('SIGKILL'); reject(new Error(`${binary}: no "${last}" in 60 s`)); }, 60000);
+    child.stdout.on('data', (d) => {
+      const at = Number(process.hrtime.bigint() - t0) / 1e6;
+      buf += d;
+      for (;;) {
+        const nl = buf.indexOf('\n');
+        if (nl < 0) break;
+        const line = buf.slice(0, nl).trim();
+        buf = buf.slice(nl + 1);
+        seen[line] ??= at;
+      }
+      if (seen[last] !== undefined) child.kill('SIGTERM');
+    });
+    child.on('exit', () => {
+      clearTimeout(timer);
+      if (seen[last] === undefined) reject(new Error(`${binary} ended before "${last}"`));
+      else resolve(seen);
+    });
+  });
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const bareLoads = [];
+const appLoads = [];
+const appReady = [];
+const dataHome = tempDir('lintora-startup-');
+try {
+  for (let i = 0; i < runs; i++) {
+    const b = await timeLines(bare, { NO_AT_BRIDGE: '1' }, 'load');
+    bareLoads.push(b.load);
+    const a = await timeLines(appBinary, { NO_AT_BRIDGE: '1', XDG_DATA_HOME: dataHome, LINTORA_PRINT_READY: '1' }, 'ready');
+    appLoads.push(a.load);
+    appReady.push(a.ready);
+    await new Promise((r) => setTimeout(r, 300));  // the ended program leaves the bus name
+  }
+} finally {
+  fs.rmSync(dataHome, { recursive: true, force: true });
+}
+const b = median(bareLoads);
+const r = median(appReady);
+console.log(`start-up, median of ${runs} interleaved runs (ms after the process starts)`);
+console.log(`  bare GTK + WebKitGTK program, load event   ${b.toFixed(0)}`);
+console.log(`  lintora, page load event                   ${median(appLoads).toFixed(0)}`);
+console.log(`  lintora, page ready (bound, version asked)  ${r.toFixed(0)}`);
+console.log(`  ratio ready / bare load: ${(r / b).toFixed(2)}x (target <= 1.2x)`);

@@ -1,0 +1,88 @@
+// WebKitGTK transport: messages through a script message handler with replies; answers go back as
+// that reply holding the JSON text as a plain string; events and drops as arguments of a called
+// function. A string travels to the page's process as a string, so a large answer is never turned
+// into script source that the page's engine would have to compile.
+#include "shell/page_channel.h"
+
+#include <glib.h>
+
+namespace lintora::inline shell {
+
+PageReply::PageReply(WebKitScriptMessageReply* reply, JSCContext* context)
+    : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+
+PageReply::~PageReply() {
+  // An unanswered reply answers "undefined" once its last reference goes.
+  webkit_script_message_reply_unref(reply_);
+  g_object_unref(context_);
+}
+
+namespace {
+
+GBytes* bytes_of(std::string text) {
+  auto* owned = new std::string(std::move(text));
+  return g_bytes_new_with_free_func(owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
+                                    owned);
+}
+
+JSCValue* string_value(JSCContext* context, std::string text) {
+  GBytes* bytes = bytes_of(std::move(text));
+  JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+  g_bytes_unref(bytes);
+  return value;
+}
+
+}  // namespace
+
+void PageReply::send(bool ok, std::string json_text, std::string timing_text) {
+  // [ok, text] or [ok, text, timing]
+  GPtrArray* items = g_ptr_array_new_with_free_func(g_object_unref);
+  g_ptr_array_add(items, jsc_value_new_boolean(context_, ok ? TRUE : FALSE));
+  g_ptr_array_add(items, string_value(context_, std::move(json_text)));
+  if (!timing_text.empty()) g_ptr_array_add(items, string_value(context_, std::move(timing_text)));
+  JSCValue* answer = jsc_value_new_array_from_garray(context_, items);
+  g_ptr_array_unref(items);
+  webkit_script_message_reply_return_value(reply_, answer);
+  g_object_unref(answer);
+}
+
+namespace {
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  const auto& handler = *static_cast<PageMessage*>(data);
+  // The page's script posts JSON text; anything else is read as the JSON it stands for.
+  gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
+  std::string message = text != nullptr ? text : "";
+  g_free(text);
+  handler(std::move(message), std::make_shared<PageReply>(reply, jsc_value_get_context(value)));
+  return TRUE;
+}
+
+}  // namespace
+
+void listen_to_page(WebKitWebView* view, const char* handler_name, PageMessage on_message_fn) {
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+  auto* handler = new PageMessage(std::move(on_message_fn));
+  g_object_set_data_full(G_OBJECT(manager), "kv-page-message", handler,
+                         [](gpointer p) { delete static_cast<PageMessage*>(p); });
+  const std::string signal = std::string("script-message-with-reply-received::") + handler_name;
+  g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), handler);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler_name, nullptr);
+}
+
+void push_to_page(WebKitWebView* view, const char* method, std::vector<std::string> json_texts) {
+  std::string params;
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+  for (size_t i = 0; i < json_texts.size(); ++i) {
+    const std::string name = "a" + std::to_string(i);
+    params += (i ? "," : "") + name;
+    g_variant_builder_add(&builder, "{sv}", name.c_str(), g_variant_new_string(json_texts[i].c_str()));
+  }
+  const std::string body = std::string("var s = window.__KV_SHELL__; if (s) s.") + method + "(" + params + ");";
+  webkit_web_view_call_async_javascript_function(view, body.c_str(), static_cast<gssize>(body.size()),
+                                                 g_variant_builder_end(&builder), nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr);
+}
+
+}  // namespace lintora::shell
