@@ -75,7 +75,8 @@ void push_to_page(WebKitWebView* view, const char* method, std::vector<std::stri
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
   for (size_t i = 0; i < json_texts.size(); ++i) {
-    const std::string name = "a" + std::to_string(i);
+    std::string name = "a";
+    name += std::to_string(i);
     params += (i ? "," : "") + name;
     g_variant_builder_add(&builder, "{sv}", name.c_str(), g_variant_new_string(json_texts[i].c_str()));
   }
