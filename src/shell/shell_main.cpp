@@ -105,10 +105,6 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // The alignment's character tables are built while the window and the page start, not on the
-  // first check. The program ends with _exit, so the detached worker is never waited for.
-  std::thread(lintora::prewarm_alignment_tables).detach();
-
   auto setup = run_setup_step();
   if (!setup.ok()) {
     std::fprintf(stderr, "%s\n", setup.error().c_str());
@@ -119,6 +115,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lintora: cannot open the display\n");
     return 1;
   }
+
+  // The alignment's character tables are built while the window and the page start, not on the
+  // first check. Started only once nothing can end the program with a return from main (whose
+  // static destructors would pull the tables from under the worker): from here it ends with _exit.
+  std::thread(lintora::prewarm_alignment_tables).detach();
 
   AppWindow app = create_app_window(setup->data_folder, automation, kRelease);
   // The bridge lives until the process ends.
