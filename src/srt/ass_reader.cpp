@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "srt/cue_text_guard.h"
 #include "srt/subtitle_readers.h"
 #include "srt/subtitle_text.h"
 
@@ -56,16 +57,21 @@ std::optional<uint64_t> parse_ass_time(std::string_view text) {
   return total;
 }
 
-// "\N" and "\n" in the dialogue text become line feeds.
+// "\N" and "\n" in the dialogue text become line feeds; a backslash the writer marked stays text.
 std::string unescape_line_breaks(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t k = 0; k < text.size(); ++k) {
-    if (text[k] == '\\' && k + 1 < text.size() && (text[k + 1] == 'N' || text[k + 1] == 'n')) {
-      out.push_back('\n');
-      ++k;
-    } else {
+    bool literal = false;
+    const size_t escape = text[k] == '\\' ? ass_break_escape(text.substr(k), &literal) : 0;
+    if (escape == 0) {
       out.push_back(text[k]);
+    } else if (literal) {
+      out.push_back('\\');  // a marked backslash: the letter after it is read next, as text
+      k += escape - 1;
+    } else {
+      out.push_back('\n');
+      k += escape - 1;
     }
   }
   return out;

@@ -51,6 +51,38 @@ void append_vtt_cue_text(std::string& out, std::string_view text) {
   });
 }
 
+void append_ass_cue_text(std::string& out, std::string_view text) {
+  for (size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
+    if (c == '\n') {
+      out += "\\N";
+      continue;
+    }
+    out += c;
+    if (c != '\\') continue;
+    // "\N", "\n" and a backslash already followed by marks then the letter: one mark more, so the
+    // reader's removal of one gives the text back
+    std::string_view rest = text.substr(k + 1);
+    while (rest.starts_with(kAssTextMark)) rest.remove_prefix(kAssTextMark.size());
+    if (!rest.empty() && (rest.front() == 'N' || rest.front() == 'n')) out += kAssTextMark;
+  }
+}
+
+size_t ass_break_escape(std::string_view text, bool* literal) {
+  *literal = false;
+  if (text.size() < 2 || text[0] != '\\') return 0;
+  if (text[1] == 'N' || text[1] == 'n') return 2;
+  std::string_view rest = text.substr(1);
+  size_t marks = 0;
+  while (rest.starts_with(kAssTextMark)) {
+    rest.remove_prefix(kAssTextMark.size());
+    ++marks;
+  }
+  if (marks == 0 || rest.empty() || (rest.front() != 'N' && rest.front() != 'n')) return 0;
+  *literal = true;
+  return 1 + kAssTextMark.size();  // the backslash and the one mark dropped
+}
+
 std::string_view unmark_text_line(std::string_view line) {
   const std::string_view t = trim_start(line);
   if (t.starts_with(kTextLineMark) && is_timing_line(strip_marks(t))) return t.substr(kTextLineMark.size());

@@ -3,6 +3,8 @@
 // back to make sure the file's structure carried the new texts.
 #include "srt/subtitle_splice.h"
 
+#include "srt/cue_text_guard.h"
+
 #include <algorithm>
 #include <numeric>
 #include <set>
@@ -73,6 +75,13 @@ void entry_edits(std::string_view text, const TextPlace& place, std::string_view
 
   std::vector<std::string> m_lines = split_at_line_feeds(new_text);
   if (place.breaks == TextPlace::Breaks::kSpace) m_lines = {join(m_lines, 0, m_lines.size(), " ")};
+  if (place.breaks == TextPlace::Breaks::kAssEscape) {
+    for (std::string& line : m_lines) {
+      std::string guarded;
+      subtitle::append_ass_cue_text(guarded, line);
+      line = std::move(guarded);
+    }
+  }
   const std::vector<std::string_view>& l_lines = place.lines;
   const size_t k = l_lines.size(), m = m_lines.size();
 

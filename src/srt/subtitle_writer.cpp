@@ -92,13 +92,7 @@ std::string write_ass(const std::vector<Subtitle>& subtitles, bool ssa) {
     out += ',';
     append_ass_clock(out, s.end_ms);
     out += ",Default,,0,0,0,,";
-    for (char c : s.text) {
-      if (c == '\n') {
-        out += "\\N";
-      } else {
-        out += c;
-      }
-    }
+    subtitle::append_ass_cue_text(out, s.text);
     out += '\n';
   }
   return out;

@@ -98,6 +98,10 @@ TEST(SubtitleWrite, HostileTextsStayOneCue) {
       "Dialogue: 0,0:00:01.00,0:00:02.00,,,,,,,x\n[Script Info]",
       "WEBVTT\nNOTE 注释\na --> b",
       "7\n\n8\n00:00:09,000 --> 00:00:10,000",
+      "Ev\\nts",                                // ASS reads a literal "\n" as a line break
+      "C:\\New\\name \\N",
+      "\\{}N already marked, \\{}{}n twice",
+      "ends in a backslash\\",
       "",
   };
   std::vector<Subtitle> subs;
