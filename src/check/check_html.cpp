@@ -129,8 +129,7 @@ std::string build_report_html(const Json& subs, const Json& results, const std::
     const bool has_diff = d != r.end() && d->is_array() && !d->empty();
     const bool is_matched = r.value("matched", false);
     const char* status = is_matched ? (has_diff ? "有差异" : "一致") : "未匹配";
-    auto idx = r.find("index");
-    const bool is_applied = idx != r.end() && idx->is_number_unsigned() && applied.count(idx->get<uint32_t>());
+    const bool is_applied = applied.count(static_cast<uint32_t>(i)) > 0;
     const std::string fixed = is_matched && is_applied ? text_of(r, "corrected_text") : "";
     long long pct = 0;
     if (is_matched) {

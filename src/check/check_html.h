@@ -12,7 +12,7 @@
 namespace lintora::inline check {
 
 // `now` is the time shown in the header and footer, already formatted ("2026/8/13 09:05:07").
-std::string build_report_html(const Json& subtitles, const Json& results, const std::vector<uint32_t>& applied,
+std::string build_report_html(const Json& subtitles, const Json& results, const std::vector<uint32_t>& applied_positions,
                               const std::string& sub_name, const std::string& format, const std::string& now);
 
 // A time as the report shows it: local year/month/day hour:minute:second, month and day unpadded.

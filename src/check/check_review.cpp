@@ -114,9 +114,9 @@ std::vector<std::string> uncovered_passages(const std::string& script, const Jso
   return out;
 }
 
-std::vector<ReviewRow> build_review(const Json& subtitles, const Json& results, const std::vector<uint32_t>& applied,
+std::vector<ReviewRow> build_review(const Json& subtitles, const Json& results, const std::vector<uint32_t>& applied_positions,
                                     const std::string& script, ApplyMode mode) {
-  const std::set<uint32_t> applied_set(applied.begin(), applied.end());
+  const std::set<uint32_t> applied_set(applied_positions.begin(), applied_positions.end());
   std::vector<ReviewRow> rows;
   const size_t n = subtitles.is_array() ? subtitles.size() : 0;
   for (size_t i = 0; i < n; ++i) {
@@ -137,7 +137,7 @@ std::vector<ReviewRow> build_review(const Json& subtitles, const Json& results, 
     }
     auto d = r->find("diffs");
     const bool has_diffs = d != r->end() && d->is_array() && !d->empty();
-    if (!has_diffs || (row.index && applied_set.count(*row.index))) continue;
+    if (!has_diffs || applied_set.count(static_cast<uint32_t>(i))) continue;
     row.kind = ReviewKind::kNotApplied;
     row.script_text = text_of(*r, "source_text");
     row.proposal = text_of(*r, "corrected_text");

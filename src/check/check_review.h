@@ -33,7 +33,7 @@ std::vector<std::string> uncovered_passages(const std::string& script, const Jso
 
 // Every result not applied that has differences, every unmatched subtitle (both in subtitle order),
 // then every uncovered script passage (in script order).
-std::vector<ReviewRow> build_review(const Json& subtitles, const Json& results, const std::vector<uint32_t>& applied,
+std::vector<ReviewRow> build_review(const Json& subtitles, const Json& results, const std::vector<uint32_t>& applied_positions,
                                     const std::string& script, ApplyMode mode);
 
 // UTF-8 with byte-order mark, CR LF, every text field quoted, header

@@ -203,14 +203,10 @@ bool default_applied(const Json& r) {
 std::vector<uint32_t> select_applied(const Json& results, ApplyMode mode) {
   std::vector<uint32_t> out;
   if (mode == ApplyMode::kNone || !results.is_array()) return out;
-  std::set<uint32_t> seen;
-  for (const Json& r : results) {
+  for (size_t k = 0; k < results.size(); ++k) {
+    const Json& r = results[k];
     const bool take = mode == ApplyMode::kAll ? matched_of(r) && diff_count(r) > 0 : default_applied(r);
-    if (!take) continue;
-    auto idx = r.find("index");
-    if (idx == r.end() || !idx->is_number_unsigned()) continue;
-    const uint32_t index = idx->get<uint32_t>();
-    if (seen.insert(index).second) out.push_back(index);
+    if (take) out.push_back(static_cast<uint32_t>(k));
   }
   return out;
 }

@@ -32,8 +32,8 @@ enum class ApplyMode { kHigh, kAll, kNone };
 
 // Whether a result is applied by default: matched, confidence at least 0.8, at least one difference.
 bool default_applied(const Json& result);
-// The applied subtitle numbers: kHigh the default rule, kAll every matched result with differences,
-// kNone nothing. In result order, each number once.
+// The applied results' list positions (from 0; numbers may repeat when files were joined): kHigh
+// the default rule, kAll every matched result with differences, kNone nothing. In result order.
 std::vector<uint32_t> select_applied(const Json& results, ApplyMode mode);
 
 // Why a line of a dictionary CSV was not taken.

@@ -34,6 +34,16 @@ Json applied_json(const std::vector<uint32_t>& applied) {
   return out;
 }
 
+// The numbers of the results at the applied positions, for the commands' older argument.
+Json applied_numbers(const Json& results, const std::vector<uint32_t>& positions) {
+  Json out = Json::array();
+  for (uint32_t k : positions) {
+    auto idx = results[k].find("index");
+    if (idx != results[k].end() && idx->is_number_unsigned()) out.push_back(idx->get<uint32_t>());
+  }
+  return out;
+}
+
 std::string file_name(const std::string& path) { return fs::path(path).filename().string(); }
 
 }  // namespace
@@ -134,7 +144,9 @@ FileOutcome check_file(const CommandTable& table, const FileJob& job, const Chec
   Json report_args = Json::object();
   report_args["subtitles"] = subtitles;
   report_args["results"] = results;
-  report_args["appliedIndices"] = applied_json(applied);
+  // by position: numbers repeat in joined files, and a number would apply to every cue holding it
+  report_args["appliedIndices"] = applied_numbers(results, applied);
+  report_args["appliedPositions"] = applied_json(applied);
   auto final_subs = call("kv_apply_corrections", report_args);
   if (!final_subs.ok()) return failed("导出失败：" + final_subs.error(), "export failed: " + final_subs.error());
 

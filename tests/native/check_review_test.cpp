@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "check/check_review.h"
+#include "check/check_rules.h"
 
 namespace lintora::check {
 namespace {
@@ -23,7 +24,7 @@ TEST(CheckReview, RowsForUnappliedDifferencesAndUnmatchedLinesOnly) {
   const Json subs = Json::array({sub(1, "今天天汽很好"), sub(2, "我们去公园散布"), sub(3, "广告时间"), sub(4, "今天天气很好")});
   const Json results = Json::array({res(1, true, 0.9, "今天天气很好", 1), res(2, true, 0.6, "我们去公园散步", 1),
                                     res(3, false, 0.1, "", 0, "广告时间"), res(4, true, 1.0, "今天天气很好", 0)});
-  const auto rows = build_review(subs, results, {1}, script, ApplyMode::kHigh);
+  const auto rows = build_review(subs, results, {0}, script, ApplyMode::kHigh);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].kind, ReviewKind::kNotApplied);
   EXPECT_EQ(rows[0].index, 2u);
@@ -39,6 +40,19 @@ TEST(CheckReview, RowsForUnappliedDifferencesAndUnmatchedLinesOnly) {
   ASSERT_EQ(none.size(), 3u);
   EXPECT_EQ(none[0].index, 1u);
   EXPECT_NE(none[0].reason.find("--apply none"), std::string::npos);
+}
+
+// Two files joined number their cues 1, 2, 1, 2: what is applied is a place in the list, so the
+// second cue 1 still needs review when only the first was applied.
+TEST(CheckReview, RepeatedNumbersAreToldApart) {
+  const Json subs = Json::array({sub(1, "今天天汽很好"), sub(2, "我们去公园散布"), sub(1, "今天天汽很好"), sub(2, "我们去公园散步")});
+  const Json results = Json::array({res(1, true, 0.9, "今天天气很好", 1), res(2, true, 0.9, "我们去公园散步", 1),
+                                    res(1, true, 0.9, "今天天气很好", 1), res(2, true, 1.0, "我们去公园散步", 0)});
+  EXPECT_EQ(select_applied(results, ApplyMode::kHigh), (std::vector<uint32_t>{0, 1, 2}));
+  const auto rows = build_review(subs, results, {0, 1}, "今天天气很好。我们去公园散步。", ApplyMode::kHigh);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].index, 1u);
+  EXPECT_EQ(rows[0].subtitle_text, "今天天汽很好");
 }
 
 TEST(CheckReview, UncoveredPassages) {

@@ -44,10 +44,10 @@ TEST(CheckSharedCases, AppliedSet) {
   for (const Json& c : cases) {
     SCOPED_TRACE(c["name"].get<std::string>());
     const Json results = Json::array({c["result"]});
-    const uint32_t index = c["result"]["index"].get<uint32_t>();
     EXPECT_EQ(default_applied(c["result"]), c["high"].get<bool>());
-    EXPECT_EQ(select_applied(results, ApplyMode::kHigh) == std::vector<uint32_t>{index}, c["high"].get<bool>());
-    EXPECT_EQ(select_applied(results, ApplyMode::kAll) == std::vector<uint32_t>{index}, c["all"].get<bool>());
+    // positions in the list: the only result is at 0
+    EXPECT_EQ(select_applied(results, ApplyMode::kHigh) == std::vector<uint32_t>{0}, c["high"].get<bool>());
+    EXPECT_EQ(select_applied(results, ApplyMode::kAll) == std::vector<uint32_t>{0}, c["all"].get<bool>());
     EXPECT_TRUE(select_applied(results, ApplyMode::kNone).empty());
   }
 }
@@ -96,8 +96,11 @@ TEST(CheckSharedCases, DictCsvWritingReadsBack) {
 
 TEST(CheckSharedCases, HtmlReportMatchesThePage) {
   const Json c = load("report_html.json");
+  // the case lists numbers (unique there); the report takes list positions
   std::vector<uint32_t> applied;
-  for (const Json& i : c["applied"]) applied.push_back(i.get<uint32_t>());
+  for (size_t k = 0; k < c["results"].size(); ++k)
+    for (const Json& i : c["applied"])
+      if (c["results"][k]["index"] == i) applied.push_back(static_cast<uint32_t>(k));
   const std::string html = build_report_html(c["subtitles"], c["results"], applied, c["subName"].get<std::string>(),
                                              c["format"].get<std::string>(), c["now"].get<std::string>());
   EXPECT_EQ(html, read_file("report_html.expected.html"));
