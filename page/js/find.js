@@ -53,11 +53,16 @@ export function KV_filterRows(results, subs, applied, f) {
 export function KV_findHits(results, subs, query, order) {
   const q = String(query ?? '').toLowerCase();
   if (!q) return [];
+  // A query without cased letters (most Chinese searches) finds the same in the texts as they are,
+  // so a search of a long list need not lower-case every text.
+  const cased = q !== q.toUpperCase();
+  const holds = cased
+    ? (t) => typeof t === 'string' && t.toLowerCase().includes(q)
+    : (t) => typeof t === 'string' && t.includes(q);
   const hits = [];
   for (const i of order) {
     const r = results[i];
-    const texts = [subs[i]?.text, r?.source_text, r?.corrected_text];
-    if (texts.some((t) => typeof t === 'string' && t.toLowerCase().includes(q))) hits.push(i);
+    if (holds(subs[i]?.text) || holds(r?.source_text) || holds(r?.corrected_text)) hits.push(i);
   }
   return hits;
 }

@@ -79,6 +79,8 @@ test('find over 2,000 rows reaches rows whatever is rendered, in all three texts
   assert.deepEqual(KV_findHits(results, subs, '独一无二', order), [1990]);
   assert.deepEqual(KV_findHits(results, subs, '只在原文里', order), [1500]);
   assert.deepEqual(KV_findHits(results, subs, 'abc', order), [20]);
+  assert.deepEqual(KV_findHits(results, subs, '的ABC文', order), [20], 'cased query, any case in the text');
+  assert.deepEqual(KV_findHits(results, subs, '改的A', order), [20]);
   assert.deepEqual(KV_findHits(results, subs, '', order), []);
   const common = KV_findHits(results, subs, '天', order);
   assert.ok(common.length > 100);
