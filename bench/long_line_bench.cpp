@@ -19,35 +19,16 @@
 #include "align/utf8.h"
 #include "app/all_commands.h"
 #include "core/command_table.h"
+#include "../tests/native/long_texts.h"
 #include "core/json.h"
 
 namespace {
 
 using namespace lintora;
 
-// A script of n characters (hanzi with a full stop every 10 to 25) and the same text as one line
-// with one character in fifty replaced.
-void make_texts(size_t n, std::string& script, std::string& line) {
-  uint64_t state = 12345;
-  auto next = [&] {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<uint32_t>(state >> 33);
-  };
-  size_t until_stop = 10 + next() % 16;
-  for (size_t k = 0; k < n; ++k) {
-    char32_t c = 0x4E00 + next() % 3000;
-    if (--until_stop == 0) {
-      c = U'。';
-      until_stop = 10 + next() % 16;
-    }
-    append_utf8(script, c);
-    append_utf8(line, c != U'。' && next() % 50 == 0 ? 0x4E00 + next() % 3000 : c);
-  }
-}
-
 int run_one(size_t n, const std::string& mode) {
   std::string script, line;
-  make_texts(n, script, line);
+  testing::make_long_texts(n, script, line, 12345);
   Json args = {{"subtitles", Json::array({Json{{"index", 1}, {"start_ms", 0}, {"end_ms", 1000}, {"text", line}}})},
                {"source", script},
                {"opts", Json{{"mode", mode}}}};

@@ -12,30 +12,11 @@
 #include "align/normalize.h"
 #include "align/utf8.h"
 #include "core/command_table.h"
+#include "long_texts.h"
 #include "encoding/decode_text.h"
 
 namespace lintora {
 namespace {
-
-// A script of n characters (hanzi, a full stop every 10 to 25) and the same text with one character
-// in fifty replaced; the texts never repeat, so each piece has one place in the script.
-void make_texts(size_t n, std::string& script, std::string& line) {
-  uint64_t state = 99;
-  auto next = [&] {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<uint32_t>(state >> 33);
-  };
-  size_t until_stop = 10 + next() % 16;
-  for (size_t k = 0; k < n; ++k) {
-    char32_t c = 0x4E00 + next() % 3000;
-    if (--until_stop == 0) {
-      c = U'。';
-      until_stop = 10 + next() % 16;
-    }
-    append_utf8(script, c);
-    append_utf8(line, c != U'。' && next() % 50 == 0 ? 0x4E00 + next() % 3000 : c);
-  }
-}
 
 Result<Json> run_align(const std::vector<Subtitle>& subs, const std::string& source, const char* mode) {
   CommandTable table;
@@ -47,7 +28,7 @@ Result<Json> run_align(const std::vector<Subtitle>& subs, const std::string& sou
 
 TEST(LongLine, ExactModeRefusesNamingTheEntryAndItsLength) {
   std::string script, line;
-  make_texts(100'000, script, line);
+  testing::make_long_texts(100'000, script, line);
   const std::vector<Subtitle> subs = {{1, 0, 1000, "短句"}, {7, 1000, 2000, line}, {1, 2000, 3000, "短句"}};
   auto out = run_align(subs, script, "exact");
   ASSERT_FALSE(out.ok());
@@ -61,7 +42,7 @@ TEST(LongLine, ExactModeRefusesNamingTheEntryAndItsLength) {
 // Before: 175 s and 9.5 GB for this line (one alignment table of 100,000 x 100,000 cells).
 TEST(LongLine, RobustModeAlignsItInPiecesWithBoundedMemory) {
   std::string script, line;
-  make_texts(100'000, script, line);
+  testing::make_long_texts(100'000, script, line);
   const std::vector<Subtitle> subs = {{1, 0, 1000, line}};
   auto out = run_align(subs, script, "robust");
   ASSERT_TRUE(out.ok()) << out.error();
