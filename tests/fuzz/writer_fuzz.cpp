@@ -10,14 +10,29 @@
 #include <vector>
 
 #include "srt/subtitle_parser.h"
+#include "srt/subtitle_text.h"
 #include "srt/subtitle_writer.h"
 
 namespace {
 
 using namespace lintora;
 
-// What a format keeps of a text; nullopt-like empty with `kept` false when the cue cannot be held.
+// What a format keeps of a text; false when the cue cannot be held. SubRip and WebVTT readers trim
+// white space at both ends of every line, the ASS reader at both ends of the text.
 bool kept_text(std::string_view format, std::string text, std::string& out) {
+  if (format == "SRT" || format == "VTT") {
+    std::string lines;
+    for (size_t from = 0;;) {
+      const size_t lf = text.find('\n', from);
+      lines += subtitle::trim(std::string_view(text).substr(from, lf == std::string::npos ? lf : lf - from));
+      if (lf == std::string::npos) break;
+      lines += '\n';
+      from = lf + 1;
+    }
+    text = std::move(lines);
+  } else {
+    text = std::string(subtitle::trim(text));
+  }
   if (format == "VTT") {
     for (size_t at; (at = text.find("\n\n")) != std::string::npos;) text.erase(at, 1);
     if (!text.empty() && text.front() == '\n') text.erase(0, 1);
