@@ -18,7 +18,7 @@ namespace {
 using namespace lintora;
 
 // What a format keeps of a text; false when the cue cannot be held. SubRip and WebVTT readers trim
-// white space at both ends of every line, the ASS reader at both ends of the text.
+// white space at both ends of every line, the ASS reader at both ends of the written field.
 bool kept_text(std::string_view format, std::string text, std::string& out) {
   if (format == "SRT" || format == "VTT") {
     std::string lines;
@@ -31,7 +31,17 @@ bool kept_text(std::string_view format, std::string text, std::string& out) {
     }
     text = std::move(lines);
   } else {
-    text = std::string(subtitle::trim(text));
+    // line feeds are written as "\N", so only the white space before the first and after the last goes
+    const std::string_view all(text);
+    const size_t first = all.find('\n'), last = all.rfind('\n');
+    if (first == std::string_view::npos) {
+      text = std::string(subtitle::trim(all));
+    } else {
+      const std::string_view head = subtitle::trim_start(all.substr(0, first));
+      const std::string_view tail = all.substr(last + 1), kept_tail = subtitle::trim(tail);
+      const size_t tail_end = kept_tail.empty() ? 0 : static_cast<size_t>(kept_tail.data() - tail.data()) + kept_tail.size();
+      text = std::string(head) + std::string(all.substr(first, last + 1 - first)) + std::string(tail.substr(0, tail_end));
+    }
   }
   if (format == "VTT") {
     for (size_t at; (at = text.find("\n\n")) != std::string::npos;) text.erase(at, 1);
