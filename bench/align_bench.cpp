@@ -16,7 +16,8 @@
 // "Table cells" counts the cells the recurrence fills (subtitle length x window length per table).
 // Besides wall time the program prints the thread's CPU time, which a busy machine disturbs less.
 // In exact mode it also prints the table fill alone, in ns per cell, for each fill path this machine
-// runs (one row at a time, SSE4.2 stripes, AVX2 stripes).
+// runs (one row at a time, SSE4.2 stripes, AVX2 stripes, and the SSE4.2 and AVX2 lanes: the
+// tables of one kind filled side by side, one table per lane).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -229,29 +230,54 @@ void fill_figures(const Input& in) {
   const std::vector<size_t> starts = estimate_starts(src, subs, ws);
   const std::vector<size_t> b = refine_boundaries(src, subs, starts, ws);
   const size_t ls = src.size();
+  // The same tables as one batch per kind, for the fill in lanes (tables side by side).
+  std::vector<TablePair> ranges, windows;
+  for (size_t i = 0; i < subs.size(); ++i) {
+    if (subs[i].size() == 0) continue;
+    const size_t a = std::min(b[i], ls), e = std::min(ls, b[i + 1]);
+    if (e > a) ranges.push_back({subs[i].view(), src.view(a, e)});
+    const size_t s = std::min(starts[i], ls), w = std::min(ls, s + 2 * subs[i].size() + 80);
+    if (w > s) windows.push_back({subs[i].view(), src.view(s, w)});
+  }
+  std::vector<FitRow> fits;
+  std::vector<FullRow> fulls;
+  std::vector<Alignment> aligned;
   std::printf("  table fill alone (CPU time, median of 7):\n");
-  for (FillPath path : {FillPath::kScalar, FillPath::kSse42, FillPath::kAvx2}) {
-    if (path > best_fill_path()) continue;
-    force_fill_path(path);
+  const auto median_of_7 = [](auto&& fill_once) {
     std::vector<double> ns;
     for (int rep = 0; rep < 7; ++rep) {
       const uint64_t cells0 = dp_cells_filled();
       const double c0 = thread_cpu_ms();
-      for (size_t i = 0; i < subs.size(); ++i) {
-        if (subs[i].size() == 0) continue;
-        const size_t a = std::min(b[i], ls), e = std::min(ls, b[i + 1]);
-        if (e > a) {
-          ws.fit_row(subs[i].view(), src.view(a, e));
-          ws.full_row(subs[i].view(), src.view(a, e));
-          ws.align(subs[i].view(), src.view(a, e));
-        }
-        const size_t s = std::min(starts[i], ls), w = std::min(ls, s + 2 * subs[i].size() + 80);
-        if (w > s) ws.fit_row(subs[i].view(), src.view(s, w));
-      }
+      fill_once();
       ns.push_back((thread_cpu_ms() - c0) * 1e6 / static_cast<double>(dp_cells_filled() - cells0));
     }
     std::sort(ns.begin(), ns.end());
-    std::printf("    %-7s %.2f ns per cell (best %.2f)\n", fill_path_name(path), ns[ns.size() / 2], ns.front());
+    return std::pair(ns[ns.size() / 2], ns.front());
+  };
+  for (FillPath path : {FillPath::kScalar, FillPath::kSse42, FillPath::kAvx2}) {
+    if (path > best_fill_path()) continue;
+    force_fill_path(path);
+    const auto [median, best] = median_of_7([&] {
+      for (const TablePair& p : ranges) {
+        ws.fit_row(p.t, p.w);
+        ws.full_row(p.t, p.w);
+        ws.align(p.t, p.w);
+      }
+      for (const TablePair& p : windows) ws.fit_row(p.t, p.w);
+    });
+    std::printf("    %-13s %.2f ns per cell (best %.2f)\n", fill_path_name(path), median, best);
+  }
+  for (FillPath path : {FillPath::kSse42, FillPath::kAvx2}) {
+    if (path > best_fill_path()) continue;
+    force_fill_path(path);
+    const auto [median, best] = median_of_7([&] {
+      ws.fit_rows(ranges, fits);
+      ws.full_rows(ranges, fulls);
+      ws.align_all(ranges, aligned);
+      ws.fit_rows(windows, fits);
+    });
+    std::printf("    %-13s %.2f ns per cell (best %.2f)\n", (std::string(fill_path_name(path)) + " lanes").c_str(),
+                median, best);
   }
   force_fill_path(std::nullopt);
 }

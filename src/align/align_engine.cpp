@@ -388,13 +388,13 @@ std::string corrected_with_markup(std::string_view subtitle_text, std::span<cons
   return reinsert_markup(subtitle_text, laid, before);
 }
 
-SubtitleResult align_to_run(const Subtitle& subtitle, const PreparedSubtitle& sub, const PreparedSource& src,
-                            size_t s, size_t e, bool flag_punct, DpWorkspace& ws, Alignment* alignment_out) {
-  Alignment alignment = ws.align(sub.view(), src.view(s, e));
+namespace {
+
+SubtitleResult result_of(const Subtitle& subtitle, const PreparedSubtitle& sub, const PreparedSource& src, size_t s,
+                         size_t e, bool flag_punct, CostModel model, Alignment alignment, Alignment* alignment_out) {
   const size_t equal = equal_count(alignment.ops);
   SubtitleResult r;
   r.index = subtitle.index;
-  const CostModel model = ws.cost_model();
   // The robust confidence counts only the characters that are not robust punctuation.
   r.confidence = model == CostModel::kRobust
                      ? std::clamp(robust_confidence(alignment.cost, {sub.text.folded.data(), sub.size()}), 0.0, 1.0)
@@ -408,6 +408,14 @@ SubtitleResult align_to_run(const Subtitle& subtitle, const PreparedSubtitle& su
   return r;
 }
 
+}  // namespace
+
+SubtitleResult align_to_run(const Subtitle& subtitle, const PreparedSubtitle& sub, const PreparedSource& src,
+                            size_t s, size_t e, bool flag_punct, DpWorkspace& ws, Alignment* alignment_out) {
+  return result_of(subtitle, sub, src, s, e, flag_punct, ws.cost_model(), ws.align(sub.view(), src.view(s, e)),
+                   alignment_out);
+}
+
 SubtitleResult match_in_range(const Subtitle& subtitle, const PreparedSubtitle& sub, const PreparedSource& src,
                               size_t a, size_t b, bool flag_punct, DpWorkspace& ws) {
   if (sub.size() == 0) return unaligned_result(subtitle, kNoteEmptySubtitle);
@@ -417,6 +425,66 @@ SubtitleResult match_in_range(const Subtitle& subtitle, const PreparedSubtitle& 
   const size_t e = b - (a + m.end) < kSnap ? b : a + m.end;
   if (e <= s) return unaligned_result(subtitle, kNoteEmptyMatch);
   return align_to_run(subtitle, sub, src, s, e, flag_punct, ws);
+}
+
+std::vector<SubtitleResult> match_in_ranges(std::span<const Subtitle> subtitles, std::span<const PreparedSubtitle> subs,
+                                            const PreparedSource& src, std::span<const size_t> b, bool flag_punct,
+                                            DpWorkspace& ws, AlignProgress* progress) {
+  // The same steps as match_in_range, a chunk of subtitles at a time: first the fitting searches of
+  // the whole chunk, then the full alignments of their runs, so that each kind of table is filled for
+  // many subtitles at once (side by side in vector lanes). Chunks bound the rows kept between the two.
+  constexpr size_t kChunk = 256;
+  const size_t n = subtitles.size();
+  const size_t ls = src.size();
+  std::vector<SubtitleResult> results(n);
+  std::vector<TablePair> tables;
+  std::vector<size_t> which;
+  std::vector<FitRow> fits;
+  std::vector<Alignment> alignments;
+  std::vector<std::pair<size_t, size_t>> runs(std::min(n, kChunk));
+  for (size_t from = 0; from < n; from += kChunk) {
+    const size_t to = std::min(n, from + kChunk);
+    tables.clear();
+    which.clear();
+    for (size_t i = from; i < to; ++i) {
+      const size_t a = b[i], e = std::min(ls, b[i + 1]);
+      if (subs[i].size() == 0) {
+        results[i] = unaligned_result(subtitles[i], kNoteEmptySubtitle);
+      } else if (e <= a) {
+        results[i] = unaligned_result(subtitles[i], kNoteEmptyRange);
+      } else {
+        tables.push_back({subs[i].view(), src.view(a, e)});
+        which.push_back(i);
+      }
+    }
+    ws.fit_rows(tables, fits);
+    size_t aligned = 0;
+    for (size_t k = 0; k < which.size(); ++k) {
+      const size_t i = which[k];
+      const size_t a = b[i], e = std::min(ls, b[i + 1]);
+      const FitMatch m = fits[k].best_within(e - a);
+      const size_t run_s = m.start < kSnap ? a : a + m.start;
+      const size_t run_e = e - (a + m.end) < kSnap ? e : a + m.end;
+      if (run_e <= run_s) {
+        results[i] = unaligned_result(subtitles[i], kNoteEmptyMatch);
+        continue;
+      }
+      tables[aligned] = {subs[i].view(), src.view(run_s, run_e)};
+      which[aligned] = i;
+      runs[aligned++] = {run_s, run_e};
+    }
+    tables.resize(aligned);
+    ws.align_all(tables, alignments);
+    for (size_t k = 0; k < aligned; ++k) {
+      const size_t i = which[k];
+      results[i] = result_of(subtitles[i], subs[i], src, runs[k].first, runs[k].second, flag_punct, ws.cost_model(),
+                             std::move(alignments[k]), nullptr);
+    }
+    if (progress != nullptr) {
+      for (size_t i = from; i < to; ++i) progress->advance(AlignProgress::kMatch, i, n);
+    }
+  }
+  return results;
 }
 
 std::vector<SubtitleResult> run_exact_align(std::span<const Subtitle> subtitles, std::string_view source,
@@ -433,13 +501,7 @@ std::vector<SubtitleResult> run_exact_align(std::span<const Subtitle> subtitles,
   std::vector<size_t> starts = estimate_starts(src, subs, ws, progress);
   std::vector<size_t> b = refine_boundaries(src, subs, starts, ws, progress);
 
-  results.reserve(n);
-  const size_t ls = src.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (progress != nullptr) progress->advance(AlignProgress::kMatch, i, n);
-    results.push_back(match_in_range(subtitles[i], subs[i], src, b[i], std::min(ls, b[i + 1]), flag_punct, ws));
-  }
-  return results;
+  return match_in_ranges(subtitles, subs, src, b, flag_punct, ws, progress);
 }
 
 }  // namespace lintora::inline align

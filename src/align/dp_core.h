@@ -57,6 +57,12 @@ struct FullRow {
 // tracebacks and their tie-breaks are the same under both.
 enum class CostModel { kExact, kRobust };
 
+// One table of many: subtitle characters t against the window w.
+struct TablePair {
+  CharsView t;
+  CharsView w;
+};
+
 // Scratch buffers of the tables; one per run, not shared between threads.
 class DpWorkspace {
  public:
@@ -72,6 +78,13 @@ class DpWorkspace {
   void full_row(CharsView t, CharsView w, FullRow& out) { out = full_row(t, w); }
   // The full alignment of t with w, with its ops.
   Alignment align(CharsView t, CharsView w);
+  // The same for many independent tables: out[k] belongs to tables[k], equal to what the one-table
+  // call gives. Exact-model tables are filled side by side in vector lanes where the machine has
+  // them (so the more tables of one kind a call gets, the better); fit_rows and full_rows need every
+  // t and w non-empty.
+  void fit_rows(std::span<const TablePair> tables, std::vector<FitRow>& out);
+  void full_rows(std::span<const TablePair> tables, std::vector<FullRow>& out);
+  void align_all(std::span<const TablePair> tables, std::vector<Alignment>& out);
 
  private:
   std::vector<double> row_a_, row_b_;
@@ -80,11 +93,33 @@ class DpWorkspace {
   std::vector<uint64_t> window_keys_, row_keys_;  // for the stripe fill
   // Fills the first rows of an exact-model table by stripes, in place on row/aux; returns how many.
   size_t fill_stripes(int kind, CharsView t, CharsView w, double* row, uint32_t* aux, uint8_t* moves);
+  // Buffers of the lane fill: the tables in filling order, and the keys, rows and decisions of one
+  // group of tables side by side.
+  struct Lanes {
+    std::vector<uint64_t> order;
+    std::vector<uint32_t> group;
+    std::vector<uint64_t> tkeys, wkeys;
+    std::vector<double> rows;
+    std::vector<int64_t> aux;
+    std::vector<uint8_t> moves;
+  };
+  // Fills the lane-sized tables of `tables` (all but those left in `rest`), calling
+  // last_row(k, lane, width, row, aux) when table k's last row is filled and group_done(...) once
+  // a group's tables are all filled; false when this workspace fills no tables in lanes.
+  template <class LastRow, class GroupDone>
+  bool fill_lanes(int kind, std::span<const TablePair> tables, std::vector<uint32_t>& rest, LastRow&& last_row,
+                  GroupDone&& group_done);
+  Lanes lanes_;
   FitRow fit_;
   FullRow full_;
   CostModel model_ = CostModel::kExact;
   RobustWindow robust_window_;  // the window's per-character facts under the robust model
 };
+
+// Tables larger than this (window characters, subtitle characters) are filled one at a time: in a
+// group of tables side by side they would leave the other lanes filling nothing for most of the time.
+inline constexpr size_t kLaneMaxWindow = 1024;
+inline constexpr size_t kLaneMaxRows = 128;
 
 // Number of table cells the recurrence has filled on this thread so far (for benchmarks).
 uint64_t dp_cells_filled();
