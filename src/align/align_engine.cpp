@@ -170,6 +170,44 @@ class RangeScorer {
 
   // score_range of subtitle k from x to y. A table it fills runs on to `more_to` and leaves the
   // scores of the ends from `more_from` on in the memo.
+  // Fills ahead, side by side in vector lanes, the tables the first refinement pass asks for when a
+  // boundary does not move before its turn: subtitle k from each of b[k] - 1, b[k] and b[k] + 1 on to
+  // b[k + 1] + 1. A table asked for later that is not here is filled then, as before.
+  void prefill(std::span<const size_t> b) {
+    const size_t ls = src_.size();
+    const size_t n = subs_.size();
+    struct Wanted {
+      size_t k, x, y, far;
+    };
+    std::vector<Wanted> wanted;
+    std::vector<TablePair> tables;
+    for (size_t k = 1; k < n; ++k) {
+      const size_t lo = b[k - 1] + 1;
+      const size_t hi = std::max(b[k + 1] == 0 ? 0 : b[k + 1] - 1, lo);
+      const size_t c0 = std::clamp(b[k], lo, hi);
+      const size_t cands[3] = {c0, std::clamp(c0 - 1, lo, hi), std::clamp(c0 + 1, lo, hi)};
+      const size_t y = b[k + 1];
+      for (size_t c = 0; c < 3; ++c) {
+        const size_t x = cands[c];
+        if (c > 0 && (x == cands[0] || (c == 2 && x == cands[1]))) continue;
+        if (!(x < ls && subs_[k].size() > 0 && y > x)) continue;
+        const size_t far = std::max(std::min(y, ls), std::min(y + 1, ls));
+        wanted.push_back({k, x, y, far});
+        tables.push_back({subs_[k].view(), src_.view(x, far)});
+      }
+    }
+    ws_.full_rows(tables, rows_);
+    for (size_t t = 0; t < wanted.size(); ++t) {
+      const Wanted& want = wanted[t];
+      std::vector<Entry>& memo = memo_[want.k];
+      if (memo.capacity() == 0) memo.reserve(16);
+      const size_t end = std::min(want.y, ls);
+      for (size_t col = std::min(std::max(want.y - 1, want.x + 1), end); col <= want.far; ++col) {
+        memo.push_back({want.x, col, {rows_[t].equal[col - want.x], rows_[t].cost[col - want.x]}});
+      }
+    }
+  }
+
   RangeScore score(size_t k, size_t x, size_t y, size_t more_from, size_t more_to) {
     const size_t ls = src_.size();
     const PreparedSubtitle& sub = subs_[k];
@@ -199,6 +237,7 @@ class RangeScorer {
   std::span<const PreparedSubtitle> subs_;
   DpWorkspace& ws_;
   std::vector<std::vector<Entry>> memo_;  // per subtitle
+  std::vector<FullRow> rows_;             // of prefill
 };
 
 }  // namespace
@@ -216,6 +255,7 @@ std::vector<size_t> refine_bounds(const PreparedSource& src, std::span<const Pre
   const size_t n = subs.size();
   const size_t ls = src.size();
   RangeScorer scorer(src, subs, ws);
+  scorer.prefill(b);
   for (int pass = 0; pass < 2; ++pass) {
     for (size_t k = 1; k < n; ++k) {
       if (progress != nullptr) progress->advance(AlignProgress::kRefine, pass * n + k, 2 * n);

@@ -171,9 +171,9 @@ void full_first_row(CostModel model, const RobustWindow& win, size_t m, double* 
 
 // The ops of a full alignment from its decisions: move_at(i, j) is the move taken at cell (i, j).
 template <class MoveAt>
-Alignment trace_back(CharsView t, CharsView w, double cost, MoveAt&& move_at) {
-  Alignment out;
+void trace_back(CharsView t, CharsView w, double cost, MoveAt&& move_at, Alignment& out) {
   out.cost = cost;  // the cost of dropping all of w when t is empty, all of t when w is
+  out.ops.clear();
   out.ops.reserve(t.size + w.size);
   size_t i = t.size, j = w.size;
   while (i > 0 || j > 0) {
@@ -201,7 +201,6 @@ Alignment trace_back(CharsView t, CharsView w, double cost, MoveAt&& move_at) {
     }
   }
   std::reverse(out.ops.begin(), out.ops.end());
-  return out;
 }
 
 FillPath detect_fill_path() {
@@ -272,14 +271,18 @@ ClassedChars classify(std::span<const char32_t> folded) {
   c.ch.assign(folded.begin(), folded.end());
   c.homophone.resize(folded.size());
   c.shape.resize(folded.size());
+  c.key.resize(folded.size());
   for (size_t k = 0; k < folded.size(); ++k) {
     c.homophone[k] = homophone_group(folded[k]);
     c.shape[k] = shape_group(folded[k]);
+    c.key[k] = dp_stripes::window_key(folded[k], c.homophone[k], c.shape[k]);
   }
   return c;
 }
 
-CharsView view_of(const ClassedChars& c) { return {c.ch.data(), c.homophone.data(), c.shape.data(), c.ch.size()}; }
+CharsView view_of(const ClassedChars& c) {
+  return {c.ch.data(), c.homophone.data(), c.shape.data(), c.ch.size(), c.key.size() == c.ch.size() ? c.key.data() : nullptr};
+}
 
 FitMatch FitRow::best_within(size_t width) const {
   size_t end = 0;
@@ -376,7 +379,9 @@ Alignment DpWorkspace::align(CharsView t, CharsView w) {
   }
   g_cells += n * m;
 
-  return trace_back(t, w, prev[m], [&](size_t i, size_t j) { return moves_[(i - 1) * m + (j - 1)]; });
+  Alignment out;
+  trace_back(t, w, prev[m], [&](size_t i, size_t j) { return moves_[(i - 1) * m + (j - 1)]; }, out);
+  return out;
 }
 
 template <class LastRow, class GroupDone>
@@ -424,10 +429,18 @@ bool DpWorkspace::fill_lanes(int kind_code, std::span<const TablePair> tables, s
     for (size_t l = 0; l < width; ++l) {
       const CharsView t = l < count ? tables[group[l]].t : CharsView{};
       const CharsView w = l < count ? tables[group[l]].w : CharsView{};
-      for (size_t i = 0; i < t.size; ++i) tkeys[i * width + l] = dp_stripes::row_key(t.ch[i], t.homophone[i], t.shape[i]);
+      if (t.key != nullptr) {
+        for (size_t i = 0; i < t.size; ++i) tkeys[i * width + l] = dp_stripes::row_key(t.key[i]);
+      } else {
+        for (size_t i = 0; i < t.size; ++i) tkeys[i * width + l] = dp_stripes::row_key(t.ch[i], t.homophone[i], t.shape[i]);
+      }
       for (size_t i = t.size; i < rows; ++i) tkeys[i * width + l] = 0;
-      for (size_t j = 0; j < w.size; ++j) {
-        wkeys[j * width + l] = dp_stripes::window_key(w.ch[j], w.homophone[j], w.shape[j]);
+      if (w.key != nullptr) {
+        for (size_t j = 0; j < w.size; ++j) wkeys[j * width + l] = w.key[j];
+      } else {
+        for (size_t j = 0; j < w.size; ++j) {
+          wkeys[j * width + l] = dp_stripes::window_key(w.ch[j], w.homophone[j], w.shape[j]);
+        }
       }
       for (size_t j = w.size; j < cols; ++j) wkeys[j * width + l] = 0;
     }
@@ -522,9 +535,9 @@ void DpWorkspace::align_all(std::span<const TablePair> tables, std::vector<Align
         const uint8_t* moves = lanes_.moves.data();
         for (size_t l = 0; l < count; ++l) {
           const TablePair& p = tables[group[l]];
-          out[group[l]] = trace_back(p.t, p.w, out[group[l]].cost, [&](size_t i, size_t j) {
+          trace_back(p.t, p.w, out[group[l]].cost, [&](size_t i, size_t j) {
             return moves[((i - 1) * cols + (j - 1)) * width + l];
-          });
+          }, out[group[l]]);
         }
       });
   if (!lanes) {

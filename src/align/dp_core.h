@@ -18,6 +18,7 @@ struct ClassedChars {
   std::vector<char32_t> ch;
   std::vector<uint8_t> homophone;
   std::vector<uint8_t> shape;
+  std::vector<uint64_t> key;  // the three as one word each, as the lane fill compares them
 };
 
 // A run of classed characters.
@@ -26,9 +27,10 @@ struct CharsView {
   const uint8_t* homophone = nullptr;
   const uint8_t* shape = nullptr;
   size_t size = 0;
+  const uint64_t* key = nullptr;  // when the characters come with their keys
 
   CharsView sub(size_t from, size_t to) const {
-    return {ch + from, homophone + from, shape + from, to - from};
+    return {ch + from, homophone + from, shape + from, to - from, key != nullptr ? key + from : nullptr};
   }
 };
 
