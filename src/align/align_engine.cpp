@@ -168,20 +168,52 @@ class RangeScorer {
   RangeScorer(const PreparedSource& src, std::span<const PreparedSubtitle> subs, DpWorkspace& ws)
       : src_(src), subs_(subs), ws_(ws), memo_(subs.size()) {}
 
-  // score_range of subtitle k from x to y. A table it fills runs on to `more_to` and leaves the
-  // scores of the ends from `more_from` on in the memo.
   // Fills ahead, side by side in vector lanes, the tables the first refinement pass asks for when a
   // boundary does not move before its turn: subtitle k from each of b[k] - 1, b[k] and b[k] + 1 on to
   // b[k + 1] + 1. A table asked for later that is not here is filled then, as before.
   void prefill(std::span<const size_t> b) {
-    const size_t ls = src_.size();
     const size_t n = subs_.size();
-    struct Wanted {
-      size_t k, x, y, far;
-    };
     std::vector<Wanted> wanted;
     std::vector<TablePair> tables;
-    for (size_t k = 1; k < n; ++k) {
+    constexpr size_t kChunk = 256;  // boundaries whose tables are filled together; bounds the rows kept
+    for (size_t from = 1; from < n; from += kChunk) {
+      wanted.clear();
+      tables.clear();
+      fill_ahead(b, from, std::min(n, from + kChunk), wanted, tables);
+    }
+  }
+
+  // score_range of subtitle k from x to y. A table it fills runs on to `more_to` and leaves the
+  // scores of the ends from `more_from` on in the memo.
+  RangeScore score(size_t k, size_t x, size_t y, size_t more_from, size_t more_to) {
+    const size_t ls = src_.size();
+    const PreparedSubtitle& sub = subs_[k];
+    if (!(x < ls && sub.size() > 0 && y > x)) return {};
+    const size_t end = std::min(y, ls);
+    std::vector<Entry>& memo = memo_[k];
+    if (memo.capacity() == 0) memo.reserve(16);
+    for (const Entry& e : memo) {
+      if (e.x == x && e.end == end) return e.score;
+    }
+    const size_t far = std::max(end, std::min(more_to, ls));
+    const FullRow& row = ws_.full_row(sub.view(), src_.view(x, far));
+    for (size_t col = std::min(std::max(more_from, x + 1), end); col <= far; ++col) {
+      bool known = false;
+      for (const Entry& e : memo) known = known || (e.x == x && e.end == col);
+      if (!known) memo.push_back({x, col, {row.equal[col - x], row.cost[col - x]}});
+    }
+    return {row.equal[end - x], row.cost[end - x]};
+  }
+
+ private:
+  struct Wanted {
+    size_t k, x, y, far;
+  };
+
+  void fill_ahead(std::span<const size_t> b, size_t from, size_t to, std::vector<Wanted>& wanted,
+                  std::vector<TablePair>& tables) {
+    const size_t ls = src_.size();
+    for (size_t k = from; k < to; ++k) {
       const size_t lo = b[k - 1] + 1;
       const size_t hi = std::max(b[k + 1] == 0 ? 0 : b[k + 1] - 1, lo);
       const size_t c0 = std::clamp(b[k], lo, hi);
@@ -208,27 +240,6 @@ class RangeScorer {
     }
   }
 
-  RangeScore score(size_t k, size_t x, size_t y, size_t more_from, size_t more_to) {
-    const size_t ls = src_.size();
-    const PreparedSubtitle& sub = subs_[k];
-    if (!(x < ls && sub.size() > 0 && y > x)) return {};
-    const size_t end = std::min(y, ls);
-    std::vector<Entry>& memo = memo_[k];
-    if (memo.capacity() == 0) memo.reserve(16);
-    for (const Entry& e : memo) {
-      if (e.x == x && e.end == end) return e.score;
-    }
-    const size_t far = std::max(end, std::min(more_to, ls));
-    const FullRow& row = ws_.full_row(sub.view(), src_.view(x, far));
-    for (size_t col = std::min(std::max(more_from, x + 1), end); col <= far; ++col) {
-      bool known = false;
-      for (const Entry& e : memo) known = known || (e.x == x && e.end == col);
-      if (!known) memo.push_back({x, col, {row.equal[col - x], row.cost[col - x]}});
-    }
-    return {row.equal[end - x], row.cost[end - x]};
-  }
-
- private:
   struct Entry {
     size_t x, end;
     RangeScore score;

@@ -40,9 +40,14 @@ std::u32string random_text(std::mt19937& rng, size_t min_len, size_t max_len) {
 
 struct Batch {
   std::vector<ClassedChars> subs, windows;
+  bool keys = true;  // false: views without their characters' keys, which the fill then makes itself
   std::vector<TablePair> pairs() const {
     std::vector<TablePair> out;
-    for (size_t k = 0; k < subs.size(); ++k) out.push_back({view_of(subs[k]), view_of(windows[k])});
+    for (size_t k = 0; k < subs.size(); ++k) {
+      TablePair p{view_of(subs[k]), view_of(windows[k])};
+      if (!keys) p.t.key = p.w.key = nullptr;
+      out.push_back(p);
+    }
     return out;
   }
   void add(const std::u32string& t, const std::u32string& w) {
@@ -104,6 +109,7 @@ TEST(DpLanes, GroupsOfOneToSeventeenMixedTablesMatchTheOneRowFill) {
     const size_t tables = 1 + round % 17;  // fewer than a group, a group and a bit, two groups and a bit
     SCOPED_TRACE(round);
     Batch batch;
+    batch.keys = round % 2 == 0;
     for (size_t k = 0; k < tables; ++k) {
       batch.add(random_text(rng, 1, round % 3 == 0 ? 40 : 19), random_text(rng, 1, round % 4 == 0 ? 90 : 25));
     }
