@@ -312,8 +312,22 @@ int run_one(int which, const char* write_to, const std::string& mode) {
   const long rss_before = max_rss_kib();
   const uint64_t cells_before = dp_cells_filled();
   const int runs = which == 1 ? 15 : 3;
-  std::vector<double> ms, cpu_ms;
+  std::vector<double> ms, cpu_ms, plain_ms, plain_cpu_ms;
   Json out;
+  // The same call with every table filled one at a time, after the others, for the
+  // gain of the lane fill measured under the same load (not counted in the cells or memory below).
+  const auto one_at_a_time = [&] {
+    use_lane_fill(false);
+    Json call_args = args;
+    const double c0 = thread_cpu_ms();
+    auto t0 = std::chrono::steady_clock::now();
+    Result<Answer> result = table.call_answer("kv_run_align", std::move(call_args), ctx);
+    std::string text = result.ok() ? result->text() : std::string();
+    auto t1 = std::chrono::steady_clock::now();
+    plain_cpu_ms.push_back(thread_cpu_ms() - c0);
+    plain_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    use_lane_fill(true);
+  };
   for (int r = 0; r < runs; ++r) {
     // The window and the runner hand over the arguments they parsed; the copy stands for that parse.
     Json call_args = args;
@@ -333,6 +347,7 @@ int run_one(int which, const char* write_to, const std::string& mode) {
   }
   const uint64_t cells = (dp_cells_filled() - cells_before) / runs;
   const long rss_after = max_rss_kib();
+  for (int r = 0; r < runs; ++r) one_at_a_time();
   std::sort(ms.begin(), ms.end());
   std::sort(cpu_ms.begin(), cpu_ms.end());
   const double median = ms[ms.size() / 2];
@@ -343,6 +358,10 @@ int run_one(int which, const char* write_to, const std::string& mode) {
   const double cpu = cpu_ms[cpu_ms.size() / 2];
   std::printf("  wall time %.2f ms (median of %d, best %.2f ms); thread CPU time %.2f ms\n", median, runs,
               ms.front(), cpu);
+  std::sort(plain_ms.begin(), plain_ms.end());
+  std::sort(plain_cpu_ms.begin(), plain_cpu_ms.end());
+  std::printf("  tables one at a time: wall time %.2f ms (median of %d, best %.2f ms); thread CPU time %.2f ms\n",
+              plain_ms[plain_ms.size() / 2], runs, plain_ms.front(), plain_cpu_ms[plain_cpu_ms.size() / 2]);
   std::printf("  table cells %llu, %.2f ns per cell (wall), %.2f ns per cell (CPU)\n",
               static_cast<unsigned long long>(cells), median * 1e6 / static_cast<double>(cells),
               cpu * 1e6 / static_cast<double>(cells));

@@ -212,6 +212,7 @@ FillPath detect_fill_path() {
 
 // -1: none forced; otherwise the FillPath in use.
 std::atomic<int> g_forced_path{-1};
+std::atomic<bool> g_lanes{true};
 
 }  // namespace
 
@@ -230,6 +231,8 @@ void force_fill_path(std::optional<FillPath> path) {
   if (path && static_cast<int>(*path) > static_cast<int>(best_fill_path())) path = best_fill_path();
   g_forced_path.store(path ? static_cast<int>(*path) : -1, std::memory_order_relaxed);
 }
+
+void use_lane_fill(bool on) { g_lanes.store(on, std::memory_order_relaxed); }
 
 const char* fill_path_name(FillPath path) {
   switch (path) {
@@ -388,7 +391,9 @@ template <class LastRow, class GroupDone>
 bool DpWorkspace::fill_lanes(int kind_code, std::span<const TablePair> tables, std::vector<uint32_t>& rest,
                              LastRow&& last_row, GroupDone&& group_done) {
   const FillPath path = fill_path();
-  if (model_ != CostModel::kExact || path == FillPath::kScalar) return false;
+  if (model_ != CostModel::kExact || path == FillPath::kScalar || !g_lanes.load(std::memory_order_relaxed)) {
+    return false;
+  }
   const auto kind = static_cast<dp_lanes::Kind>(kind_code);
   const size_t width = path == FillPath::kAvx2 ? dp_lanes::width_avx2() : dp_lanes::width_sse42();
   void (*const fill_row)(const dp_lanes::Row&) =

@@ -137,5 +137,8 @@ FillPath fill_path();
 // while no alignment runs.
 void force_fill_path(std::optional<FillPath> path);
 const char* fill_path_name(FillPath path);
+// Whether many tables of one kind are filled side by side in lanes (the default) or one at a time
+// on the path in use; for benchmarks, called while no alignment runs.
+void use_lane_fill(bool on);
 
 }  // namespace lintora::inline align
