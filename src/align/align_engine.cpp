@@ -170,8 +170,10 @@ class RangeScorer {
 
   // Fills ahead, side by side in vector lanes, the tables the first refinement pass asks for when a
   // boundary does not move before its turn: subtitle k from each of b[k] - 1, b[k] and b[k] + 1 on to
-  // b[k + 1] + 1. A table asked for later that is not here is filled then, as before.
+  // b[k + 1] + 1. A table asked for later that is not here is filled then, as before. Only where
+  // the tables are filled side by side: one at a time, filling ahead gains nothing.
   void prefill(std::span<const size_t> b) {
+    if (!ws_.fills_in_lanes()) return;
     const size_t n = subs_.size();
     std::vector<Wanted> wanted;
     std::vector<TablePair> tables;

@@ -387,13 +387,15 @@ Alignment DpWorkspace::align(CharsView t, CharsView w) {
   return out;
 }
 
+bool DpWorkspace::fills_in_lanes() const {
+  return model_ == CostModel::kExact && fill_path() != FillPath::kScalar && g_lanes.load(std::memory_order_relaxed);
+}
+
 template <class LastRow, class GroupDone>
 bool DpWorkspace::fill_lanes(int kind_code, std::span<const TablePair> tables, std::vector<uint32_t>& rest,
                              LastRow&& last_row, GroupDone&& group_done) {
+  if (!fills_in_lanes()) return false;
   const FillPath path = fill_path();
-  if (model_ != CostModel::kExact || path == FillPath::kScalar || !g_lanes.load(std::memory_order_relaxed)) {
-    return false;
-  }
   const auto kind = static_cast<dp_lanes::Kind>(kind_code);
   const size_t width = path == FillPath::kAvx2 ? dp_lanes::width_avx2() : dp_lanes::width_sse42();
   void (*const fill_row)(const dp_lanes::Row&) =
@@ -415,7 +417,19 @@ bool DpWorkspace::fill_lanes(int kind_code, std::span<const TablePair> tables, s
   std::sort(order.begin(), order.end());
   std::vector<uint32_t>& group = lanes_.group;
   const bool moves = kind == dp_lanes::Kind::kFullMoves;
+  // The tables lie scattered in memory and are taken in sorted order: while one group fills, the
+  // records of the group after next and the subtitle characters of the next are fetched ahead.
+  const auto fetch_ahead = [&](size_t g0) {
+    for (size_t at = g0 + 2 * width; at < std::min(order.size(), g0 + 3 * width); ++at) {
+      __builtin_prefetch(&tables[order[at] & 0xFFFFFFFFFFull]);
+    }
+    for (size_t at = g0 + width; at < std::min(order.size(), g0 + 2 * width); ++at) {
+      const CharsView& t = tables[order[at] & 0xFFFFFFFFFFull].t;
+      __builtin_prefetch(t.key != nullptr ? static_cast<const void*>(t.key) : t.ch);
+    }
+  };
   for (size_t g0 = 0; g0 < order.size(); g0 += width) {
+    fetch_ahead(g0);
     const size_t count = std::min(width, order.size() - g0);
     group.resize(count);
     size_t rows = 0, cols = 0;

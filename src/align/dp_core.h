@@ -85,6 +85,8 @@ class DpWorkspace {
   // them (so the more tables of one kind a call gets, the better); fit_rows and full_rows need every
   // t and w non-empty.
   void fit_rows(std::span<const TablePair> tables, std::vector<FitRow>& out);
+  // Whether the calls for many tables fill them side by side (else one at a time).
+  bool fills_in_lanes() const;
   void full_rows(std::span<const TablePair> tables, std::vector<FullRow>& out);
   void align_all(std::span<const TablePair> tables, std::vector<Alignment>& out);
 

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "align/dp_core.h"
+#include "align/utf8.h"
+#include "app/all_commands.h"
+#include "core/command_table.h"
 
 namespace lintora {
 namespace {
@@ -145,6 +148,44 @@ TEST(DpLanes, EdgeBatchesMatchTheOneRowFill) {
       for (size_t h = 1; h <= 30; ++h) batch.add(random_text(rng, h, h), random_text(rng, 1, 3 * h));
     }
     expect_same_as_one_at_a_time(batch, c.with_empty);
+  }
+}
+
+// A programme with an empty subtitle, one-character ones, a line longer than a lane takes and
+// ordinary ones: the whole exact run answers the same text with the lanes as without them.
+TEST(DpLanes, WholeRunsAnswerTheSameWithAndWithoutLanes) {
+  std::mt19937 rng(31);
+  const std::u32string script = random_text(rng, 4000, 4000);
+  Json subtitles = Json::array();
+  size_t index = 1;
+  for (size_t at = 0; at < script.size(); ++index) {
+    size_t length = 6 + rng() % 16;
+    if (index % 40 == 7) length = 1;
+    if (index % 90 == 13) length = kLaneMaxRows + 20;
+    std::u32string heard = script.substr(at, length);
+    for (char32_t& c : heard) {
+      if (rng() % 10 == 0) c = U'再';
+    }
+    std::string text;
+    for (char32_t c : heard) append_utf8(text, c);
+    if (index % 50 == 3) text = " \n ";  // nothing left once normalised
+    subtitles.push_back({{"index", index}, {"start_ms", index * 1000}, {"end_ms", index * 1000 + 900}, {"text", text}});
+    at += length + rng() % 4;
+  }
+  std::string source;
+  for (char32_t c : script) append_utf8(source, c);
+  const Json args = {{"subtitles", subtitles}, {"source", source}, {"opts", {{"mode", "exact"}}}};
+  const CommandTable table = build_command_table();
+  AppContext ctx;
+  for (FillPath path : available_paths()) {
+    SCOPED_TRACE(fill_path_name(path));
+    ForcedPath forced(path);
+    use_lane_fill(false);
+    auto want = table.call_answer("kv_run_align", args, ctx);
+    use_lane_fill(true);
+    auto got = table.call_answer("kv_run_align", args, ctx);
+    ASSERT_TRUE(want.ok() && got.ok());
+    EXPECT_EQ(got->text(), want->text());
   }
 }
 
