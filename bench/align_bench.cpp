@@ -313,11 +313,14 @@ int run_one(int which, const char* write_to, const std::string& mode) {
   const uint64_t cells_before = dp_cells_filled();
   const int runs = which == 1 ? 15 : 3;
   std::vector<double> ms, cpu_ms, plain_ms, plain_cpu_ms;
+  uint64_t plain_cells = 0;
   Json out;
-  // The same call with every table filled one at a time, after the others, for the
-  // gain of the lane fill measured under the same load (not counted in the cells or memory below).
+  // The same call with every table filled one at a time, run by run between the others, for the
+  // gain of the lane fill measured under the same load (not counted in the cells; the peak memory
+  // covers both).
   const auto one_at_a_time = [&] {
     use_lane_fill(false);
+    const uint64_t cells0 = dp_cells_filled();
     Json call_args = args;
     const double c0 = thread_cpu_ms();
     auto t0 = std::chrono::steady_clock::now();
@@ -326,9 +329,11 @@ int run_one(int which, const char* write_to, const std::string& mode) {
     auto t1 = std::chrono::steady_clock::now();
     plain_cpu_ms.push_back(thread_cpu_ms() - c0);
     plain_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    plain_cells += dp_cells_filled() - cells0;
     use_lane_fill(true);
   };
   for (int r = 0; r < runs; ++r) {
+    one_at_a_time();
     // The window and the runner hand over the arguments they parsed; the copy stands for that parse.
     Json call_args = args;
     const double c0 = thread_cpu_ms();
@@ -345,9 +350,8 @@ int run_one(int which, const char* write_to, const std::string& mode) {
     if (r + 1 == runs) out = Json::parse(text);
     ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
   }
-  const uint64_t cells = (dp_cells_filled() - cells_before) / runs;
+  const uint64_t cells = (dp_cells_filled() - cells_before - plain_cells) / runs;
   const long rss_after = max_rss_kib();
-  for (int r = 0; r < runs; ++r) one_at_a_time();
   std::sort(ms.begin(), ms.end());
   std::sort(cpu_ms.begin(), cpu_ms.end());
   const double median = ms[ms.size() / 2];
