@@ -242,42 +242,43 @@ void fill_figures(const Input& in) {
   std::vector<FitRow> fits;
   std::vector<FullRow> fulls;
   std::vector<Alignment> aligned;
-  std::printf("  table fill alone (CPU time, median of 7):\n");
-  const auto median_of_7 = [](auto&& fill_once) {
+  std::printf("  table fill alone (CPU time, median of 7; the paths take turns, so they share the load):\n");
+  struct Way {
+    FillPath path;
+    bool lanes;
     std::vector<double> ns;
-    for (int rep = 0; rep < 7; ++rep) {
+  };
+  std::vector<Way> ways;
+  for (bool lanes : {false, true}) {
+    for (FillPath path : {FillPath::kScalar, FillPath::kSse42, FillPath::kAvx2}) {
+      if (path <= best_fill_path() && !(lanes && path == FillPath::kScalar)) ways.push_back({path, lanes, {}});
+    }
+  }
+  for (int rep = 0; rep < 7; ++rep) {
+    for (Way& way : ways) {
+      force_fill_path(way.path);
       const uint64_t cells0 = dp_cells_filled();
       const double c0 = thread_cpu_ms();
-      fill_once();
-      ns.push_back((thread_cpu_ms() - c0) * 1e6 / static_cast<double>(dp_cells_filled() - cells0));
-    }
-    std::sort(ns.begin(), ns.end());
-    return std::pair(ns[ns.size() / 2], ns.front());
-  };
-  for (FillPath path : {FillPath::kScalar, FillPath::kSse42, FillPath::kAvx2}) {
-    if (path > best_fill_path()) continue;
-    force_fill_path(path);
-    const auto [median, best] = median_of_7([&] {
-      for (const TablePair& p : ranges) {
-        ws.fit_row(p.t, p.w);
-        ws.full_row(p.t, p.w);
-        ws.align(p.t, p.w);
+      if (way.lanes) {
+        ws.fit_rows(ranges, fits);
+        ws.full_rows(ranges, fulls);
+        ws.align_all(ranges, aligned);
+        ws.fit_rows(windows, fits);
+      } else {
+        for (const TablePair& p : ranges) {
+          ws.fit_row(p.t, p.w);
+          ws.full_row(p.t, p.w);
+          ws.align(p.t, p.w);
+        }
+        for (const TablePair& p : windows) ws.fit_row(p.t, p.w);
       }
-      for (const TablePair& p : windows) ws.fit_row(p.t, p.w);
-    });
-    std::printf("    %-13s %.2f ns per cell (best %.2f)\n", fill_path_name(path), median, best);
+      way.ns.push_back((thread_cpu_ms() - c0) * 1e6 / static_cast<double>(dp_cells_filled() - cells0));
+    }
   }
-  for (FillPath path : {FillPath::kSse42, FillPath::kAvx2}) {
-    if (path > best_fill_path()) continue;
-    force_fill_path(path);
-    const auto [median, best] = median_of_7([&] {
-      ws.fit_rows(ranges, fits);
-      ws.full_rows(ranges, fulls);
-      ws.align_all(ranges, aligned);
-      ws.fit_rows(windows, fits);
-    });
-    std::printf("    %-13s %.2f ns per cell (best %.2f)\n", (std::string(fill_path_name(path)) + " lanes").c_str(),
-                median, best);
+  for (Way& way : ways) {
+    std::sort(way.ns.begin(), way.ns.end());
+    const std::string name = std::string(fill_path_name(way.path)) + (way.lanes ? " lanes" : "");
+    std::printf("    %-13s %.2f ns per cell (best %.2f)\n", name.c_str(), way.ns[way.ns.size() / 2], way.ns.front());
   }
   force_fill_path(std::nullopt);
 }
