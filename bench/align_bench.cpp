@@ -16,7 +16,8 @@
 // "Table cells" counts the cells the recurrence fills (subtitle length x window length per table).
 // Besides wall time the program prints the thread's CPU time, which a busy machine disturbs less.
 // In exact mode it also prints the table fill alone, in ns per cell, for each fill path this machine
-// runs (one row at a time, SSE4.2 stripes, AVX2 stripes).
+// runs (one row at a time, SSE4.2 stripes, AVX2 stripes, and the SSE4.2 and AVX2 lanes: the
+// tables of one kind filled side by side, one table per lane).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -229,29 +230,55 @@ void fill_figures(const Input& in) {
   const std::vector<size_t> starts = estimate_starts(src, subs, ws);
   const std::vector<size_t> b = refine_boundaries(src, subs, starts, ws);
   const size_t ls = src.size();
-  std::printf("  table fill alone (CPU time, median of 7):\n");
-  for (FillPath path : {FillPath::kScalar, FillPath::kSse42, FillPath::kAvx2}) {
-    if (path > best_fill_path()) continue;
-    force_fill_path(path);
+  // The same tables as one batch per kind, for the fill in lanes (tables side by side).
+  std::vector<TablePair> ranges, windows;
+  for (size_t i = 0; i < subs.size(); ++i) {
+    if (subs[i].size() == 0) continue;
+    const size_t a = std::min(b[i], ls), e = std::min(ls, b[i + 1]);
+    if (e > a) ranges.push_back({subs[i].view(), src.view(a, e)});
+    const size_t s = std::min(starts[i], ls), w = std::min(ls, s + 2 * subs[i].size() + 80);
+    if (w > s) windows.push_back({subs[i].view(), src.view(s, w)});
+  }
+  std::vector<FitRow> fits;
+  std::vector<FullRow> fulls;
+  std::vector<Alignment> aligned;
+  std::printf("  table fill alone (CPU time, median of 7; the paths take turns, so they share the load):\n");
+  struct Way {
+    FillPath path;
+    bool lanes;
     std::vector<double> ns;
-    for (int rep = 0; rep < 7; ++rep) {
+  };
+  std::vector<Way> ways;
+  for (bool lanes : {false, true}) {
+    for (FillPath path : {FillPath::kScalar, FillPath::kSse42, FillPath::kAvx2}) {
+      if (path <= best_fill_path() && !(lanes && path == FillPath::kScalar)) ways.push_back({path, lanes, {}});
+    }
+  }
+  for (int rep = 0; rep < 7; ++rep) {
+    for (Way& way : ways) {
+      force_fill_path(way.path);
       const uint64_t cells0 = dp_cells_filled();
       const double c0 = thread_cpu_ms();
-      for (size_t i = 0; i < subs.size(); ++i) {
-        if (subs[i].size() == 0) continue;
-        const size_t a = std::min(b[i], ls), e = std::min(ls, b[i + 1]);
-        if (e > a) {
-          ws.fit_row(subs[i].view(), src.view(a, e));
-          ws.full_row(subs[i].view(), src.view(a, e));
-          ws.align(subs[i].view(), src.view(a, e));
+      if (way.lanes) {
+        ws.fit_rows(ranges, fits);
+        ws.full_rows(ranges, fulls);
+        ws.align_all(ranges, aligned);
+        ws.fit_rows(windows, fits);
+      } else {
+        for (const TablePair& p : ranges) {
+          ws.fit_row(p.t, p.w);
+          ws.full_row(p.t, p.w);
+          ws.align(p.t, p.w);
         }
-        const size_t s = std::min(starts[i], ls), w = std::min(ls, s + 2 * subs[i].size() + 80);
-        if (w > s) ws.fit_row(subs[i].view(), src.view(s, w));
+        for (const TablePair& p : windows) ws.fit_row(p.t, p.w);
       }
-      ns.push_back((thread_cpu_ms() - c0) * 1e6 / static_cast<double>(dp_cells_filled() - cells0));
+      way.ns.push_back((thread_cpu_ms() - c0) * 1e6 / static_cast<double>(dp_cells_filled() - cells0));
     }
-    std::sort(ns.begin(), ns.end());
-    std::printf("    %-7s %.2f ns per cell (best %.2f)\n", fill_path_name(path), ns[ns.size() / 2], ns.front());
+  }
+  for (Way& way : ways) {
+    std::sort(way.ns.begin(), way.ns.end());
+    const std::string name = std::string(fill_path_name(way.path)) + (way.lanes ? " lanes" : "");
+    std::printf("    %-13s %.2f ns per cell (best %.2f)\n", name.c_str(), way.ns[way.ns.size() / 2], way.ns.front());
   }
   force_fill_path(std::nullopt);
 }
@@ -286,9 +313,28 @@ int run_one(int which, const char* write_to, const std::string& mode) {
   const long rss_before = max_rss_kib();
   const uint64_t cells_before = dp_cells_filled();
   const int runs = which == 1 ? 15 : 3;
-  std::vector<double> ms, cpu_ms;
+  std::vector<double> ms, cpu_ms, plain_ms, plain_cpu_ms;
+  uint64_t plain_cells = 0;
   Json out;
+  // The same call with every table filled one at a time, run by run between the others, for the
+  // gain of the lane fill measured under the same load (not counted in the cells; the peak memory
+  // covers both).
+  const auto one_at_a_time = [&] {
+    use_lane_fill(false);
+    const uint64_t cells0 = dp_cells_filled();
+    Json call_args = args;
+    const double c0 = thread_cpu_ms();
+    auto t0 = std::chrono::steady_clock::now();
+    Result<Answer> result = table.call_answer("kv_run_align", std::move(call_args), ctx);
+    std::string text = result.ok() ? result->text() : std::string();
+    auto t1 = std::chrono::steady_clock::now();
+    plain_cpu_ms.push_back(thread_cpu_ms() - c0);
+    plain_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    plain_cells += dp_cells_filled() - cells0;
+    use_lane_fill(true);
+  };
   for (int r = 0; r < runs; ++r) {
+    one_at_a_time();
     // The window and the runner hand over the arguments they parsed; the copy stands for that parse.
     Json call_args = args;
     const double c0 = thread_cpu_ms();
@@ -305,7 +351,7 @@ int run_one(int which, const char* write_to, const std::string& mode) {
     if (r + 1 == runs) out = Json::parse(text);
     ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
   }
-  const uint64_t cells = (dp_cells_filled() - cells_before) / runs;
+  const uint64_t cells = (dp_cells_filled() - cells_before - plain_cells) / runs;
   const long rss_after = max_rss_kib();
   std::sort(ms.begin(), ms.end());
   std::sort(cpu_ms.begin(), cpu_ms.end());
@@ -317,6 +363,10 @@ int run_one(int which, const char* write_to, const std::string& mode) {
   const double cpu = cpu_ms[cpu_ms.size() / 2];
   std::printf("  wall time %.2f ms (median of %d, best %.2f ms); thread CPU time %.2f ms\n", median, runs,
               ms.front(), cpu);
+  std::sort(plain_ms.begin(), plain_ms.end());
+  std::sort(plain_cpu_ms.begin(), plain_cpu_ms.end());
+  std::printf("  tables one at a time: wall time %.2f ms (median of %d, best %.2f ms); thread CPU time %.2f ms\n",
+              plain_ms[plain_ms.size() / 2], runs, plain_ms.front(), plain_cpu_ms[plain_cpu_ms.size() / 2]);
   std::printf("  table cells %llu, %.2f ns per cell (wall), %.2f ns per cell (CPU)\n",
               static_cast<unsigned long long>(cells), median * 1e6 / static_cast<double>(cells),
               cpu * 1e6 / static_cast<double>(cells));

@@ -168,6 +168,23 @@ class RangeScorer {
   RangeScorer(const PreparedSource& src, std::span<const PreparedSubtitle> subs, DpWorkspace& ws)
       : src_(src), subs_(subs), ws_(ws), memo_(subs.size()) {}
 
+  // Fills ahead, side by side in vector lanes, the tables the first refinement pass asks for when a
+  // boundary does not move before its turn: subtitle k from each of b[k] - 1, b[k] and b[k] + 1 on to
+  // b[k + 1] + 1. A table asked for later that is not here is filled then, as before. Only where
+  // the tables are filled side by side: one at a time, filling ahead gains nothing.
+  void prefill(std::span<const size_t> b) {
+    if (!ws_.fills_in_lanes()) return;
+    const size_t n = subs_.size();
+    std::vector<Wanted> wanted;
+    std::vector<TablePair> tables;
+    constexpr size_t kChunk = 256;  // boundaries whose tables are filled together; bounds the rows kept
+    for (size_t from = 1; from < n; from += kChunk) {
+      wanted.clear();
+      tables.clear();
+      fill_ahead(b, from, std::min(n, from + kChunk), wanted, tables);
+    }
+  }
+
   // score_range of subtitle k from x to y. A table it fills runs on to `more_to` and leaves the
   // scores of the ends from `more_from` on in the memo.
   RangeScore score(size_t k, size_t x, size_t y, size_t more_from, size_t more_to) {
@@ -191,6 +208,40 @@ class RangeScorer {
   }
 
  private:
+  struct Wanted {
+    size_t k, x, y, far;
+  };
+
+  void fill_ahead(std::span<const size_t> b, size_t from, size_t to, std::vector<Wanted>& wanted,
+                  std::vector<TablePair>& tables) {
+    const size_t ls = src_.size();
+    for (size_t k = from; k < to; ++k) {
+      const size_t lo = b[k - 1] + 1;
+      const size_t hi = std::max(b[k + 1] == 0 ? 0 : b[k + 1] - 1, lo);
+      const size_t c0 = std::clamp(b[k], lo, hi);
+      const size_t cands[3] = {c0, std::clamp(c0 - 1, lo, hi), std::clamp(c0 + 1, lo, hi)};
+      const size_t y = b[k + 1];
+      for (size_t c = 0; c < 3; ++c) {
+        const size_t x = cands[c];
+        if (c > 0 && (x == cands[0] || (c == 2 && x == cands[1]))) continue;
+        if (!(x < ls && subs_[k].size() > 0 && y > x)) continue;
+        const size_t far = std::max(std::min(y, ls), std::min(y + 1, ls));
+        wanted.push_back({k, x, y, far});
+        tables.push_back({subs_[k].view(), src_.view(x, far)});
+      }
+    }
+    ws_.full_rows(tables, rows_);
+    for (size_t t = 0; t < wanted.size(); ++t) {
+      const Wanted& want = wanted[t];
+      std::vector<Entry>& memo = memo_[want.k];
+      if (memo.capacity() == 0) memo.reserve(16);
+      const size_t end = std::min(want.y, ls);
+      for (size_t col = std::min(std::max(want.y - 1, want.x + 1), end); col <= want.far; ++col) {
+        memo.push_back({want.x, col, {rows_[t].equal[col - want.x], rows_[t].cost[col - want.x]}});
+      }
+    }
+  }
+
   struct Entry {
     size_t x, end;
     RangeScore score;
@@ -199,6 +250,7 @@ class RangeScorer {
   std::span<const PreparedSubtitle> subs_;
   DpWorkspace& ws_;
   std::vector<std::vector<Entry>> memo_;  // per subtitle
+  std::vector<FullRow> rows_;             // of prefill
 };
 
 }  // namespace
@@ -216,6 +268,7 @@ std::vector<size_t> refine_bounds(const PreparedSource& src, std::span<const Pre
   const size_t n = subs.size();
   const size_t ls = src.size();
   RangeScorer scorer(src, subs, ws);
+  scorer.prefill(b);
   for (int pass = 0; pass < 2; ++pass) {
     for (size_t k = 1; k < n; ++k) {
       if (progress != nullptr) progress->advance(AlignProgress::kRefine, pass * n + k, 2 * n);
@@ -388,13 +441,13 @@ std::string corrected_with_markup(std::string_view subtitle_text, std::span<cons
   return reinsert_markup(subtitle_text, laid, before);
 }
 
-SubtitleResult align_to_run(const Subtitle& subtitle, const PreparedSubtitle& sub, const PreparedSource& src,
-                            size_t s, size_t e, bool flag_punct, DpWorkspace& ws, Alignment* alignment_out) {
-  Alignment alignment = ws.align(sub.view(), src.view(s, e));
+namespace {
+
+SubtitleResult result_of(const Subtitle& subtitle, const PreparedSubtitle& sub, const PreparedSource& src, size_t s,
+                         size_t e, bool flag_punct, CostModel model, Alignment alignment, Alignment* alignment_out) {
   const size_t equal = equal_count(alignment.ops);
   SubtitleResult r;
   r.index = subtitle.index;
-  const CostModel model = ws.cost_model();
   // The robust confidence counts only the characters that are not robust punctuation.
   r.confidence = model == CostModel::kRobust
                      ? std::clamp(robust_confidence(alignment.cost, {sub.text.folded.data(), sub.size()}), 0.0, 1.0)
@@ -408,6 +461,14 @@ SubtitleResult align_to_run(const Subtitle& subtitle, const PreparedSubtitle& su
   return r;
 }
 
+}  // namespace
+
+SubtitleResult align_to_run(const Subtitle& subtitle, const PreparedSubtitle& sub, const PreparedSource& src,
+                            size_t s, size_t e, bool flag_punct, DpWorkspace& ws, Alignment* alignment_out) {
+  return result_of(subtitle, sub, src, s, e, flag_punct, ws.cost_model(), ws.align(sub.view(), src.view(s, e)),
+                   alignment_out);
+}
+
 SubtitleResult match_in_range(const Subtitle& subtitle, const PreparedSubtitle& sub, const PreparedSource& src,
                               size_t a, size_t b, bool flag_punct, DpWorkspace& ws) {
   if (sub.size() == 0) return unaligned_result(subtitle, kNoteEmptySubtitle);
@@ -417,6 +478,66 @@ SubtitleResult match_in_range(const Subtitle& subtitle, const PreparedSubtitle& 
   const size_t e = b - (a + m.end) < kSnap ? b : a + m.end;
   if (e <= s) return unaligned_result(subtitle, kNoteEmptyMatch);
   return align_to_run(subtitle, sub, src, s, e, flag_punct, ws);
+}
+
+std::vector<SubtitleResult> match_in_ranges(std::span<const Subtitle> subtitles, std::span<const PreparedSubtitle> subs,
+                                            const PreparedSource& src, std::span<const size_t> b, bool flag_punct,
+                                            DpWorkspace& ws, AlignProgress* progress) {
+  // The same steps as match_in_range, a chunk of subtitles at a time: first the fitting searches of
+  // the whole chunk, then the full alignments of their runs, so that each kind of table is filled for
+  // many subtitles at once (side by side in vector lanes). Chunks bound the rows kept between the two.
+  constexpr size_t kChunk = 256;
+  const size_t n = subtitles.size();
+  const size_t ls = src.size();
+  std::vector<SubtitleResult> results(n);
+  std::vector<TablePair> tables;
+  std::vector<size_t> which;
+  std::vector<FitRow> fits;
+  std::vector<Alignment> alignments;
+  std::vector<std::pair<size_t, size_t>> runs(std::min(n, kChunk));
+  for (size_t from = 0; from < n; from += kChunk) {
+    const size_t to = std::min(n, from + kChunk);
+    tables.clear();
+    which.clear();
+    for (size_t i = from; i < to; ++i) {
+      const size_t a = b[i], e = std::min(ls, b[i + 1]);
+      if (subs[i].size() == 0) {
+        results[i] = unaligned_result(subtitles[i], kNoteEmptySubtitle);
+      } else if (e <= a) {
+        results[i] = unaligned_result(subtitles[i], kNoteEmptyRange);
+      } else {
+        tables.push_back({subs[i].view(), src.view(a, e)});
+        which.push_back(i);
+      }
+    }
+    ws.fit_rows(tables, fits);
+    size_t aligned = 0;
+    for (size_t k = 0; k < which.size(); ++k) {
+      const size_t i = which[k];
+      const size_t a = b[i], e = std::min(ls, b[i + 1]);
+      const FitMatch m = fits[k].best_within(e - a);
+      const size_t run_s = m.start < kSnap ? a : a + m.start;
+      const size_t run_e = e - (a + m.end) < kSnap ? e : a + m.end;
+      if (run_e <= run_s) {
+        results[i] = unaligned_result(subtitles[i], kNoteEmptyMatch);
+        continue;
+      }
+      tables[aligned] = {subs[i].view(), src.view(run_s, run_e)};
+      which[aligned] = i;
+      runs[aligned++] = {run_s, run_e};
+    }
+    tables.resize(aligned);
+    ws.align_all(tables, alignments);
+    for (size_t k = 0; k < aligned; ++k) {
+      const size_t i = which[k];
+      results[i] = result_of(subtitles[i], subs[i], src, runs[k].first, runs[k].second, flag_punct, ws.cost_model(),
+                             std::move(alignments[k]), nullptr);
+    }
+    if (progress != nullptr) {
+      for (size_t i = from; i < to; ++i) progress->advance(AlignProgress::kMatch, i, n);
+    }
+  }
+  return results;
 }
 
 std::vector<SubtitleResult> run_exact_align(std::span<const Subtitle> subtitles, std::string_view source,
@@ -433,13 +554,7 @@ std::vector<SubtitleResult> run_exact_align(std::span<const Subtitle> subtitles,
   std::vector<size_t> starts = estimate_starts(src, subs, ws, progress);
   std::vector<size_t> b = refine_boundaries(src, subs, starts, ws, progress);
 
-  results.reserve(n);
-  const size_t ls = src.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (progress != nullptr) progress->advance(AlignProgress::kMatch, i, n);
-    results.push_back(match_in_range(subtitles[i], subs[i], src, b[i], std::min(ls, b[i + 1]), flag_punct, ws));
-  }
-  return results;
+  return match_in_ranges(subtitles, subs, src, b, flag_punct, ws, progress);
 }
 
 }  // namespace lintora::inline align

@@ -90,6 +90,12 @@ SubtitleResult align_to_run(const Subtitle& subtitle, const PreparedSubtitle& su
 SubtitleResult match_in_range(const Subtitle& subtitle, const PreparedSubtitle& sub, const PreparedSource& src,
                               size_t a, size_t b, bool flag_punct, DpWorkspace& ws);
 
+// Final matching of every subtitle i inside its range [b[i], min(b[i + 1], source size)), as
+// match_in_range gives it one by one.
+std::vector<SubtitleResult> match_in_ranges(std::span<const Subtitle> subtitles, std::span<const PreparedSubtitle> subs,
+                                            const PreparedSource& src, std::span<const size_t> b, bool flag_punct,
+                                            DpWorkspace& ws, AlignProgress* progress = nullptr);
+
 // The whole run in order: one result per subtitle, in the subtitles' order. Progress, when given,
 // advances through locating, refinement and matching; finishing it is the caller's.
 std::vector<SubtitleResult> run_exact_align(std::span<const Subtitle> subtitles, std::string_view source,

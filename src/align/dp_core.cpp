@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "align/char_classes.h"
+#include "align/dp_lanes.h"
 #include "align/dp_stripes.h"
 #include "align/robust_costs.h"
 
@@ -168,6 +169,40 @@ void full_first_row(CostModel model, const RobustWindow& win, size_t m, double* 
   for (size_t j = 1; j <= m; ++j) row[j] = row[j - 1] + (model == CostModel::kRobust ? win.skip[j - 1] : 1.0);
 }
 
+// The ops of a full alignment from its decisions: move_at(i, j) is the move taken at cell (i, j).
+template <class MoveAt>
+void trace_back(CharsView t, CharsView w, double cost, MoveAt&& move_at, Alignment& out) {
+  out.cost = cost;  // the cost of dropping all of w when t is empty, all of t when w is
+  out.ops.clear();
+  out.ops.reserve(t.size + w.size);
+  size_t i = t.size, j = w.size;
+  while (i > 0 || j > 0) {
+    if (i == 0) {
+      out.ops.push_back({0, j - 1, kNoChar, w.ch[j - 1]});
+      --j;
+    } else if (j == 0) {
+      out.ops.push_back({i - 1, 0, t.ch[i - 1], kNoChar});
+      --i;
+    } else {
+      switch (move_at(i, j)) {
+        case kPair:
+          out.ops.push_back({i - 1, j - 1, t.ch[i - 1], w.ch[j - 1]});
+          --i, --j;
+          break;
+        case kDelete:
+          out.ops.push_back({i - 1, j, t.ch[i - 1], kNoChar});
+          --i;
+          break;
+        default:
+          out.ops.push_back({i, j - 1, kNoChar, w.ch[j - 1]});
+          --j;
+          break;
+      }
+    }
+  }
+  std::reverse(out.ops.begin(), out.ops.end());
+}
+
 FillPath detect_fill_path() {
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2")) return FillPath::kAvx2;
@@ -177,6 +212,7 @@ FillPath detect_fill_path() {
 
 // -1: none forced; otherwise the FillPath in use.
 std::atomic<int> g_forced_path{-1};
+std::atomic<bool> g_lanes{true};
 
 }  // namespace
 
@@ -195,6 +231,8 @@ void force_fill_path(std::optional<FillPath> path) {
   if (path && static_cast<int>(*path) > static_cast<int>(best_fill_path())) path = best_fill_path();
   g_forced_path.store(path ? static_cast<int>(*path) : -1, std::memory_order_relaxed);
 }
+
+void use_lane_fill(bool on) { g_lanes.store(on, std::memory_order_relaxed); }
 
 const char* fill_path_name(FillPath path) {
   switch (path) {
@@ -236,14 +274,18 @@ ClassedChars classify(std::span<const char32_t> folded) {
   c.ch.assign(folded.begin(), folded.end());
   c.homophone.resize(folded.size());
   c.shape.resize(folded.size());
+  c.key.resize(folded.size());
   for (size_t k = 0; k < folded.size(); ++k) {
     c.homophone[k] = homophone_group(folded[k]);
     c.shape[k] = shape_group(folded[k]);
+    c.key[k] = dp_stripes::window_key(folded[k], c.homophone[k], c.shape[k]);
   }
   return c;
 }
 
-CharsView view_of(const ClassedChars& c) { return {c.ch.data(), c.homophone.data(), c.shape.data(), c.ch.size()}; }
+CharsView view_of(const ClassedChars& c) {
+  return {c.ch.data(), c.homophone.data(), c.shape.data(), c.ch.size(), c.key.size() == c.ch.size() ? c.key.data() : nullptr};
+}
 
 FitMatch FitRow::best_within(size_t width) const {
   size_t end = 0;
@@ -341,35 +383,187 @@ Alignment DpWorkspace::align(CharsView t, CharsView w) {
   g_cells += n * m;
 
   Alignment out;
-  out.cost = prev[m];  // the cost of dropping all of w when t is empty, all of t when w is
-  out.ops.reserve(n + m);
-  size_t i = n, j = m;
-  while (i > 0 || j > 0) {
-    if (i == 0) {
-      out.ops.push_back({0, j - 1, kNoChar, w.ch[j - 1]});
-      --j;
-    } else if (j == 0) {
-      out.ops.push_back({i - 1, 0, t.ch[i - 1], kNoChar});
-      --i;
+  trace_back(t, w, prev[m], [&](size_t i, size_t j) { return moves_[(i - 1) * m + (j - 1)]; }, out);
+  return out;
+}
+
+bool DpWorkspace::fills_in_lanes() const {
+  return model_ == CostModel::kExact && fill_path() != FillPath::kScalar && g_lanes.load(std::memory_order_relaxed);
+}
+
+template <class LastRow, class GroupDone>
+bool DpWorkspace::fill_lanes(int kind_code, std::span<const TablePair> tables, std::vector<uint32_t>& rest,
+                             LastRow&& last_row, GroupDone&& group_done) {
+  if (!fills_in_lanes()) return false;
+  const FillPath path = fill_path();
+  const auto kind = static_cast<dp_lanes::Kind>(kind_code);
+  const size_t width = path == FillPath::kAvx2 ? dp_lanes::width_avx2() : dp_lanes::width_sse42();
+  void (*const fill_row)(const dp_lanes::Row&) =
+      path == FillPath::kAvx2 ? dp_lanes::fill_row_avx2 : dp_lanes::fill_row_sse42;
+  // Tables of the same height next to each other, by window width within it: a group then fills
+  // few cells that belong to none of its tables. Sorted as one number: height, width, position.
+  std::vector<uint64_t>& order = lanes_.order;
+  order.clear();
+  rest.clear();
+  for (size_t k = 0; k < tables.size(); ++k) {
+    const TablePair& p = tables[k];
+    const bool fits = p.t.size > 0 && p.w.size > 0 && p.t.size <= kLaneMaxRows && p.w.size <= kLaneMaxWindow;
+    if (fits) {
+      order.push_back(uint64_t{p.t.size} << 56 | uint64_t{p.w.size} << 40 | k);
     } else {
-      switch (moves_[(i - 1) * m + (j - 1)]) {
-        case kPair:
-          out.ops.push_back({i - 1, j - 1, t.ch[i - 1], w.ch[j - 1]});
-          --i, --j;
-          break;
-        case kDelete:
-          out.ops.push_back({i - 1, j, t.ch[i - 1], kNoChar});
-          --i;
-          break;
-        default:
-          out.ops.push_back({i, j - 1, kNoChar, w.ch[j - 1]});
-          --j;
-          break;
-      }
+      rest.push_back(static_cast<uint32_t>(k));
     }
   }
-  std::reverse(out.ops.begin(), out.ops.end());
-  return out;
+  std::sort(order.begin(), order.end());
+  std::vector<uint32_t>& group = lanes_.group;
+  const bool moves = kind == dp_lanes::Kind::kFullMoves;
+  // The tables lie scattered in memory and are taken in sorted order: while one group fills, the
+  // records of the group after next and the subtitle characters of the next are fetched ahead.
+  const auto fetch_ahead = [&](size_t g0) {
+    for (size_t at = g0 + 2 * width; at < std::min(order.size(), g0 + 3 * width); ++at) {
+      __builtin_prefetch(&tables[order[at] & 0xFFFFFFFFFFull]);
+    }
+    for (size_t at = g0 + width; at < std::min(order.size(), g0 + 2 * width); ++at) {
+      const CharsView& t = tables[order[at] & 0xFFFFFFFFFFull].t;
+      __builtin_prefetch(t.key != nullptr ? static_cast<const void*>(t.key) : t.ch);
+    }
+  };
+  for (size_t g0 = 0; g0 < order.size(); g0 += width) {
+    fetch_ahead(g0);
+    const size_t count = std::min(width, order.size() - g0);
+    group.resize(count);
+    size_t rows = 0, cols = 0;
+    for (size_t l = 0; l < count; ++l) {
+      group[l] = static_cast<uint32_t>(order[g0 + l] & 0xFFFFFFFFFFull);
+      const TablePair& p = tables[group[l]];
+      rows = std::max(rows, p.t.size);
+      cols = std::max(cols, p.w.size);
+      g_cells += p.t.size * p.w.size;
+    }
+    // Keys past a table's characters (and of the spare lanes) are 0; those cells are never read back.
+    lanes_.tkeys.resize(rows * width);
+    lanes_.wkeys.resize(cols * width);
+    uint64_t* const tkeys = lanes_.tkeys.data();
+    uint64_t* const wkeys = lanes_.wkeys.data();
+    for (size_t l = 0; l < width; ++l) {
+      const CharsView t = l < count ? tables[group[l]].t : CharsView{};
+      const CharsView w = l < count ? tables[group[l]].w : CharsView{};
+      if (t.key != nullptr) {
+        for (size_t i = 0; i < t.size; ++i) tkeys[i * width + l] = dp_stripes::row_key(t.key[i]);
+      } else {
+        for (size_t i = 0; i < t.size; ++i) tkeys[i * width + l] = dp_stripes::row_key(t.ch[i], t.homophone[i], t.shape[i]);
+      }
+      for (size_t i = t.size; i < rows; ++i) tkeys[i * width + l] = 0;
+      if (w.key != nullptr) {
+        for (size_t j = 0; j < w.size; ++j) wkeys[j * width + l] = w.key[j];
+      } else {
+        for (size_t j = 0; j < w.size; ++j) {
+          wkeys[j * width + l] = dp_stripes::window_key(w.ch[j], w.homophone[j], w.shape[j]);
+        }
+      }
+      for (size_t j = w.size; j < cols; ++j) wkeys[j * width + l] = 0;
+    }
+    const size_t row_size = (cols + 1) * width;
+    lanes_.rows.resize(2 * row_size);
+    lanes_.aux.resize(2 * row_size);
+    double* prev = lanes_.rows.data();
+    double* cur = prev + row_size;
+    int64_t* prev_aux = lanes_.aux.data();
+    int64_t* cur_aux = prev_aux + row_size;
+    // Row 0: a fit may begin at any column; a full alignment drops the window's first j characters.
+    if (kind == dp_lanes::Kind::kFit) {
+      std::fill(prev, prev + row_size, 0.0);
+      for (size_t j = 0; j <= cols; ++j) std::fill(prev_aux + j * width, prev_aux + (j + 1) * width, static_cast<int64_t>(j));
+    } else {
+      for (size_t j = 0; j <= cols; ++j) std::fill(prev + j * width, prev + (j + 1) * width, static_cast<double>(j));
+      if (!moves) std::fill(prev_aux, prev_aux + row_size, 0);
+    }
+    if (moves) lanes_.moves.resize(rows * cols * width);
+    for (size_t i = 1; i <= rows; ++i) {
+      const dp_lanes::Row row{kind,          cols,     static_cast<double>(i),
+                              lanes_.tkeys.data() + (i - 1) * width,
+                              lanes_.wkeys.data(), prev, prev_aux, cur, cur_aux,
+                              moves ? lanes_.moves.data() + (i - 1) * cols * width : nullptr};
+      fill_row(row);
+      for (size_t l = 0; l < count; ++l) {
+        if (tables[group[l]].t.size == i) last_row(group[l], l, width, cur, cur_aux);
+      }
+      std::swap(prev, cur);
+      std::swap(prev_aux, cur_aux);
+    }
+    group_done(group.data(), count, width, cols);
+  }
+  return true;
+}
+
+void DpWorkspace::fit_rows(std::span<const TablePair> tables, std::vector<FitRow>& out) {
+  out.resize(tables.size());
+  std::vector<uint32_t> rest;
+  const bool lanes = fill_lanes(
+      static_cast<int>(dp_lanes::Kind::kFit), tables, rest,
+      [&](uint32_t k, size_t lane, size_t width, const double* row, const int64_t* aux) {
+        const size_t m = tables[k].w.size;
+        FitRow& r = out[k];
+        r.cost.resize(m + 1);
+        r.start.resize(m + 1);
+        for (size_t j = 0; j <= m; ++j) {
+          r.cost[j] = row[j * width + lane];
+          r.start[j] = static_cast<uint32_t>(aux[j * width + lane]);
+        }
+      },
+      [](const uint32_t*, size_t, size_t, size_t) {});
+  if (!lanes) {
+    for (size_t k = 0; k < tables.size(); ++k) fit_row(tables[k].t, tables[k].w, out[k]);
+    return;
+  }
+  for (uint32_t k : rest) fit_row(tables[k].t, tables[k].w, out[k]);
+}
+
+void DpWorkspace::full_rows(std::span<const TablePair> tables, std::vector<FullRow>& out) {
+  out.resize(tables.size());
+  std::vector<uint32_t> rest;
+  const bool lanes = fill_lanes(
+      static_cast<int>(dp_lanes::Kind::kFull), tables, rest,
+      [&](uint32_t k, size_t lane, size_t width, const double* row, const int64_t* aux) {
+        const size_t m = tables[k].w.size;
+        FullRow& r = out[k];
+        r.cost.resize(m + 1);
+        r.equal.resize(m + 1);
+        for (size_t j = 0; j <= m; ++j) {
+          r.cost[j] = row[j * width + lane];
+          r.equal[j] = static_cast<uint32_t>(aux[j * width + lane]);
+        }
+      },
+      [](const uint32_t*, size_t, size_t, size_t) {});
+  if (!lanes) {
+    for (size_t k = 0; k < tables.size(); ++k) full_row(tables[k].t, tables[k].w, out[k]);
+    return;
+  }
+  for (uint32_t k : rest) full_row(tables[k].t, tables[k].w, out[k]);
+}
+
+void DpWorkspace::align_all(std::span<const TablePair> tables, std::vector<Alignment>& out) {
+  out.resize(tables.size());
+  std::vector<uint32_t> rest;
+  const bool lanes = fill_lanes(
+      static_cast<int>(dp_lanes::Kind::kFullMoves), tables, rest,
+      [&](uint32_t k, size_t lane, size_t width, const double* row, const int64_t*) {
+        out[k].cost = row[tables[k].w.size * width + lane];
+      },
+      [&](const uint32_t* group, size_t count, size_t width, size_t cols) {
+        const uint8_t* moves = lanes_.moves.data();
+        for (size_t l = 0; l < count; ++l) {
+          const TablePair& p = tables[group[l]];
+          trace_back(p.t, p.w, out[group[l]].cost, [&](size_t i, size_t j) {
+            return moves[((i - 1) * cols + (j - 1)) * width + l];
+          }, out[group[l]]);
+        }
+      });
+  if (!lanes) {
+    for (size_t k = 0; k < tables.size(); ++k) out[k] = align(tables[k].t, tables[k].w);
+    return;
+  }
+  for (uint32_t k : rest) out[k] = align(tables[k].t, tables[k].w);
 }
 
 uint64_t dp_cells_filled() { return g_cells; }

@@ -20,6 +20,12 @@ inline uint64_t row_key(char32_t c, uint8_t homophone, uint8_t shape) {
          uint64_t{shape != 0 ? shape : 0xFFFFu} << 48;
 }
 
+// The row key of a character from its window key.
+inline uint64_t row_key(uint64_t window_key) {
+  constexpr uint64_t kHomophone = uint64_t{0xFFFF} << 32, kShape = uint64_t{0xFFFF} << 48;
+  return window_key | ((window_key & kHomophone) == 0 ? kHomophone : 0) | ((window_key & kShape) == 0 ? kShape : 0);
+}
+
 // Slots before and after the window's keys (the skewed steps read up to this far outside).
 inline constexpr size_t kPad = 16;
 
