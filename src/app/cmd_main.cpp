@@ -15,6 +15,7 @@
 #include "app/all_commands.h"
 #include "core/command_table.h"
 #include "core/json.h"
+#include "core/large_heap.h"
 
 namespace {
 
@@ -67,6 +68,8 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // One run builds its answer once and exits: the heap grows in one large step.
+  lintora::prepare_large_heap(size_t{64} << 20);
   std::optional<std::string> save_path;
   std::string command;
   for (int i = 1; i < argc; ++i) {
