@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <mutex>
@@ -115,6 +116,10 @@ int main(int argc, char** argv) {
   const std::string text = std::move(result).value().text();
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
-  std::fflush(stdout);
-  return ctx.exit_code_.value_or(0);
+  if (std::fflush(stdout) != 0) {
+    std::cerr << "cannot write standard output\n";
+    return 2;
+  }
+  // Everything is written: freeing a large answer's records piece by piece would only delay the end.
+  std::_Exit(ctx.exit_code_.value_or(0));
 }
