@@ -17,6 +17,11 @@ namespace lintora::inline core {
 namespace {
 // glibc refuses a larger mmap threshold on 64-bit systems.
 constexpr int kMaxMmapThreshold = 32 << 20;
+// glibc's block header before each pointer it hands out (two size fields), and the huge page size.
+constexpr uintptr_t kChunkHead = 2 * sizeof(size_t);
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+// The end of the heap's first huge-page block, held for the life of the process.
+void* kept_back = nullptr;
 }  // namespace
 #endif
 
@@ -38,12 +43,27 @@ void prepare_large_heap(size_t bytes) {
   auto* const before = static_cast<char*>(sbrk(0));
   void* volatile probe = std::malloc(top + 64);
   auto* const after = static_cast<char*>(sbrk(0));
+  const auto chunk = reinterpret_cast<uintptr_t>(static_cast<void*>(probe)) - kChunkHead;
   std::free(probe);
   if (before == reinterpret_cast<char*>(-1) || after == reinterpret_cast<char*>(-1) || after <= before) return;
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const uintptr_t begin = (reinterpret_cast<uintptr_t>(before) + page - 1) & ~(page - 1);
   const uintptr_t end = reinterpret_cast<uintptr_t>(after) & ~(page - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  if (end <= begin || madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE) != 0) return;
+
+  // The 2 MB block the old heap ends in has small pages already. The free top now starts inside it,
+  // so the first large buffer would too: the rest of that block is kept back for good (a block
+  // sized to end on the boundary, where the next one starts), and large buffers start on a whole
+  // huge page. A block that lands elsewhere is given back.
+  const uintptr_t boundary = (chunk + kHugePage - 1) & ~(kHugePage - 1);
+  if (boundary - chunk >= 4 * kChunkHead && boundary + kHugePage <= end) {
+    void* filler = std::malloc(boundary - chunk - kChunkHead / 2);
+    if (reinterpret_cast<uintptr_t>(filler) == chunk + kChunkHead) {
+      kept_back = filler;
+    } else {
+      std::free(filler);
+    }
+  }
 #else
   (void)bytes;
 #endif
