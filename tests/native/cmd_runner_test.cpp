@@ -1,5 +1,6 @@
 // The command-line runner: its answer on standard output is the table's answer, whole, even though
-// the runner ends without freeing what it built; an answer it cannot write is a failure.
+// the runner ends without freeing what it built; an answer it cannot write is a failure; and a
+// command that stays offline does not load the HTTP library.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -60,6 +61,17 @@ TEST(CmdRunner, AnswerThatCannotBeWrittenFails) {
   const std::string err = dir.file("err.txt");
   EXPECT_EQ(run(kRunner + " kv_app_version < /dev/null > /dev/full 2> '" + err + "'"), 2);
   EXPECT_EQ(*read_whole_file(err), "cannot write standard output\n");
+}
+
+// libcurl and the libraries it pulls in cost a short run more than its work: only a command that
+// goes online opens it.
+TEST(CmdRunner, OfflineCommandDoesNotLoadTheHttpLibrary) {
+  testing::TempDir dir;
+  const std::string err = dir.file("loader.txt");
+  EXPECT_EQ(run("LD_DEBUG=files " + kRunner + " kv_app_version < /dev/null > /dev/null 2> '" + err + "'"), 0);
+  const std::string loaded = *read_whole_file(err);
+  ASSERT_NE(loaded.find("file=libc.so.6"), std::string::npos) << "the loader's trace is missing:\n" << loaded;
+  EXPECT_EQ(loaded.find("libcurl"), std::string::npos) << loaded;
 }
 
 }  // namespace
