@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "app/all_commands.h"
 #include "core/command_table.h"
 #include "core/json.h"
+#include "core/large_heap.h"
 
 namespace {
 
@@ -67,6 +69,8 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // One run builds its answer once and exits: the heap grows in one large step.
+  lintora::prepare_large_heap(size_t{64} << 20);
   std::optional<std::string> save_path;
   std::string command;
   for (int i = 1; i < argc; ++i) {
@@ -112,6 +116,10 @@ int main(int argc, char** argv) {
   const std::string text = std::move(result).value().text();
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
-  std::fflush(stdout);
-  return ctx.exit_code_.value_or(0);
+  if (std::fflush(stdout) != 0) {
+    std::cerr << "cannot write standard output\n";
+    return 2;
+  }
+  // Everything is written: freeing a large answer's records piece by piece would only delay the end.
+  std::_Exit(ctx.exit_code_.value_or(0));
 }

@@ -1,8 +1,7 @@
-// libcurl + OpenSSL behind the ServiceClient: a share for DNS and TLS sessions, and a pool of
+// libcurl (opened on first use) + OpenSSL behind the ServiceClient: a share for DNS and TLS sessions, and a pool of
 // easy handles so that finished requests leave their connections for the next one.
 #include "network/service_client.h"
 
-#include <curl/curl.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -14,6 +13,7 @@
 
 #include "core/version.h"
 #include "network/builtin_roots.h"
+#include "network/curl_library.h"
 #include "network/service_config.h"
 #include "platform/data_folder.h"
 
@@ -21,12 +21,6 @@ namespace lintora::inline network {
 namespace {
 
 constexpr size_t kMaxIdleHandles = 8;
-
-Status global_init() {
-  static CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);  // thread-safe one-time start
-  if (code != CURLE_OK) return fail(curl_easy_strerror(code));
-  return ok_status();
-}
 
 int count_certificates(const std::string& pem) {
   BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
@@ -76,14 +70,17 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 }  // namespace
 
 struct ServiceClient::Impl {
+  explicit Impl(const CurlLibrary& curl) : curl(curl) {}
+
+  const CurlLibrary& curl;
   CURLSH* share = nullptr;
   std::mutex share_locks[CURL_LOCK_DATA_LAST];
   std::mutex pool_mu;
   std::vector<CURL*> idle;
 
   ~Impl() {
-    for (CURL* h : idle) curl_easy_cleanup(h);
-    if (share != nullptr) curl_share_cleanup(share);
+    for (CURL* h : idle) curl.easy_cleanup(h);
+    if (share != nullptr) curl.share_cleanup(share);
   }
 
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
@@ -98,11 +95,11 @@ struct ServiceClient::Impl {
         CURL* h = idle.back();
         idle.pop_back();
         // Keeps the handle's live connections and caches, drops the previous request's options.
-        curl_easy_reset(h);
+        curl.easy_reset(h);
         return h;
       }
     }
-    return curl_easy_init();
+    return curl.easy_init();
   }
 
   void give_back(CURL* h) {
@@ -110,7 +107,7 @@ struct ServiceClient::Impl {
     if (idle.size() < kMaxIdleHandles) {
       idle.push_back(h);
     } else {
-      curl_easy_cleanup(h);
+      curl.easy_cleanup(h);
     }
   }
 };
@@ -124,19 +121,18 @@ Result<std::shared_ptr<ServiceClient>> ServiceClient::create(std::string base_ur
   if (base_url.rfind("https://", 0) != 0) return fail("the service address is not an https:// address: " + base_url);
   while (base_url.size() > 8 && base_url.back() == '/') base_url.pop_back();
   if (count_certificates(roots_pem) == 0) return fail("no root certificates to trust");
-  LINTORA_TRY(started, global_init());
-  (void)started;
+  LINTORA_TRY(curl, curl_library());
 
-  auto impl = std::make_unique<Impl>();
-  impl->share = curl_share_init();
+  auto impl = std::make_unique<Impl>(*curl);
+  impl->share = curl->share_init();
   if (impl->share == nullptr) return fail("cannot create the HTTP client's shared state");
   // Connections themselves are not shared between threads (libcurl does not support that);
   // each pooled handle keeps its own, and DNS answers and TLS sessions are shared.
-  if (curl_share_setopt(impl->share, CURLSHOPT_LOCKFUNC, &Impl::lock) != CURLSHE_OK ||
-      curl_share_setopt(impl->share, CURLSHOPT_UNLOCKFUNC, &Impl::unlock) != CURLSHE_OK ||
-      curl_share_setopt(impl->share, CURLSHOPT_USERDATA, impl.get()) != CURLSHE_OK ||
-      curl_share_setopt(impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK ||
-      curl_share_setopt(impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK) {
+  if (curl->share_setopt(impl->share, CURLSHOPT_LOCKFUNC, &Impl::lock) != CURLSHE_OK ||
+      curl->share_setopt(impl->share, CURLSHOPT_UNLOCKFUNC, &Impl::unlock) != CURLSHE_OK ||
+      curl->share_setopt(impl->share, CURLSHOPT_USERDATA, impl.get()) != CURLSHE_OK ||
+      curl->share_setopt(impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK ||
+      curl->share_setopt(impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK) {
     return fail("cannot set up the HTTP client's shared state");
   }
   return std::shared_ptr<ServiceClient>(new ServiceClient(std::move(base_url), std::move(roots_pem), std::move(impl)));
@@ -159,19 +155,20 @@ HttpOutcome ServiceClient::perform(const std::string& url, const std::string* fo
     out.error = "cannot create an HTTP request";
     return out;
   }
+  const CurlLibrary& curl = impl_->curl;
   Transfer t;
   char errbuf[CURL_ERROR_SIZE] = {0};
   curl_blob roots{const_cast<char*>(roots_pem_.data()), roots_pem_.size(), CURL_BLOB_NOCOPY};
-  curl_slist* headers = curl_slist_append(nullptr, "Accept: */*");
+  curl_slist* headers = curl.slist_append(nullptr, "Accept: */*");
   if (form_body != nullptr) {
-    headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
-    headers = curl_slist_append(headers, "Expect:");
+    headers = curl.slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+    headers = curl.slist_append(headers, "Expect:");
   }
   const std::string user_agent = std::string("KORAVEX-Lintora/") + kAppVersion;
 
   CURLcode rc = CURLE_OK;
   auto set = [&](CURLoption opt, auto value) {
-    if (rc == CURLE_OK) rc = curl_easy_setopt(h, opt, value);
+    if (rc == CURLE_OK) rc = curl.easy_setopt(h, opt, value);
   };
   set(CURLOPT_URL, url.c_str());
   set(CURLOPT_SHARE, impl_->share);
@@ -206,25 +203,25 @@ HttpOutcome ServiceClient::perform(const std::string& url, const std::string* fo
   } else {
     set(CURLOPT_HTTPGET, 1L);
   }
-  if (rc == CURLE_OK) rc = curl_easy_perform(h);
+  if (rc == CURLE_OK) rc = curl.easy_perform(h);
 
   long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   out.responded = t.headers_done;
   out.status = t.headers_done ? status : 0;
   out.complete = rc == CURLE_OK && t.headers_done;
   if (rc == CURLE_OPERATION_TIMEDOUT) {
     out.error = "连接超时";
   } else if (rc != CURLE_OK) {
-    out.error = errbuf[0] != '\0' ? errbuf : curl_easy_strerror(rc);
+    out.error = errbuf[0] != '\0' ? errbuf : curl.easy_strerror(rc);
   } else if (!t.headers_done) {
     out.error = "no response from the server";
   }
   out.body = std::move(t.body);
   // The handle must not keep pointers into this call's stack.
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
-  curl_slist_free_all(headers);
+  curl.easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+  curl.easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+  curl.slist_free_all(headers);
   impl_->give_back(h);
   return out;
 }

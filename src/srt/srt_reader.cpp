@@ -45,6 +45,9 @@ std::string cue_text(const std::vector<std::string_view>& lines, size_t from, si
 ReadOutcome read_srt(const std::vector<std::string_view>& lines, bool with_places) {
   ReadOutcome out;
   const size_t count = lines.size();
+  // A cue takes a timing line and mostly an index, a text and a blank line: room for a cue per three
+  // lines spares the list its copies as it grows (room never used is never touched).
+  out.subtitles.reserve(count / 3 + 1);
   uint32_t number = 1;
   size_t i = 0;
   while (i < count) {

@@ -18,6 +18,24 @@ size_t char_at(std::string_view s, size_t i, char32_t* cp) {
 
 constexpr std::string_view kArrow = "\xE2\x86\x92";  // U+2192
 
+// Most lines are ASCII or CJK text: white space is decided from the first byte where it can be.
+constexpr bool is_ascii_space(unsigned char b) { return (b >= 0x09 && b <= 0x0D) || b == 0x20; }
+
+// Whether a character led by byte b (>= 0x80) may decode to white space: U+0085 and U+00A0 (C2),
+// U+1680, U+2000 to U+205F and U+3000 (E1 to E3), and the overlong forms that next_code_point
+// reads as such (C0, E0, F0). Any other lead gives a character that is not white space, or a stray.
+constexpr bool may_lead_space(unsigned char b) { return b == 0xC0 || b == 0xC2 || (b >= 0xE0 && b <= 0xE3) || b == 0xF0; }
+
+// The first of the bytes `set` in s from `from`, or npos (a plain loop: find_first_of searches the
+// set once per byte).
+template <size_t N>
+size_t find_byte_of(std::string_view s, const char (&set)[N], size_t from = 0) {
+  for (size_t i = from; i < s.size(); ++i)
+    for (size_t k = 0; k + 1 < N; ++k)
+      if (s[i] == set[k]) return i;
+  return std::string_view::npos;
+}
+
 // Multiplies and adds in 64 bits; false on overflow.
 bool mul_add(uint64_t& acc, uint64_t a, uint64_t b) {
   uint64_t product;
@@ -31,7 +49,8 @@ constexpr uint64_t kMaxTimeMs = 86'400'000;
 
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;
-  lines.reserve(text.size() / 24 + 1);
+  // subtitle files run about 20 bytes a line; reserved room that stays unused costs nothing
+  lines.reserve(text.size() / 16 + 1);
   size_t start = 0;
   while (start < text.size()) {
     size_t lf = text.find('\n', start);
@@ -50,6 +69,13 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 std::string_view trim_start(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      if (!is_ascii_space(b)) break;
+      ++i;
+      continue;
+    }
+    if (!may_lead_space(b)) break;
     char32_t cp;
     size_t len = char_at(s, i, &cp);
     if (!is_white_space(cp)) break;
@@ -62,9 +88,16 @@ std::string_view trim(std::string_view s) {
   s = trim_start(s);
   size_t end = s.size();
   while (end > 0) {
+    const auto last = static_cast<unsigned char>(s[end - 1]);
+    if (last < 0x80) {
+      if (!is_ascii_space(last)) break;
+      --end;
+      continue;
+    }
     // step back to the start of the last character
     size_t begin = end - 1;
     while (begin > 0 && end - begin < 4 && (static_cast<unsigned char>(s[begin]) & 0xC0) == 0x80) --begin;
+    if (!may_lead_space(static_cast<unsigned char>(s[begin]))) break;
     char32_t cp;
     size_t len = char_at(s, begin, &cp);
     if (begin + len != end) break;  // a stray byte: not white space
@@ -99,7 +132,7 @@ std::optional<uint64_t> parse_time(std::string_view token) {
   const std::string_view last = last_colon == std::string_view::npos ? token : token.substr(last_colon + 1);
 
   std::string_view seconds_text = last, fraction = "0";
-  const size_t mark = last.find_first_of(",.");
+  const size_t mark = find_byte_of(last, ",.");
   if (mark != std::string_view::npos) {
     seconds_text = last.substr(0, mark);
     fraction = last.substr(mark + 1);
@@ -150,7 +183,7 @@ std::optional<TimeRange> parse_timing_line(std::string_view line, std::string* r
       ++i;
       continue;
     }
-    size_t j = line.find_first_of(" \t", i);
+    size_t j = find_byte_of(line, " \t", i);
     if (j == std::string_view::npos) j = line.size();
     const std::string_view token = line.substr(i, j - i);
     i = j;
@@ -174,8 +207,9 @@ std::optional<TimeRange> parse_timing_line(std::string_view line, std::string* r
 
 bool is_timing_line(std::string_view line) {
   line = trim_start(line);
-  if (line.empty()) return false;
-  size_t cut = line.find_first_of(" \t->");
+  // The first part of the time is a number: most text lines end here.
+  if (line.empty() || !((line[0] >= '0' && line[0] <= '9') || line[0] == '+')) return false;
+  size_t cut = find_byte_of(line, " \t->");
   const size_t arrow = line.find(kArrow);
   if (arrow < cut) cut = arrow;
   const std::string_view piece = line.substr(0, cut);

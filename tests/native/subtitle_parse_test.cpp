@@ -220,6 +220,10 @@ TEST(SubtitleText, TimingLines) {
       {"", false, false, ""},
       {"  \t", false, false, ""},
       {"0:01 0:02 0:03 x", true, true, "x"},
+      {"\u3000\u00a000:00:01,000 --> 00:00:02,000\u3000", true, true, ""},  // wide spaces before the time
+      {"+1:02 --> +1:03", true, true, ""},
+      {"a1:02 --> 1:03", false, false, ""},  // the first part is not a number
+      {"：1:02 --> 1:03", false, false, ""},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.line);
@@ -229,6 +233,26 @@ TEST(SubtitleText, TimingLines) {
     if (c.parsed) {
       EXPECT_EQ(rest, c.rest);
     }
+  }
+}
+
+TEST(SubtitleText, TrimTakesUnicodeWhiteSpace) {
+  struct TrimCase {
+    const char* input;
+    const char* trimmed;
+  };
+  const TrimCase cases[] = {
+      {" \t\r甲 乙\v\f ", "甲 乙"},
+      {"\u3000\u00a0\u0085甲\u2000\u200a\u2028\u2029\u202f\u205f\u1680\u3000", "甲"},
+      {"\u200b甲\ufeff", "\u200b甲\ufeff"},  // zero-width space and U+FEFF are not white space
+      {"\u3001甲\u2060", "\u3001甲\u2060"},  // neighbours of the white-space characters
+      {"\u3000", ""},
+      {"甲\xe3\x80", "甲\xe3\x80"},  // a cut character at the end stays
+      {"\x80 甲", "\x80 甲"},
+  };
+  for (const TrimCase& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(subtitle::trim(c.input), c.trimmed);
   }
 }
 

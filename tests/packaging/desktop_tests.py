@@ -166,7 +166,7 @@ def deb_lintian(args):
         check(fields["Version"] == args.version, "package version")
         check(fields["Section"] == "video", "package section")
         # From dpkg-shlibdeps: the libraries the programs link, with versions.
-        libs = ["libc6", "libzip4"]
+        libs = ["libc6", "libzip4", "libcurl4"]  # libcurl4: opened at run time, named by hand
         if "lintora" in programs(args.build):
             libs += ["libwebkit2gtk-4.1-0", "libgtk-3-0"]
         for lib in libs:
