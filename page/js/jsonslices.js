@@ -1,10 +1,9 @@
 // JSON text of a large value built a slice at a time, handing the page's thread back between slices,
 // so a long text (a history record of a long programme) never holds the window in one piece.
 
-// Resolves in a later task of the event loop.
-export function KV_nextTask() {
-  return new Promise((resolve) => setTimeout(resolve, 0));
-}
+import { KV_nextTask } from './slices.js';
+
+export { KV_nextTask };
 
 // The same text as JSON.stringify(value) for plain objects, arrays and JSON values; arrays longer
 // than sliceItems are written sliceItems elements at a time, awaiting pause() after each slice.

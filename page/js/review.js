@@ -5,10 +5,11 @@ import { KV_jsonInSlices } from './jsonslices.js';
 import { KV_escapeHtml, KV_fmtTime } from './util.js';
 import { KV_errorText } from './errors.js';
 import { KV_highlight } from './highlight.js';
-import { KV_highPrecisionPass, KV_wordPass } from './passes.js';
+import { KV_prepareResults } from './prepare.js';
+import { KV_slicer } from './slices.js';
 import { KV_chipOf, KV_bulkApply, KV_runQuickOp } from './quickops.js';
-import { KV_hasDiff, KV_defaultApplied, KV_isDefaultApplied, KV_editCount } from './results.js';
-import { KV_applyPunctPolicy, KV_punctPolicyOf, KV_PUNCT_POLICY_KEY } from './punctpolicy.js';
+import { KV_hasDiff, KV_isDefaultApplied, KV_editCount } from './results.js';
+import { KV_punctPolicyOf, KV_PUNCT_POLICY_KEY } from './punctpolicy.js';
 import { KV_loadDict, KV_dictInit, KV_dictOpen } from './dict.js';
 import {
   reviewView, KV_visibleRows, KV_actionRows, KV_reviewAction, KV_recordRun, KV_rendered, KV_reviewChanged, KV_tickAction,
@@ -342,14 +343,16 @@ export function KV_renderList() {
   $('list-empty').hidden = true;
 }
 
-// Fills the four statistics cards and shows them.
-export function KV_updateStats() {
-  const results = state.results;
+// Fills the four statistics cards and shows them; counts ({ matched, diff }) when already known.
+export function KV_updateStats(counts = null) {
   let matched = 0;
   let diff = 0;
-  for (const r of results) {
-    if (r.matched) matched++;
-    if (KV_hasDiff(r)) diff++;
+  if (counts) ({ matched, diff } = counts);
+  else {
+    for (const r of state.results) {
+      if (r.matched) matched++;
+      if (KV_hasDiff(r)) diff++;
+    }
   }
   $('st-total').textContent = String(state.subs.length);
   $('st-matched').textContent = String(matched);
@@ -443,13 +446,16 @@ export async function KV_runAlign() {
     const results = await KV_invokeText('kv_run_align', argsText);
     clock.mark('answer');
     if (!Array.isArray(results)) throw new Error('结果格式不正确');
-    KV_applyPunctPolicy(results, state.subs, KV_punctPolicy());
-    if ($('opt-high').checked) KV_highPrecisionPass(results, state.subs, state.source);
-    KV_wordPass(results, state.subs, state.preset, KV_loadDict());
-    for (const r of results) r._orig = r.corrected_text;
+    // Everything after the answer goes a slice at a time, the answer's own task ended first; the list
+    // and its buttons come only once every row is ready, so nothing acts on a half-prepared list.
+    const slicer = KV_slicer();
+    await slicer.pause();
+    const prepared = await KV_prepareResults(results, state.subs, state.source, {
+      policy: KV_punctPolicy(), high: $('opt-high').checked, preset: state.preset, dict: KV_loadDict(),
+    }, slicer);
     clock.mark('passes');
     state.results = results;
-    state.applied = KV_defaultApplied(results);
+    state.applied = prepared.applied;
     reviewView.current = -1;
     reviewView.hit = -1;
     KV_recordRun(prev);
@@ -463,7 +469,7 @@ export async function KV_runAlign() {
     clock.mark('prepared');
     KV_renderList();
     clock.mark('list');
-    KV_updateStats();
+    KV_updateStats(prepared);
     clock.mark('statistics');
     KV_showReviewTools(true);
     $('al-next').disabled = false;
