@@ -22,6 +22,41 @@ constexpr const char* kScript = R"JS(
   var now = function () { return performance.now(); };
   var parsed = function (v) { return typeof v === 'string' ? JSON.parse(v) : v; };
 
+  // A long message goes in parts of PART characters, each posted in its own task, so that no single
+  // post holds the page's thread long (the engine copies a posted string on this thread); the native
+  // side joins them and answers through the last part's reply. A piece never ends inside a
+  // surrogate pair.
+  var PART = 1 << 17;
+  function nextTask(fn) {
+    if (typeof MessageChannel !== 'function') { setTimeout(fn, 0); return; }
+    var ch = new MessageChannel();
+    ch.port1.onmessage = function () { ch.port1.close(); fn(); };
+    ch.port2.postMessage(null);
+  }
+  function post(text, id) {
+    if (text.length <= PART) return handler.postMessage(text);
+    return new Promise(function (resolve, reject) {
+      var at = 0;
+      var n = 0;
+      function next() {
+        try {
+          var end = Math.min(text.length, at + PART);
+          var c = text.charCodeAt(end - 1);
+          if (end < text.length && c >= 0xd800 && c <= 0xdbff) end++;
+          var last = end >= text.length;
+          var sent = handler.postMessage((last ? 'last ' : 'part ') + id + ' ' + n + '\n' + text.slice(at, end));
+          at = end;
+          n++;
+          if (last) resolve(sent);
+          else nextTask(next);
+        } catch (e) {
+          reject(e);
+        }
+      }
+      next();
+    });
+  }
+
   function call(cmd, args, argsText) {
     var timed = shell.timing === true;
     var t0 = timed ? now() : 0;
@@ -48,7 +83,7 @@ constexpr const char* kScript = R"JS(
     var sentAt = timed ? performance.timeOrigin + t1 : 0;
     var sent;
     try {
-      sent = handler.postMessage(text);
+      sent = post(text, message.id);
     } catch (e) {
       return Promise.reject(String(e && e.message ? e.message : e));
     }
