@@ -1,7 +1,7 @@
 // History of recent runs: saving every run, the history dialog, and loading a record back into the page.
 import { state } from './state.js';
-import { KV_invoke, KV_invokeText } from './bridge.js';
-import { KV_jsonInSlices } from './jsonslices.js';
+import { KV_invoke, KV_invokeParts } from './bridge.js';
+import { KV_jsonPartsInSlices } from './jsonslices.js';
 import { KV_nowStr, KV_escapeHtml } from './util.js';
 import { KV_errorText } from './errors.js';
 import { KV_goStep } from './steps.js';
@@ -47,8 +47,8 @@ export function KV_saveHistory() {
       if (savedMarks.get(id) === mark) return;
       savedMarks.set(id, mark);
       try {
-        const text = await KV_jsonInSlices({ record });
-        await KV_invokeText('kv_history_add', text);
+        const parts = await KV_jsonPartsInSlices({ record });
+        await KV_invokeParts('kv_history_add', parts);
       } catch (_) {
         savedMarks.delete(id);
       }

@@ -1,7 +1,7 @@
 // The review step: runs the alignment, renders the review list and handles ticks, edits, bulk and quick operations.
 import { state, KV_batchSaveCur } from './state.js';
-import { KV_invokeText, KV_listen } from './bridge.js';
-import { KV_jsonInSlices } from './jsonslices.js';
+import { KV_invokeParts, KV_listen } from './bridge.js';
+import { KV_jsonPartsInSlices } from './jsonslices.js';
 import { KV_escapeHtml, KV_fmtTime } from './util.js';
 import { KV_errorText } from './errors.js';
 import { KV_highlight } from './highlight.js';
@@ -442,8 +442,8 @@ export async function KV_runAlign() {
     };
     clock.mark('start');
     // The arguments' text is built a slice at a time, so the window answers other calls meanwhile.
-    const argsText = await KV_jsonInSlices({ subtitles: state.subs, source: state.source, opts }, { sliceItems: 2000 });
-    const results = await KV_invokeText('kv_run_align', argsText);
+    const argsParts = await KV_jsonPartsInSlices({ subtitles: state.subs, source: state.source, opts }, { sliceItems: 2000 });
+    const results = await KV_invokeParts('kv_run_align', argsParts);
     clock.mark('answer');
     if (!Array.isArray(results)) throw new Error('结果格式不正确');
     // Everything after the answer goes a slice at a time, the answer's own task ended first; the list
