@@ -203,25 +203,29 @@ function wantedRange() {
   return KV_chunkRange(heightOf, count, box.top - at.top - MARGIN_PX, box.bottom - at.top + MARGIN_PX);
 }
 
-// Follows the scroll: the chunks near the view come in, the others go, the rows on show stay put.
+// Follows the scroll: the chunks near the view come in, the others go, the rows on show stay put. A far
+// jump measures chunks never shown, which changes the estimated height of every chunk above them and so
+// moves the new chunks away from the view: it follows again until the chunks on show meet the view.
 function follow() {
   if (!view) return;
-  let measured = false;
-  for (const [c, el] of view.els) {
-    if (view.heights[c] > 0) continue;
-    measure(c, el);
-    measured = true;
-  }
-  if (measured) setSpacers();
-  const [a, b] = wantedRange();
-  if (a === view.a && b === view.b) return;
-  // Keep the first row on show where it is, whatever the heights measured above it.
-  const anchor = [...view.els.values()].find((el) => el.getBoundingClientRect().bottom > 0) || null;
-  const y0 = anchor ? anchor.getBoundingClientRect().top : 0;
-  showRange(a, b);
-  if (anchor && anchor.isConnected && view.root) {
-    const dy = anchor.getBoundingClientRect().top - y0;
-    if (Math.abs(dy) >= 1) view.root.scrollTop += dy;
+  for (let round = 0; round < 8; round++) {
+    let measured = false;
+    for (const [c, el] of view.els) {
+      if (view.heights[c] > 0) continue;
+      measure(c, el);
+      measured = true;
+    }
+    if (measured) setSpacers();
+    const [a, b] = wantedRange();
+    if (a === view.a && b === view.b) return;
+    // Keep the first row on show where it is, whatever the heights measured above it.
+    const anchor = [...view.els.values()].find((el) => el.getBoundingClientRect().bottom > 0) || null;
+    const y0 = anchor ? anchor.getBoundingClientRect().top : 0;
+    showRange(a, b);
+    if (anchor && anchor.isConnected && view.root) {
+      const dy = anchor.getBoundingClientRect().top - y0;
+      if (Math.abs(dy) >= 1) view.root.scrollTop += dy;
+    }
   }
 }
 
@@ -260,8 +264,18 @@ function buildList(list, idx) {
   const target = root || window;
   target.addEventListener('scroll', onScroll, { passive: true });
   window.addEventListener('resize', onScroll);
-  // The panel shown, the window resized: the view's height changed.
-  const ro = new ResizeObserver(onScroll);
+  // The panel shown, the window resized: the view's height changed. A new width changes the rows'
+  // heights: those measured at the old one no longer hold.
+  view.width = list.clientWidth;
+  const ro = new ResizeObserver(() => {
+    if (view && view.list === list && list.clientWidth !== view.width) {
+      view.width = list.clientWidth;
+      view.heights.fill(0);
+      view.measuredPx = 0;
+      view.measuredRows = 0;
+    }
+    onScroll();
+  });
   if (root) ro.observe(root);
   ro.observe(list);
   view.stop = () => {
