@@ -266,13 +266,16 @@ function buildList(list, idx) {
   window.addEventListener('resize', onScroll);
   // The panel shown, the window resized: the view's height changed. A new width changes the rows'
   // heights: those measured at the old one no longer hold.
-  view.width = list.clientWidth;
+  // (The width is read here, after layout, never in the render: that would lay the new rows out twice.)
   const ro = new ResizeObserver(() => {
-    if (view && view.list === list && list.clientWidth !== view.width) {
-      view.width = list.clientWidth;
-      view.heights.fill(0);
-      view.measuredPx = 0;
-      view.measuredRows = 0;
+    if (view && view.list === list) {
+      const width = list.clientWidth;
+      if (view.width !== undefined && width !== view.width) {
+        view.heights.fill(0);
+        view.measuredPx = 0;
+        view.measuredRows = 0;
+      }
+      view.width = width;
     }
     onScroll();
   });
