@@ -38,14 +38,6 @@ export function KV_slicer({ budgetMs = KV_SLICE_MS, now = clock, pause = KV_next
   };
 }
 
-// A slicer that never hands the thread back: the same work done in one piece.
-export const KV_WHOLE = Object.freeze({
-  now: clock,
-  due: () => false,
-  pause: async () => {},
-  maybePause: async () => {},
-});
-
 // Calls fn(from, to) over the positions [0, count) in consecutive ranges, handing the thread back
 // between ranges when the slice's time is used. Ranges grow while they are cheap and shrink when one
 // took more than half a slice, so rows of any cost keep every slice short.
