@@ -47,6 +47,14 @@ export function KV_invokeText(name, argsText) {
   return settle(() => shell.invokeText(name, argsText));
 }
 
+// The same with that text given as its pieces in order (KV_jsonPartsInSlices): a long text is posted
+// in parts without ever being joined whole on the page's thread.
+export function KV_invokeParts(name, parts) {
+  const shell = shellOrThrow();
+  if (typeof shell.invokeParts !== 'function') return KV_invokeText(name, parts.join(''));
+  return settle(() => shell.invokeParts(name, parts));
+}
+
 // Subscribes to a native event; resolves with the unsubscribe function.
 export function KV_listen(event, handler) {
   const shell = shellOrThrow();

@@ -1,6 +1,7 @@
 // What the script does not back (pure): subtitles with no place in the script, and script passages no
 // subtitle covers.
 import { KV_SPACE_OR_PUNCT_RE } from './passes.js';
+import { KV_runSliced, KV_runWhole } from './slices.js';
 
 // A passage must hold at least this many characters other than punctuation and white space to be listed.
 export const KV_MIN_UNREAD = 10;
@@ -8,11 +9,25 @@ const EXCERPT = 24;
 
 // Subtitles the check could not place: { k (result position), index, text }.
 export function KV_unplacedSubtitles(results, subs) {
+  return KV_runWhole(unplacedSteps(results, subs));
+}
+
+function* unplacedSteps(results, subs) {
   const out = [];
-  results.forEach((r, k) => {
+  for (let k = 0; k < results.length; k++) {
+    if (!(k in results)) continue;
+    const r = results[k];
     if (r && !r.matched && subs[k]) out.push({ k, index: r.index, text: String(subs[k].text ?? '') });
-  });
+    yield;
+  }
   return out;
+}
+
+// Both lists of what the script does not back, a slice at a time (see slices.js): { subs, src }.
+export async function KV_unbackedSliced(results, subs, source, slicer) {
+  const unplaced = await KV_runSliced(unplacedSteps(results, subs), slicer);
+  const unread = await KV_runSliced(unreadSteps(source, results, KV_MIN_UNREAD), slicer);
+  return { subs: unplaced, src: unread };
 }
 
 function countText(s) {
@@ -26,21 +41,28 @@ function countText(s) {
 // result placed before the passage (-1: none). A result's script text is looked for from where the
 // previous one ended, then from the start (a subtitle placed out of order).
 export function KV_unreadPassages(source, results, min = KV_MIN_UNREAD) {
+  return KV_runWhole(unreadSteps(source, results, min));
+}
+
+function* unreadSteps(source, results, min) {
   const src = String(source ?? '');
   if (!src) return [];
   const covered = new Uint8Array(src.length + 1);
   const starts = [];
   let cursor = 0;
-  results.forEach((r, k) => {
+  for (let k = 0; k < results.length; k++) {
+    yield;
+    if (!(k in results)) continue;
+    const r = results[k];
     const t = r && r.matched ? String(r.source_text ?? '') : '';
-    if (!t) return;
+    if (!t) continue;
     let at = src.indexOf(t, cursor);
     if (at < 0) at = src.indexOf(t);
-    if (at < 0) return;
+    if (at < 0) continue;
     covered.fill(1, at, at + t.length);
     starts.push([at, k]);
     cursor = at + t.length;
-  });
+  }
   starts.sort((a, b) => a[0] - b[0]);
   const nearOf = (pos) => {
     let lo = 0;
@@ -71,6 +93,7 @@ export function KV_unreadPassages(source, results, min = KV_MIN_UNREAD) {
       }
     }
     lineStart = lineEnd + 1;
+    yield;
   }
   return out;
 }

@@ -1,6 +1,7 @@
 // Pure parts of the history: record building, list rows, loading a record.
 import { KV_escapeHtml } from './util.js';
 import { KV_hasDiff } from './results.js';
+import { KV_sliceRanges } from './slices.js';
 
 // Run id: milliseconds since 1970, "_" and five random base-36 characters.
 export function KV_historyId(ms, rand = Math.random) {
@@ -14,25 +15,68 @@ export function KV_historyId(ms, rand = Math.random) {
 // no applied set, so the ticks travel in the texts: a matched row left unticked is stored with its
 // subtitle's own text as the corrected text, and loading ticks exactly the rows whose text differs.
 export function KV_buildHistoryRecord(st, id, time) {
+  const rows = recordRows(st);
+  rows.add(0, rows.count);
+  return rows.record(id, time);
+}
+
+// The same record a range of rows at a time (see slices.js), with its mark (KV_historyMark) taken in
+// the same pass: { record, mark }.
+export async function KV_buildHistoryRecordSliced(st, id, time, slicer) {
+  const rows = recordRows(st);
+  await KV_sliceRanges(rows.count, (from, to) => rows.add(from, to), slicer);
+  return { record: rows.record(id, time), mark: rows.mark() };
+}
+
+// What a save of the run would store that the user can change (the ticks and the corrected texts), as
+// one text: a run whose mark has not changed since its last save needs no new save.
+export function KV_historyMark(st) {
+  const rows = recordRows(st);
+  rows.add(0, rows.count);
+  return rows.mark();
+}
+
+function recordRows(st) {
   const subs = st.subs || [];
   const applied = st.applied || new Set();
-  const results = (st.results || []).map((r, i) => {
-    if (!r || !r.matched || applied.has(i) || !subs[i]) return r;
-    return { ...r, corrected_text: subs[i].text };
-  });
+  const source = st.results || [];
+  const results = new Array(source.length);
+  const ticked = [];
+  const texts = new Array(source.length);
+  let diffCount = 0;
   return {
-    id,
-    time,
-    sub_name: st.subName || '未命名字幕',
-    format: st.format || '',
-    sub_count: (st.subs || []).length,
-    source_name: st.sourceName || '未命名原文',
-    source_chars: Number(st.sourceChars) || 0,
-    diff_count: results.filter(KV_hasDiff).length,
-    applied_count: st.applied ? st.applied.size : 0,
-    subs: st.subs || [],
-    source: st.source || '',
-    results,
+    count: source.length,
+    add(from, to) {
+      for (let i = from; i < to; i++) {
+        if (!(i in source)) continue;
+        const r = source[i];
+        const on = applied.has(i);
+        if (on) ticked.push(i);
+        const row = !r || !r.matched || on || !subs[i] ? r : { ...r, corrected_text: subs[i].text };
+        results[i] = row;
+        texts[i] = row?.corrected_text;
+        if (KV_hasDiff(row)) diffCount++;
+      }
+    },
+    record(id, time) {
+      return {
+        id,
+        time,
+        sub_name: st.subName || '未命名字幕',
+        format: st.format || '',
+        sub_count: (st.subs || []).length,
+        source_name: st.sourceName || '未命名原文',
+        source_chars: Number(st.sourceChars) || 0,
+        diff_count: diffCount,
+        applied_count: st.applied ? st.applied.size : 0,
+        subs: st.subs || [],
+        source: st.source || '',
+        results,
+      };
+    },
+    mark() {
+      return `${ticked.join(',')}\u0001${texts.map((t) => (typeof t === 'string' ? t : '\u0002')).join('\u0000')}`;
+    },
   };
 }
 

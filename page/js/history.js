@@ -1,11 +1,12 @@
 // History of recent runs: saving every run, the history dialog, and loading a record back into the page.
 import { state } from './state.js';
-import { KV_invoke, KV_invokeText } from './bridge.js';
-import { KV_jsonInSlices } from './jsonslices.js';
+import { KV_invoke, KV_invokeParts } from './bridge.js';
+import { KV_jsonPartsInSlices } from './jsonslices.js';
 import { KV_nowStr, KV_escapeHtml } from './util.js';
 import { KV_errorText } from './errors.js';
 import { KV_goStep } from './steps.js';
-import { KV_historyId, KV_buildHistoryRecord, KV_historyRowHtml, KV_historyState } from './histdata.js';
+import { KV_historyId, KV_buildHistoryRecordSliced, KV_historyMark, KV_historyRowHtml, KV_historyState } from './histdata.js';
+import { KV_slicer } from './slices.js';
 import { KV_openModal, KV_closeModal } from './modal.js';
 
 const $ = (id) => document.getElementById(id);
@@ -13,40 +14,46 @@ const $ = (id) => document.getElementById(id);
 // What loading a record needs from the review and export steps, given by KV_HISTORY.bind.
 let links = null;
 
-// What each record held when it was last saved or loaded (ticks and corrected texts), by id.
+// What each record held when it was last saved or loaded (KV_historyMark), by id.
 const savedMarks = new Map();
-
-function markOf(record) {
-  return JSON.stringify([[...state.applied].sort(), (record.results || []).map((r) => r?.corrected_text)]);
-}
 
 // Saves run one after another, in the order they were asked for.
 let saving = Promise.resolve();
 
 // Saves the current run as it stands (ticks and edits) to the history, replacing the record this run
-// already has; never awaited by the caller, failures are ignored. The record's text is built a slice
-// at a time, so a long programme's save never holds the window.
+// already has; never awaited by the caller, failures are ignored. The record, its mark and its text
+// are built a slice at a time, so a long programme's save never holds the window; the rows are read
+// once, the mark with them, so a change made meanwhile is at worst saved once more, never lost.
 export function KV_saveHistory() {
   if (!state.results || state.results.length === 0) return Promise.resolve();
-  let record;
+  let id;
+  let built;
   try {
     if (!state.historyId) {
       state.historyId = KV_historyId(Date.now());
       const item = state.batch[state.cur];
       if (item) item.historyId = state.historyId;
     }
-    record = KV_buildHistoryRecord(state, state.historyId, KV_nowStr());
-    // Unchanged since its last save: the record (and its place in the list) stays as it is.
-    const mark = markOf(record);
-    if (savedMarks.get(record.id) === mark) return Promise.resolve();
-    savedMarks.set(record.id, mark);
+    id = state.historyId;
+    const st = { ...state };
+    built = KV_buildHistoryRecordSliced(st, id, KV_nowStr(), KV_slicer());
   } catch (_) {
     return Promise.resolve();
   }
   saving = saving
-    .then(() => KV_jsonInSlices({ record }))
-    .then((text) => KV_invokeText('kv_history_add', text))
-    .catch(() => { savedMarks.delete(record.id); });
+    .then(() => built)
+    .then(async ({ record, mark }) => {
+      // Unchanged since its last save: the record (and its place in the list) stays as it is.
+      if (savedMarks.get(id) === mark) return;
+      savedMarks.set(id, mark);
+      try {
+        const parts = await KV_jsonPartsInSlices({ record });
+        await KV_invokeParts('kv_history_add', parts);
+      } catch (_) {
+        savedMarks.delete(id);
+      }
+    })
+    .catch(() => {});
   return saving;
 }
 
@@ -83,7 +90,7 @@ async function reload() {
 // export step (step 4, re-export).
 export function KV_applyHistory(rec, step) {
   Object.assign(state, KV_historyState(rec || {}));
-  if (state.historyId) savedMarks.set(state.historyId, markOf(KV_buildHistoryRecord(state, state.historyId, '')));
+  if (state.historyId) savedMarks.set(state.historyId, KV_historyMark(state));
   const set = (id, text) => { const el = $(id); if (el) el.textContent = text; };
   const show = (id, on = true) => { const el = $(id); if (el) el.hidden = !on; };
   const enable = (id) => { const el = $(id); if (el) el.disabled = false; };

@@ -1,14 +1,18 @@
 // JSON text of a large value built a slice at a time, handing the page's thread back between slices,
 // so a long text (a history record of a long programme) never holds the window in one piece.
 
-// Resolves in a later task of the event loop.
-export function KV_nextTask() {
-  return new Promise((resolve) => setTimeout(resolve, 0));
-}
+import { KV_nextTask } from './slices.js';
+
+export { KV_nextTask };
 
 // The same text as JSON.stringify(value) for plain objects, arrays and JSON values; arrays longer
 // than sliceItems are written sliceItems elements at a time, awaiting pause() after each slice.
-export async function KV_jsonInSlices(value, { sliceItems = 500, pause = KV_nextTask } = {}) {
+export async function KV_jsonInSlices(value, opts = {}) {
+  return (await KV_jsonPartsInSlices(value, opts)).join('');
+}
+
+// The same text as its pieces in order, not joined (a long text is posted in parts from them).
+export async function KV_jsonPartsInSlices(value, { sliceItems = 500, pause = KV_nextTask } = {}) {
   const parts = [];
   const put = async (v) => {
     if (Array.isArray(v) && v.length > sliceItems) {
@@ -37,5 +41,5 @@ export async function KV_jsonInSlices(value, { sliceItems = 500, pause = KV_next
     parts.push(JSON.stringify(v) ?? 'null');
   };
   await put(value);
-  return parts.join('');
+  return parts;
 }

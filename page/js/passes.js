@@ -1,6 +1,7 @@
 // The page's own correction passes run after every alignment: high-precision re-search and the word pass.
 
 import { KV_homoFold } from './homophones.js';
+import { KV_sliceRanges } from './slices.js';
 
 // Unicode White_Space (U+FEFF is not white space).
 export const KV_WS_CLASS = '\\u0009-\\u000D\\u0020\\u0085\\u00A0\\u1680\\u2000-\\u200A\\u2028\\u2029\\u202F\\u205F\\u3000';
@@ -57,12 +58,43 @@ export function KV_highPrecisionPass(results, subs, source) {
   if (!source) return 0;
   const normSrc = KV_normText(source);
   if (!normSrc) return 0;
+  return highPrecisionRows(results, subs, normSrc, 0, results.length);
+}
+
+// The same a slice at a time (see slices.js): the source is normalised in pieces, the rows in ranges.
+export async function KV_highPrecisionPassSliced(results, subs, source, slicer) {
+  if (!source) return 0;
+  const normSrc = await KV_normTextSliced(source, slicer);
+  if (!normSrc) return 0;
   let changed = 0;
-  results.forEach((r, i) => {
+  await KV_sliceRanges(results.length, (from, to) => { changed += highPrecisionRows(results, subs, normSrc, from, to); }, slicer);
+  return changed;
+}
+
+// The text normalised as KV_normText does it, a piece at a time (a piece never splits a surrogate pair).
+export async function KV_normTextSliced(text, slicer, piece = 8192) {
+  const s = String(text ?? '');
+  const out = [];
+  for (let at = 0; at < s.length;) {
+    let end = Math.min(s.length, at + piece);
+    const last = s.charCodeAt(end - 1);
+    if (end < s.length && last >= 0xd800 && last <= 0xdbff) end++;
+    out.push(KV_normText(s.slice(at, end)));
+    at = end;
+    if (at < s.length) await slicer.maybePause();
+  }
+  return out.join('');
+}
+
+function highPrecisionRows(results, subs, normSrc, from, to) {
+  let changed = 0;
+  for (let i = from; i < to; i++) {
+    if (!(i in results)) continue;
+    const r = results[i];
     const sub = subs[i];
-    if (r.matched || !sub) return;
+    if (r.matched || !sub) continue;
     const normSub = KV_normText(sub.text);
-    if (!normSub || normSrc.indexOf(normSub) < 0) return;
+    if (!normSub || normSrc.indexOf(normSub) < 0) continue;
     r.matched = true;
     r.confidence = KV_HIGH_PRECISION_CONFIDENCE;
     r.source_text = normSub;
@@ -70,7 +102,7 @@ export function KV_highPrecisionPass(results, subs, source) {
     r.diffs = [];
     r.note = KV_HIGH_PRECISION_NOTE;
     changed++;
-  });
+  }
   return changed;
 }
 
@@ -84,15 +116,34 @@ export function KV_wordPairs(preset, dict) {
   return pairs;
 }
 
+function usablePairs(preset, dict) {
+  return KV_wordPairs(preset, dict).filter(
+    (p) => typeof p.wrong === 'string' && typeof p.right === 'string' && p.wrong && p.right);
+}
+
 // Known wrong words in matched subtitles corrected where the source holds the right word; returns results changed.
 export function KV_wordPass(results, subs, preset, dict) {
-  const pairs = KV_wordPairs(preset, dict).filter(
-    (p) => typeof p.wrong === 'string' && typeof p.right === 'string' && p.wrong && p.right);
+  const pairs = usablePairs(preset, dict);
+  if (!pairs.length) return 0;
+  return wordRows(results, subs, pairs, 0, results.length);
+}
+
+// The same a range of rows at a time (see slices.js).
+export async function KV_wordPassSliced(results, subs, preset, dict, slicer) {
+  const pairs = usablePairs(preset, dict);
   if (!pairs.length) return 0;
   let changed = 0;
-  results.forEach((r, i) => {
+  await KV_sliceRanges(results.length, (from, to) => { changed += wordRows(results, subs, pairs, from, to); }, slicer);
+  return changed;
+}
+
+function wordRows(results, subs, pairs, from, to) {
+  let changed = 0;
+  for (let i = from; i < to; i++) {
+    if (!(i in results)) continue;
+    const r = results[i];
     const sub = subs[i];
-    if (!r.matched || !sub) return;
+    if (!r.matched || !sub) continue;
     const subText = String(sub.text ?? '');
     const srcText = String(r.source_text ?? '');
     let hit = false;
@@ -117,6 +168,6 @@ export function KV_wordPass(results, subs, preset, dict) {
       hit = true;
     }
     if (hit) changed++;
-  });
+  }
   return changed;
 }

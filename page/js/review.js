@@ -1,14 +1,15 @@
 // The review step: runs the alignment, renders the review list and handles ticks, edits, bulk and quick operations.
 import { state, KV_batchSaveCur } from './state.js';
-import { KV_invokeText, KV_listen } from './bridge.js';
-import { KV_jsonInSlices } from './jsonslices.js';
+import { KV_invokeParts, KV_listen } from './bridge.js';
+import { KV_jsonPartsInSlices } from './jsonslices.js';
 import { KV_escapeHtml, KV_fmtTime } from './util.js';
 import { KV_errorText } from './errors.js';
 import { KV_highlight } from './highlight.js';
-import { KV_highPrecisionPass, KV_wordPass } from './passes.js';
+import { KV_prepareResults } from './prepare.js';
+import { KV_slicer } from './slices.js';
 import { KV_chipOf, KV_bulkApply, KV_runQuickOp } from './quickops.js';
-import { KV_hasDiff, KV_defaultApplied, KV_isDefaultApplied, KV_editCount } from './results.js';
-import { KV_applyPunctPolicy, KV_punctPolicyOf, KV_PUNCT_POLICY_KEY } from './punctpolicy.js';
+import { KV_hasDiff, KV_isDefaultApplied, KV_editCount } from './results.js';
+import { KV_punctPolicyOf, KV_PUNCT_POLICY_KEY } from './punctpolicy.js';
 import { KV_loadDict, KV_dictInit, KV_dictOpen } from './dict.js';
 import {
   reviewView, KV_visibleRows, KV_actionRows, KV_reviewAction, KV_recordRun, KV_rendered, KV_reviewChanged, KV_tickAction,
@@ -202,25 +203,29 @@ function wantedRange() {
   return KV_chunkRange(heightOf, count, box.top - at.top - MARGIN_PX, box.bottom - at.top + MARGIN_PX);
 }
 
-// Follows the scroll: the chunks near the view come in, the others go, the rows on show stay put.
+// Follows the scroll: the chunks near the view come in, the others go, the rows on show stay put. A far
+// jump measures chunks never shown, which changes the estimated height of every chunk above them and so
+// moves the new chunks away from the view: it follows again until the chunks on show meet the view.
 function follow() {
   if (!view) return;
-  let measured = false;
-  for (const [c, el] of view.els) {
-    if (view.heights[c] > 0) continue;
-    measure(c, el);
-    measured = true;
-  }
-  if (measured) setSpacers();
-  const [a, b] = wantedRange();
-  if (a === view.a && b === view.b) return;
-  // Keep the first row on show where it is, whatever the heights measured above it.
-  const anchor = [...view.els.values()].find((el) => el.getBoundingClientRect().bottom > 0) || null;
-  const y0 = anchor ? anchor.getBoundingClientRect().top : 0;
-  showRange(a, b);
-  if (anchor && anchor.isConnected && view.root) {
-    const dy = anchor.getBoundingClientRect().top - y0;
-    if (Math.abs(dy) >= 1) view.root.scrollTop += dy;
+  for (let round = 0; round < 8; round++) {
+    let measured = false;
+    for (const [c, el] of view.els) {
+      if (view.heights[c] > 0) continue;
+      measure(c, el);
+      measured = true;
+    }
+    if (measured) setSpacers();
+    const [a, b] = wantedRange();
+    if (a === view.a && b === view.b) return;
+    // Keep the first row on show where it is, whatever the heights measured above it.
+    const anchor = [...view.els.values()].find((el) => el.getBoundingClientRect().bottom > 0) || null;
+    const y0 = anchor ? anchor.getBoundingClientRect().top : 0;
+    showRange(a, b);
+    if (anchor && anchor.isConnected && view.root) {
+      const dy = anchor.getBoundingClientRect().top - y0;
+      if (Math.abs(dy) >= 1) view.root.scrollTop += dy;
+    }
   }
 }
 
@@ -259,8 +264,21 @@ function buildList(list, idx) {
   const target = root || window;
   target.addEventListener('scroll', onScroll, { passive: true });
   window.addEventListener('resize', onScroll);
-  // The panel shown, the window resized: the view's height changed.
-  const ro = new ResizeObserver(onScroll);
+  // The panel shown, the window resized: the view's height changed. A new width changes the rows'
+  // heights: those measured at the old one no longer hold.
+  // (The width is read here, after layout, never in the render: that would lay the new rows out twice.)
+  const ro = new ResizeObserver(() => {
+    if (view && view.list === list) {
+      const width = list.clientWidth;
+      if (view.width !== undefined && width !== view.width) {
+        view.heights.fill(0);
+        view.measuredPx = 0;
+        view.measuredRows = 0;
+      }
+      view.width = width;
+    }
+    onScroll();
+  });
   if (root) ro.observe(root);
   ro.observe(list);
   view.stop = () => {
@@ -342,14 +360,16 @@ export function KV_renderList() {
   $('list-empty').hidden = true;
 }
 
-// Fills the four statistics cards and shows them.
-export function KV_updateStats() {
-  const results = state.results;
+// Fills the four statistics cards and shows them; counts ({ matched, diff }) when already known.
+export function KV_updateStats(counts = null) {
   let matched = 0;
   let diff = 0;
-  for (const r of results) {
-    if (r.matched) matched++;
-    if (KV_hasDiff(r)) diff++;
+  if (counts) ({ matched, diff } = counts);
+  else {
+    for (const r of state.results) {
+      if (r.matched) matched++;
+      if (KV_hasDiff(r)) diff++;
+    }
   }
   $('st-total').textContent = String(state.subs.length);
   $('st-matched').textContent = String(matched);
@@ -439,17 +459,20 @@ export async function KV_runAlign() {
     };
     clock.mark('start');
     // The arguments' text is built a slice at a time, so the window answers other calls meanwhile.
-    const argsText = await KV_jsonInSlices({ subtitles: state.subs, source: state.source, opts }, { sliceItems: 2000 });
-    const results = await KV_invokeText('kv_run_align', argsText);
+    const argsParts = await KV_jsonPartsInSlices({ subtitles: state.subs, source: state.source, opts }, { sliceItems: 2000 });
+    const results = await KV_invokeParts('kv_run_align', argsParts);
     clock.mark('answer');
     if (!Array.isArray(results)) throw new Error('结果格式不正确');
-    KV_applyPunctPolicy(results, state.subs, KV_punctPolicy());
-    if ($('opt-high').checked) KV_highPrecisionPass(results, state.subs, state.source);
-    KV_wordPass(results, state.subs, state.preset, KV_loadDict());
-    for (const r of results) r._orig = r.corrected_text;
+    // Everything after the answer goes a slice at a time, the answer's own task ended first; the list
+    // and its buttons come only once every row is ready, so nothing acts on a half-prepared list.
+    const slicer = KV_slicer();
+    await slicer.pause();
+    const prepared = await KV_prepareResults(results, state.subs, state.source, {
+      policy: KV_punctPolicy(), high: $('opt-high').checked, preset: state.preset, dict: KV_loadDict(),
+    }, slicer);
     clock.mark('passes');
     state.results = results;
-    state.applied = KV_defaultApplied(results);
+    state.applied = prepared.applied;
     reviewView.current = -1;
     reviewView.hit = -1;
     KV_recordRun(prev);
@@ -463,7 +486,7 @@ export async function KV_runAlign() {
     clock.mark('prepared');
     KV_renderList();
     clock.mark('list');
-    KV_updateStats();
+    KV_updateStats(prepared);
     clock.mark('statistics');
     KV_showReviewTools(true);
     $('al-next').disabled = false;

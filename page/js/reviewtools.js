@@ -9,9 +9,10 @@ import {
 import { KV_undoTitle } from './undo.js';
 import { KV_KEY_HELP, KV_keyCommand, KV_needsHuman, KV_isDiffRow, KV_stepRow } from './keys.js';
 import { KV_filterActive, KV_findHits, KV_hitCount } from './find.js';
-import { KV_proposalGroups, KV_groupTicks, KV_setGroup } from './groups.js';
+import { KV_proposalGroups, KV_proposalGroupsSliced, KV_groupTicks, KV_setGroup } from './groups.js';
+import { KV_slicer } from './slices.js';
 import { KV_escapeHtml, KV_fmtTime } from './util.js';
-import { KV_unplacedSubtitles, KV_unreadPassages, KV_unreadLine } from './coverage.js';
+import { KV_unplacedSubtitles, KV_unreadPassages, KV_unreadLine, KV_unbackedSliced } from './coverage.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -224,10 +225,12 @@ function renderUnbacked() {
   // The lists depend on the results only, not on ticks or texts: built once per result list.
   if (unbacked.results === state.results && unbacked.source === state.source) {
     box.hidden = $('legend').hidden || (unbacked.subs.length === 0 && unbacked.src.length === 0);
-    return;
+    if (unbacked.shown) return;
+  } else {
+    unbacked = { results: state.results, source: state.source, subs: KV_unplacedSubtitles(state.results, state.subs),
+      src: KV_unreadPassages(state.source, state.results) };
   }
-  unbacked = { results: state.results, source: state.source, subs: KV_unplacedSubtitles(state.results, state.subs),
-    src: KV_unreadPassages(state.source, state.results) };
+  unbacked.shown = true;
   const { subs, src } = unbacked;
   box.hidden = $('legend').hidden || (subs.length === 0 && src.length === 0);
   $('ub-subs-count').textContent = String(subs.length);
@@ -241,6 +244,26 @@ function renderUnbacked() {
   $('ub-src').innerHTML = (src.length ? src.slice(0, UB_SHOWN).map((p) =>
     `<li><button type="button" class="ub-item" data-k="${p.near}">${KV_escapeHtml(KV_unreadLine(p))}</button></li>`).join('')
     : '<li class="ub-none">没有</li>') + more(src.length);
+}
+
+// Computes the groups and the unbacked lists of new results a slice at a time, after the list has
+// been painted, then shows them; given up when other results came meanwhile (their render asks again).
+let sidePending = null;
+async function prepareSide() {
+  const { results, subs, source } = state;
+  if (sidePending === results) return;
+  sidePending = results;
+  await new Promise((resolve) => afterPaint(resolve));
+  const slicer = KV_slicer();
+  const list = groups.results === results ? groups.list : await KV_proposalGroupsSliced(results, slicer);
+  const side = unbacked.results === results && unbacked.source === source ? unbacked
+    : await KV_unbackedSliced(results, subs, source, slicer);
+  if (sidePending === results) sidePending = null;
+  if (state.results !== results || state.source !== source || state.subs !== subs) return;
+  if (groups.results !== results) groups = { results, list, built: null };
+  if (side !== unbacked) unbacked = { results, source, subs: side.subs, src: side.src };
+  renderGroups();
+  renderUnbacked();
 }
 
 function jumpTo(k) {
@@ -404,22 +427,17 @@ export function initReviewTools() {
   document.addEventListener('keydown', onKey);
   KV_onUndoChange(refreshUndo);
   KV_onReviewChange(() => { reviewVersion++; });
-  let sidePending = false;
   KV_onRender(() => {
     syncShown();
     refreshUndo();
     refreshFilterNote();
-    // New results: the groups and the two lists (a pass over all rows each) come after the list is painted.
-    if (groups.results === state.results && unbacked.results === state.results) {
+    // New results: the groups and the two lists (a pass over all rows each) come after the list is
+    // painted, a slice at a time.
+    if (groups.results === state.results && unbacked.results === state.results && unbacked.source === state.source) {
       renderGroups();
       renderUnbacked();
-    } else if (!sidePending) {
-      sidePending = true;
-      afterPaint(() => {
-        sidePending = false;
-        renderGroups();
-        renderUnbacked();
-      });
+    } else {
+      prepareSide();
     }
     if (!$('find-bar').hidden) refreshFind();
   });

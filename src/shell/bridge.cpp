@@ -89,7 +89,9 @@ Bridge::Bridge(GtkWindow* window, WebKitWebView* view, CommandTable table,
 
 void Bridge::attach() {
   listen_to_page(view_, kMessageHandler, [this](std::string text, Reply reply) {
-    handle_text(std::move(text), std::move(reply));
+    // A long message comes in parts: it is handled, with the reply of its last part, once whole.
+    auto whole = parts_.add(std::move(text));
+    if (whole) handle_text(std::move(*whole), std::move(reply));
   });
 }
 

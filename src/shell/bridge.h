@@ -12,6 +12,7 @@
 
 #include "core/command_table.h"
 #include "shell/command_worker.h"
+#include "shell/message_parts.h"
 #include "shell/page_channel.h"
 #include "shell/worker_pool.h"
 
@@ -58,6 +59,7 @@ class Bridge final : public AppContext {
   CommandWorker worker_;  // after table_: it runs the table's commands
   std::atomic<int> exit_code_{-1};
   bool print_ready_ = false;
+  MessageParts parts_;  // main thread
 };
 
 }  // namespace lintora::inline shell

@@ -22,10 +22,54 @@ constexpr const char* kScript = R"JS(
   var now = function () { return performance.now(); };
   var parsed = function (v) { return typeof v === 'string' ? JSON.parse(v) : v; };
 
+  // A long message goes in parts of about PART characters, each posted in its own task, so that no
+  // single post holds the page's thread long (the engine copies a posted string on this thread); the
+  // native side joins them and answers through the last part's reply. The message is given as its
+  // pieces in order, never joined whole here; a part never ends inside a surrogate pair.
+  var PART = 1 << 17;
+  function nextTask(fn) {
+    if (typeof MessageChannel !== 'function') { setTimeout(fn, 0); return; }
+    var ch = new MessageChannel();
+    ch.port1.onmessage = function () { ch.port1.close(); fn(); };
+    ch.port2.postMessage(null);
+  }
+  function post(pieces, size, id) {
+    if (size <= PART) return handler.postMessage(pieces.join(''));
+    return new Promise(function (resolve, reject) {
+      var i = 0;
+      var off = 0;
+      var n = 0;
+      function next() {
+        try {
+          var buf = [];
+          var got = 0;
+          while (i < pieces.length && got < PART) {
+            var p = pieces[i];
+            var end = Math.min(p.length, off + PART - got);
+            var c = end > 0 ? p.charCodeAt(end - 1) : 0;
+            if (end < p.length && c >= 0xd800 && c <= 0xdbff) end++;
+            buf.push(off === 0 && end === p.length ? p : p.slice(off, end));
+            got += end - off;
+            if (end >= p.length) { i++; off = 0; } else off = end;
+          }
+          var last = i >= pieces.length;
+          var sent = handler.postMessage((last ? 'last ' : 'part ') + id + ' ' + n + '\n' + buf.join(''));
+          n++;
+          if (last) resolve(sent);
+          else nextTask(next);
+        } catch (e) {
+          reject(e);
+        }
+      }
+      next();
+    });
+  }
+
   function call(cmd, args, argsText) {
     var timed = shell.timing === true;
     var t0 = timed ? now() : 0;
-    var text;
+    var pieces;
+    var size = 0;
     try {
       // As JSON text, the head first: the native side dispatches on id, cmd and name and parses the
       // arguments where the call runs.
@@ -34,12 +78,13 @@ constexpr const char* kScript = R"JS(
       if (timed) message.timing = true;
       if (argsText === undefined) {
         message.args = args === undefined || args === null ? {} : args;
-        text = JSON.stringify(message);
+        pieces = [JSON.stringify(message)];
       } else {
-        // the arguments' own text, already built by the page
-        text = JSON.stringify(message).slice(0, -1) + ',"args":{"name":' + JSON.stringify(args.name) + ',"args":' +
-          argsText + '}}';
+        // the arguments' own text, already built by the page, whole or in pieces
+        pieces = [JSON.stringify(message).slice(0, -1) + ',"args":{"name":' + JSON.stringify(args.name) + ',"args":']
+          .concat(argsText, ['}}']);
       }
+      for (var k = 0; k < pieces.length; k++) size += pieces[k].length;
     } catch (e) {
       return Promise.reject(String(e && e.message ? e.message : e));
     }
@@ -48,7 +93,7 @@ constexpr const char* kScript = R"JS(
     var sentAt = timed ? performance.timeOrigin + t1 : 0;
     var sent;
     try {
-      sent = handler.postMessage(text);
+      sent = post(pieces, size, message.id);
     } catch (e) {
       return Promise.reject(String(e && e.message ? e.message : e));
     }
@@ -58,7 +103,7 @@ constexpr const char* kScript = R"JS(
       var value = JSON.parse(answer[1]);
       if (timed) {
         shell.timings.push({ cmd: cmd, name: args && args.name, serialise: t1 - t0, roundTrip: t2 - t1, parse: now() - t2,
-          bytesOut: text.length, bytesIn: answer[1].length, native: typeof answer[2] === 'string' ? JSON.parse(answer[2]) : null,
+          bytesOut: size, bytesIn: answer[1].length, native: typeof answer[2] === 'string' ? JSON.parse(answer[2]) : null,
           sentAt: sentAt, resolvedAt: performance.timeOrigin + t2, end: now() });
       }
       if (answer[0] === true) return value;
@@ -79,6 +124,10 @@ constexpr const char* kScript = R"JS(
     // The same with the arguments given as their JSON text.
     invokeText: function (name, argsText) {
       return call('invoke', { name: String(name) }, String(argsText));
+    },
+    // The same with that text given as its pieces in order (never joined whole on the page).
+    invokeParts: function (name, parts) {
+      return call('invoke', { name: String(name) }, Array.prototype.map.call(parts, String));
     },
     listen: function (event, fn) {
       var name = String(event);

@@ -23,6 +23,7 @@ add_library(lintora_shell_core STATIC
   drop_paths.cpp
   open_files.cpp
   message_head.cpp
+  message_parts.cpp
   setup_step.cpp
   shell_config.cpp
   worker_pool.cpp

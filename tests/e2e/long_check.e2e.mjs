@@ -51,3 +51,40 @@ test('a long check moves the progress strip and leaves the window answering', as
   const between = calls.filter((c) => c.t > during[0].t && c.t < last.t);
   assert.ok(between.length >= 1, `no call answered between the first progress event and the last: ${JSON.stringify({ calls, first: during[0].t, last: last.t })}`);
 });
+
+test('a far scroll of the long list shows its rows, at the narrowest window and a wide one, after a resize', async () => {
+  const s = app.session;
+  // rows on show inside the scrolled box, by position
+  const onShow = () => s.execute(`const main = document.querySelector('.main').getBoundingClientRect();
+    return [...document.querySelectorAll('#list .row')].filter((r) => {
+      const b = r.getBoundingClientRect();
+      return b.bottom > main.top && b.top < main.bottom;
+    }).map((r) => Number(r.dataset.i));`);
+  for (const [width, height] of [[900, 620], [1400, 900], [900, 620]]) {
+    await s.setWindowRect({ width, height });
+    // the list has followed the new width once its height stops changing
+    let last = -1;
+    await s.waitFor(async () => {
+      await new Promise((r) => setTimeout(r, 300));
+      const h = await s.execute("return document.querySelector('.main').scrollHeight;");
+      const stable = h === last;
+      last = h;
+      return stable;
+    }, { timeout: 10000, message: 'the list settled after the resize' });
+    for (const at of [0.6, 0.2, 0.97]) {
+      await s.execute('const m = document.querySelector(\'.main\'); m.scrollTop = m.scrollHeight * arguments[0]; return true;', [at]);
+      // the same rows on show in two reads a moment apart: the list has followed the jump
+      let rows = [];
+      let prev = '';
+      await s.waitFor(async () => {
+        await new Promise((r) => setTimeout(r, 300));
+        rows = await onShow();
+        const same = rows.length > 0 && rows.join() === prev;
+        prev = rows.join();
+        return same;
+      }, { timeout: 15000, message: `rows on show at ${at} of the list, ${width}x${height}` });
+      assert.ok(rows.every((k) => k >= 0 && k < 5000), rows.join());
+    }
+    await app.screenshot(`far-scroll-${width}x${height}`);
+  }
+});

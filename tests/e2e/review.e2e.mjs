@@ -99,14 +99,19 @@ test('a run shows one row per subtitle with statistics that match the native res
   assert.equal(await s().execute("return document.getElementById('opt-smart').parentElement.title;"),
     '全局定位原文：容忍口播增删、跳段与标点差异（推荐）');
   // Record what the page sends to the alignment.
-  // The page may hand the arguments over as an object or as their JSON text.
+  // The page may hand the arguments over as an object, as their JSON text or as that text's pieces.
   await s().execute(`const shell = window.__KV_SHELL__; const orig = shell.invoke.bind(shell);
     const origText = shell.invokeText.bind(shell);
+    const origParts = shell.invokeParts.bind(shell);
     window.__kvAlignArgs = [];
     shell.invoke = (name, args) => { if (name === 'kv_run_align') window.__kvAlignArgs.push(args.opts); return orig(name, args); };
     shell.invokeText = (name, text) => {
       if (name === 'kv_run_align') window.__kvAlignArgs.push(JSON.parse(text).opts);
       return origText(name, text);
+    };
+    shell.invokeParts = (name, parts) => {
+      if (name === 'kv_run_align') window.__kvAlignArgs.push(JSON.parse(parts.join('')).opts);
+      return origParts(name, parts);
     };
     return true;`);
   const title = await s().title();

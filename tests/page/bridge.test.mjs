@@ -70,3 +70,84 @@ test('KV_invokeText hands the text over as it is, or parses it for a shell witho
   assert.deepEqual(seen, [['text', 'kv_history_add', '{"record":{"id":"a"}}'],
     ['invoke', 'kv_history_add', { record: { id: 'a' } }]]);
 });
+
+test('the arguments given in pieces reach the shell as pieces, or joined where it takes only text', async () => {
+  const { KV_invokeParts } = await import('../../page/js/bridge.js');
+  const seen = [];
+  globalThis.__KV_SHELL__ = { invoke: async () => null, invokeText: async (n, t) => { seen.push(['text', n, t]); return 1; },
+    invokeParts: async (n, p) => { seen.push(['parts', n, p]); return 2; } };
+  assert.equal(await KV_invokeParts('kv_x', ['{"a":', '1}']), 2);
+  delete globalThis.__KV_SHELL__.invokeParts;
+  assert.equal(await KV_invokeParts('kv_x', ['{"a":', '1}']), 1);
+  assert.deepEqual(seen, [['parts', 'kv_x', ['{"a":', '1}']], ['text', 'kv_x', '{"a":1}']]);
+});
+
+// The shell's own page script (kept in the program's source), run against a recording message handler.
+async function loadShellScript() {
+  const fs = await import('node:fs');
+  const vm = await import('node:vm');
+  const cpp = fs.readFileSync(new URL('../../src/shell/bridge_script.cpp', import.meta.url), 'utf8');
+  const script = cpp.slice(cpp.indexOf('R"JS(') + 5, cpp.indexOf(')JS"')).replace('__RELEASE__', 'false');
+  const posts = [];
+  const window = {};
+  window.top = window;
+  window.webkit = { messageHandlers: { kvShell: { postMessage: (text) => {
+    posts.push(text);
+    // the window answers a whole message through its reply; a part's reply answers nothing
+    if (/^part /.test(text)) return Promise.resolve(undefined);
+    return Promise.resolve([true, JSON.stringify(text.length)]);
+  } } } };
+  const context = vm.createContext({ window, performance, setTimeout, MessageChannel, console, JSON, Promise, Map, Set, Array, Object, String });
+  vm.runInContext(script, context);
+  return { shell: window.__KV_SHELL__, posts };
+}
+
+// Joins posted messages as the window does: "part <id> <n>\n" pieces up to the "last <id> <n>\n" one.
+function joinPosts(posts) {
+  const open = new Map();
+  const whole = [];
+  for (const text of posts) {
+    const m = /^(part|last) (\d+) (\d+)\n/.exec(text);
+    if (!m) { whole.push(text); continue; }
+    const [head, kind, id, n] = m;
+    const got = open.get(id) || [];
+    assert.equal(Number(n), got.length, `part ${n} of message ${id} out of order`);
+    got.push(text.slice(head.length));
+    if (kind === 'part') open.set(id, got);
+    else { open.delete(id); whole.push(got.join('')); }
+  }
+  assert.equal(open.size, 0);
+  return whole;
+}
+
+test('a long message leaves the page in parts, each posted in its own task, and joins back to the whole message', async () => {
+  const { shell, posts } = await loadShellScript();
+  // pieces of every size, with surrogate pairs across the places a part could end
+  const emoji = '😀'.repeat(70000);
+  const pieces = ['{"subtitles":[', JSON.stringify('字'.repeat(300000)), ',', JSON.stringify(emoji), ',"x"', '],"n":1}'];
+  const args = pieces.join('');
+  const answered = shell.invokeParts('kv_run_align', pieces);
+  assert.equal(posts.length, 1, 'only the first part is posted in the calling task');
+  const size = await answered;
+  const messages = joinPosts(posts);
+  assert.equal(messages.length, 1);
+  const message = JSON.parse(messages[0]);
+  assert.deepEqual(message.args, { name: 'kv_run_align', args: JSON.parse(args) });
+  assert.equal(message.name, 'kv_run_align');
+  // the answer is the reply to the last part
+  assert.equal(size, posts[posts.length - 1].length);
+  assert.ok(posts.length >= 4, `${posts.length} parts`);
+  for (const p of posts) {
+    assert.ok(p.length <= (1 << 17) + 32, `a part of ${p.length} characters`);
+    const last = p.charCodeAt(p.length - 1);
+    assert.ok(!(last >= 0xd800 && last <= 0xdbff), 'a part ends inside a surrogate pair');
+  }
+  // the same arguments as one text, and a short call: one post each, no parts
+  posts.length = 0;
+  await shell.invokeText('kv_run_align', args);
+  assert.equal(joinPosts(posts)[0], messages[0].replace(/"id":\d+/, `"id":${message.id + 1}`));
+  posts.length = 0;
+  await shell.invoke('kv_app_version', {});
+  assert.equal(posts.length, 1);
+  assert.match(posts[0], /^\{"id":\d+,"cmd":"invoke","name":"kv_app_version","args":/);
+});

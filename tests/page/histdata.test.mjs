@@ -72,3 +72,34 @@ test('a saved record loads with the ticks it was saved with: unticked rows keep 
   assert.deepEqual(empty.results, []);
   assert.equal(empty.subName, '');
 });
+
+test('the record built in slices is the record built whole, and its mark follows ticks and texts only', async () => {
+  const { KV_buildHistoryRecordSliced, KV_historyMark } = await import('../../page/js/histdata.js');
+  const { KV_slicer } = await import('../../page/js/slices.js');
+  const n = 300;
+  const subs = Array.from({ length: n }, (_, i) => ({ index: i + 1, start_ms: i, end_ms: i + 1, text: `字幕${i}` }));
+  const results = subs.map((s, i) => ({ index: s.index, matched: i % 5 !== 0, confidence: 0.9, source_text: `原文${i}`,
+    corrected_text: `改${i}`, diffs: i % 3 ? [d] : [], note: '' }));
+  const st = { subName: 'a.srt', format: 'SRT', subs, sourceName: 'b.txt', sourceChars: 9, source: 'src', results,
+    applied: new Set([1, 2, 7, 150, 299]) };
+  let t = 0;
+  let pauses = 0;
+  const slicer = KV_slicer({ budgetMs: 1, now: () => (t += 1), pause: async () => { pauses++; } });
+  const { record, mark } = await KV_buildHistoryRecordSliced(st, 'id9', 't', slicer);
+  assert.ok(pauses > 3);
+  assert.deepEqual(record, KV_buildHistoryRecord(st, 'id9', 't'));
+  assert.equal(mark, KV_historyMark(st));
+  // the same run read again: the same mark; a tick or an edit: another one
+  assert.equal(KV_historyMark({ ...st, results: results.map((r) => ({ ...r })) }), mark);
+  assert.notEqual(KV_historyMark({ ...st, applied: new Set([1, 2, 7, 150]) }), mark);
+  assert.notEqual(KV_historyMark({ ...st, applied: new Set([1, 2, 7, 151, 299]) }), mark);
+  const edited = results.map((r) => ({ ...r }));
+  edited[7].corrected_text = '改过';
+  assert.notEqual(KV_historyMark({ ...st, results: edited }), mark);
+  // a row unticked while the record is built: the record and its mark agree on it
+  const live = { ...st, applied: new Set(st.applied) };
+  const slow = KV_slicer({ budgetMs: 1, now: () => (t += 1), pause: async () => { live.applied.delete(299); } });
+  const late = await KV_buildHistoryRecordSliced(live, 'id9', 't', slow);
+  assert.equal(late.record.results[299].corrected_text, subs[299].text);
+  assert.equal(late.mark, KV_historyMark(live));
+});

@@ -13,6 +13,7 @@
 
 #include "shell/dialog_options.h"
 #include "shell/drop_paths.h"
+#include "shell/message_parts.h"
 #include "shell/page_assets.h"
 #include "shell/setup_step.h"
 #include "shell/shell_config.h"
@@ -155,6 +156,42 @@ TEST(DialogOptions, AnswerShapes) {
 TEST(DialogOptions, PatternsMatchBothCases) {
   EXPECT_THAT(filter_patterns(DialogFilter{"", {"srt", "MD", "*"}}),
               ::testing::ElementsAre("*.srt", "*.SRT", "*.md", "*.MD", "*"));
+}
+
+TEST(MessageParts, AMessageNotInPartsIsWholeAsItIs) {
+  MessageParts parts;
+  for (std::string text : {std::string(R"({"id":1,"cmd":"invoke"})"), std::string(), std::string("partial"),
+                           std::string("part x 0\n{}"), std::string("last 3\n{}")}) {
+    EXPECT_EQ(parts.add(text), std::optional<std::string>(text)) << text;
+  }
+  EXPECT_EQ(parts.open(), 0u);
+}
+
+TEST(MessageParts, PartsAreJoinedInOrderAndMessagesInterleave) {
+  MessageParts parts;
+  EXPECT_EQ(parts.add("part 7 0\n{\"id\":7,"), std::nullopt);
+  EXPECT_EQ(parts.add("part 8 0\n{\"id\":8"), std::nullopt);
+  // another call posted while the long one is still in parts goes through at once
+  EXPECT_EQ(parts.add(R"({"id":9})"), std::optional<std::string>(R"({"id":9})"));
+  EXPECT_EQ(parts.add("part 7 1\n\"cmd\":\n\"x\""), std::nullopt);
+  EXPECT_EQ(parts.open(), 2u);
+  EXPECT_EQ(parts.add("last 7 2\n}"), std::optional<std::string>("{\"id\":7,\"cmd\":\n\"x\"}"));
+  EXPECT_EQ(parts.add("last 8 1\n}"), std::optional<std::string>("{\"id\":8}"));
+  EXPECT_EQ(parts.open(), 0u);
+  // one part only
+  EXPECT_EQ(parts.add("last 2 0\n{}"), std::optional<std::string>("{}"));
+}
+
+TEST(MessageParts, APartOutOfOrderFailsItsMessageAndPartZeroStartsAfresh) {
+  MessageParts parts;
+  EXPECT_EQ(parts.add("part 4 0\nab"), std::nullopt);
+  EXPECT_EQ(parts.add("part 4 2\ncd"), std::nullopt);  // part 1 lost: the message is dropped
+  EXPECT_EQ(parts.open(), 0u);
+  EXPECT_EQ(parts.add("last 4 3\nef"), std::optional<std::string>(std::string()));
+  // a page loaded again numbers its calls from 1: what a message left behind never leaks into another
+  EXPECT_EQ(parts.add("part 1 0\nstale"), std::nullopt);
+  EXPECT_EQ(parts.add("part 1 0\n[1,"), std::nullopt);
+  EXPECT_EQ(parts.add("last 1 1\n2]"), std::optional<std::string>("[1,2]"));
 }
 
 TEST(DropPaths, KeepsLocalFilesInOrder) {
