@@ -11,7 +11,8 @@
 
 namespace lintora::inline shell {
 
-// Answers larger than this go to the page in slices of about this size.
+// Answers larger than this go to the page in slices, each at most kAnswerSliceBytes.
+inline constexpr size_t kAnswerSlicedAbove = 256 * 1024;
 inline constexpr size_t kAnswerSliceBytes = 256 * 1024;
 
 // The array's elements regrouped into arrays of at most max_bytes of text each (an element larger
