@@ -11,8 +11,10 @@
 
 namespace lintora::inline shell {
 
-// Answers larger than this go to the page in slices, each at most kAnswerSliceBytes.
-inline constexpr size_t kAnswerSlicedAbove = 256 * 1024;
+// Answers larger than this go to the page in slices, each at most kAnswerSliceBytes. Below it one
+// message is cheaper: a two-hour programme's results (about 0.8 MB) arrive and parse in a few
+// milliseconds, while slices would add round trips to the click-to-list time.
+inline constexpr size_t kAnswerSlicedAbove = 1024 * 1024;
 inline constexpr size_t kAnswerSliceBytes = 256 * 1024;
 
 // The array's elements regrouped into arrays of at most max_bytes of text each (an element larger

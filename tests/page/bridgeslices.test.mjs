@@ -128,3 +128,26 @@ test('the stage times of a sliced call count its slices', async () => {
   assert.equal(t.bytesIn, 9);
   assert.deepEqual(JSON.parse(JSON.stringify(t.native)), { marks: {} });
 });
+
+test('calls settle in the order their last messages arrive, a sliced list before the answer sent after it', async () => {
+  // The native side sends an ordered answer right after the last slice; both replies come in together.
+  const gates = new Map();
+  const native = nativeAnswering({ big: { value: records, per: 12 }, small: { value: 'v' } });
+  const { shell } = page((m) => new Promise((r) => {
+    const key = m.cmd === 'slice' ? `slice${m.args.index}` : m.args.name;
+    if (key === 'big') r(native(m));
+    else gates.set(key, () => r(native(m)));
+  }));
+  const order = [];
+  const big = shell.invoke('big', {}).then(() => order.push('big'));
+  const small = shell.invoke('small', {}).then(() => order.push('small'));
+  const until = async (key) => { while (!gates.has(key)) await new Promise((r) => setTimeout(r, 1)); };
+  await until('slice1');
+  gates.get('slice0')();
+  await new Promise((r) => setTimeout(r, 5));
+  assert.deepEqual(order, []);
+  gates.get('slice1')();
+  gates.get('small')();
+  await Promise.all([big, small]);
+  assert.deepEqual(order, ['big', 'small']);
+});
