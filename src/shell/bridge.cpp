@@ -4,12 +4,15 @@
 // instant ones right here. Every answer and event is delivered on the main thread.
 #include "shell/bridge.h"
 
+#include <glib.h>
+
 #include <chrono>
 #include <cstdio>
 #include <future>
 
 #include "core/json.h"
 #include "core/stage_clock.h"
+#include "shell/answer_slices.h"
 #include "shell/bridge_script.h"
 #include "shell/dialog_options.h"
 #include "shell/file_dialogs.h"
@@ -20,6 +23,8 @@ namespace lintora::inline shell {
 
 namespace {
 constexpr unsigned kWorkers = 4;
+// A delivery whose next slice the page has not asked for in this long is dropped.
+constexpr int64_t kStalledDeliveryUs = 30 * G_USEC_PER_SEC;
 
 using Clock = std::chrono::steady_clock;
 
@@ -99,10 +104,10 @@ void Bridge::handle_text(std::string text, Reply reply) {
   auto head = read_message_head(text);
   const auto kind = head && head->cmd == "invoke" ? table_.kind(head->name) : std::nullopt;
   if (kind == CommandKind::kAsync) {
-    pool_.post([this, name = head->name, text = std::move(text), reply = std::move(reply)]() mutable {
+    pool_.post([this, id = head->id, name = head->name, text = std::move(text), reply = std::move(reply)]() mutable {
       auto result = table_.call_answer(name, invoke_args_of(text), *this);
-      run_on_main([this, ok = result.ok(), answer = answer_text_of(result), reply = std::move(reply)]() mutable {
-        answer_text(reply, ok, std::move(answer));
+      run_on_main([this, id, ok = result.ok(), answer = answer_text_of(result), reply = std::move(reply)]() mutable {
+        answer_text(reply, ok, std::move(answer), {}, id);
       });
     });
     return;
@@ -112,6 +117,7 @@ void Bridge::handle_text(std::string text, Reply reply) {
     const bool timing = head->timing;
     const double received_at = timing ? wall_ms() : 0.0;
     const size_t bytes_in = text.size();
+    const int64_t id = head->id;
     worker_.submit_finishing(
         head->name,
         [text = std::move(text)]() -> Json {
@@ -119,16 +125,17 @@ void Bridge::handle_text(std::string text, Reply reply) {
           stage_mark("args");
           return args;
         },
-        [this, reply = std::move(reply), timing, received, received_at, bytes_in](Result<core::Answer> result) mutable
+        [this, id, reply = std::move(reply), timing, received, received_at, bytes_in](Result<core::Answer> result) mutable
         -> std::function<void()> {
           stage_mark("called");
           std::string answer = answer_text_of(result);
           stage_mark("encoded");
           std::string times = timing ? timing_text(received_at, received, bytes_in, answer.size()) : std::string();
           // The reply leaves this thread inside the closure, so it is released on the main thread.
-          return [this, reply = std::move(reply), ok = result.ok(), answer = std::move(answer),
+          return [this, id, reply = std::move(reply), ok = result.ok(), answer = std::move(answer),
                   times = std::move(times), received]() mutable {
-            answer_text(reply, ok, std::move(answer), times.empty() ? std::string() : with_answered(times, received));
+            answer_text(reply, ok, std::move(answer), times.empty() ? std::string() : with_answered(times, received), id,
+                        true);
           };
         });
     return;
@@ -139,25 +146,31 @@ void Bridge::handle_text(std::string text, Reply reply) {
 }
 
 void Bridge::handle_message(const Json& message, Reply reply) {
-  const Json id = message.value("id", Json());
-  if (!id.is_number_integer()) return;
+  const Json id_value = message.value("id", Json());
+  if (!id_value.is_number_integer()) return;
+  const int64_t id = id_value.get<int64_t>();
   const std::string cmd = message.value("cmd", std::string());
   const Json args = message.contains("args") ? message["args"] : Json::object();
+
+  if (cmd == "slice") {
+    answer_slice(args, reply);
+    return;
+  }
 
   if (cmd == "invoke") {
     const std::string name = args.is_object() ? args.value("name", std::string()) : std::string();
     Json call_args = args.is_object() && args.contains("args") ? args["args"] : Json::object();
     if (table_.kind(name) == CommandKind::kAsync) {
-      pool_.post([this, name, call_args = std::move(call_args), reply = std::move(reply)]() mutable {
+      pool_.post([this, id, name, call_args = std::move(call_args), reply = std::move(reply)]() mutable {
         auto result = table_.call_answer(name, std::move(call_args), *this);
-        run_on_main([this, ok = result.ok(), answer = answer_text_of(result), reply = std::move(reply)]() mutable {
-          answer_text(reply, ok, std::move(answer));
+        run_on_main([this, id, ok = result.ok(), answer = answer_text_of(result), reply = std::move(reply)]() mutable {
+          answer_text(reply, ok, std::move(answer), {}, id);
         });
       });
       return;
     }
     if (table_.kind(name) == CommandKind::kInstant) {
-      answer(reply, table_.call(name, std::move(call_args), *this));
+      answer(reply, table_.call(name, std::move(call_args), *this), id);
       if (print_ready_ && name == "kv_app_version") {
         print_ready_ = false;
         std::printf("ready\n");
@@ -168,9 +181,9 @@ void Bridge::handle_message(const Json& message, Reply reply) {
     // Unknown names too, so their messages come back in order with the rest.
     worker_.submit_finishing(
         name, [call_args = std::move(call_args)]() mutable -> Json { return std::move(call_args); },
-        [this, reply = std::move(reply)](Result<core::Answer> result) mutable -> std::function<void()> {
-          return [this, reply = std::move(reply), ok = result.ok(), text = answer_text_of(result)]() mutable {
-            answer_text(reply, ok, std::move(text));
+        [this, id, reply = std::move(reply)](Result<core::Answer> result) mutable -> std::function<void()> {
+          return [this, id, reply = std::move(reply), ok = result.ok(), text = answer_text_of(result)]() mutable {
+            answer_text(reply, ok, std::move(text), {}, id, true);
           };
         });
     return;
@@ -191,16 +204,86 @@ void Bridge::handle_message(const Json& message, Reply reply) {
   answer(reply, fail("unknown shell call `" + cmd + "`"));
 }
 
-void Bridge::answer(const Reply& reply, const Result<Json>& result) {
-  answer_text(reply, result.ok(), answer_text_of(result));
+void Bridge::answer(const Reply& reply, const Result<Json>& result, int64_t id) {
+  answer_text(reply, result.ok(), answer_text_of(result), {}, id);
 }
 
-void Bridge::answer_text(const Reply& reply, bool ok, std::string text, std::string timing) {
-  reply->send(ok, std::move(text), std::move(timing));
+void Bridge::answer_text(const Reply& reply, bool ok, std::string text, std::string timing, int64_t id,
+                         bool ordered) {
+  if (ordered && ordered_call_ >= 0) {
+    // The worker answers in call order; the page must see them so even when one travels in slices.
+    held_.push_back([this, reply, ok, text = std::move(text), timing = std::move(timing), id]() mutable {
+      answer_text(reply, ok, std::move(text), std::move(timing), id, true);
+    });
+    return;
+  }
+  // A large list goes as a head and slices the page parses one at a time, so no single message
+  // holds the page's thread for long; anything else goes whole.
+  std::optional<std::vector<std::string>> slices;
+  if (ok && id >= 0 && text.size() > kAnswerSlicedAbove) slices = slice_json_array(text, kAnswerSliceBytes);
+  if (slices && slices->size() > 1) {
+    std::string().swap(text);
+    const size_t count = slices->size();
+    const unsigned stamp = ++stamps_;
+    deliveries_[id] = Delivery{std::move(*slices), 0, ordered, stamp, g_get_monotonic_time()};
+    if (ordered) ordered_call_ = id;
+    reply->send_sliced(count, std::move(timing));
+    watch_delivery(id, stamp);
+  } else {
+    reply->send(ok, std::move(text), std::move(timing));
+  }
   if (exit_code_.load() >= 0) {
     // The program ends once the answer is on its way.
     run_on_main([] { gtk_main_quit(); });
   }
+}
+
+void Bridge::answer_slice(const Json& args, const Reply& reply) {
+  const Json call = args.is_object() ? args.value("call", Json()) : Json();
+  const Json index = args.is_object() ? args.value("index", Json()) : Json();
+  auto it = call.is_number_integer() ? deliveries_.find(call.get<int64_t>()) : deliveries_.end();
+  if (it == deliveries_.end() || !index.is_number_unsigned() || index.get<uint64_t>() >= it->second.slices.size()) {
+    reply->send(false, dump_json(Json("回答的分段已不存在")));
+    return;
+  }
+  Delivery& d = it->second;
+  reply->send(true, std::move(d.slices[index.get<size_t>()]));
+  d.last_asked_us = g_get_monotonic_time();
+  if (++d.handed == d.slices.size()) end_delivery(it->first);
+}
+
+void Bridge::end_delivery(int64_t call) {
+  auto it = deliveries_.find(call);
+  if (it == deliveries_.end()) return;
+  deliveries_.erase(it);
+  if (call != ordered_call_) return;
+  ordered_call_ = -1;
+  // The answers held behind it, in order, until one of them travels in slices in turn.
+  while (!held_.empty() && ordered_call_ < 0) {
+    auto next = std::move(held_.front());
+    held_.pop_front();
+    next();
+  }
+}
+
+void Bridge::watch_delivery(int64_t call, unsigned stamp) {
+  struct Watch {
+    Bridge* bridge;
+    int64_t call;
+    unsigned stamp;
+  };
+  g_timeout_add_seconds_full(
+      G_PRIORITY_DEFAULT, 5,
+      [](gpointer data) -> gboolean {
+        const auto* w = static_cast<Watch*>(data);
+        auto& deliveries = w->bridge->deliveries_;
+        auto it = deliveries.find(w->call);
+        if (it == deliveries.end() || it->second.stamp != w->stamp) return G_SOURCE_REMOVE;
+        if (g_get_monotonic_time() - it->second.last_asked_us < kStalledDeliveryUs) return G_SOURCE_CONTINUE;
+        w->bridge->end_delivery(w->call);
+        return G_SOURCE_REMOVE;
+      },
+      new Watch{this, call, stamp}, [](gpointer data) { delete static_cast<Watch*>(data); });
 }
 
 void Bridge::send_drag_drop(const std::string& type, const std::vector<std::string>& paths) {

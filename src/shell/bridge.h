@@ -5,6 +5,10 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,9 +51,17 @@ class Bridge final : public AppContext {
   // A message posted as JSON text: synchronous calls go to the worker unparsed.
   void handle_text(std::string text, Reply reply);
   void handle_message(const Json& message, Reply reply);
-  // Answers on the main thread; a value is encoded as JSON text first.
-  void answer(const Reply& reply, const Result<Json>& result);
-  void answer_text(const Reply& reply, bool ok, std::string text, std::string timing = {});
+  // Answers on the main thread; a value is encoded as JSON text first. `id` is the call's message
+  // id (a large answer to it travels in slices); an `ordered` answer (from the command worker) never
+  // overtakes an earlier ordered one still travelling in slices.
+  void answer(const Reply& reply, const Result<Json>& result, int64_t id = -1);
+  void answer_text(const Reply& reply, bool ok, std::string text, std::string timing = {}, int64_t id = -1,
+                   bool ordered = false);
+  // The page asks for slice `index` of the answer to call `call`.
+  void answer_slice(const Json& args, const Reply& reply);
+  void end_delivery(int64_t call);
+  // Drops a delivery the page stopped asking for (a reloaded page), so later answers are not held.
+  void watch_delivery(int64_t call, unsigned stamp);
 
   GtkWindow* window_;
   WebKitWebView* view_;
@@ -58,6 +70,18 @@ class Bridge final : public AppContext {
   WorkerPool pool_;
   CommandWorker worker_;  // after table_: it runs the table's commands
   std::atomic<int> exit_code_{-1};
+  // Answers travelling in slices, by call id; main thread only.
+  struct Delivery {
+    std::vector<std::string> slices;
+    size_t handed = 0;
+    bool ordered = false;
+    unsigned stamp = 0;
+    int64_t last_asked_us = 0;  // monotonic time of the last request
+  };
+  std::map<int64_t, Delivery> deliveries_;
+  unsigned stamps_ = 0;
+  int64_t ordered_call_ = -1;  // the ordered answer travelling in slices, if any
+  std::deque<std::function<void()>> held_;  // ordered answers waiting behind it
   bool print_ready_ = false;
   MessageParts parts_;  // main thread
 };

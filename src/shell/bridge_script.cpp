@@ -7,7 +7,10 @@ namespace {
 
 // Each call is posted as JSON text and answered through the message's reply with [ok, text] or,
 // when the page asked for its stage times, [ok, text, timing]; the texts are JSON read with
-// JSON.parse. Events arrive as __event(name, payload) and window drag-and-drop as
+// JSON.parse. A large list is answered with a head instead, [true, count, timing?]: the page then
+// asks for its slices ({cmd: "slice", args: {call, index}}), each an array of whole records parsed
+// on its own when it arrives, and joins them; the call resolves with the same list as a whole answer
+// would give, and the page's thread is free between slices. Events arrive as __event(name, payload) and window drag-and-drop as
 // __dragDrop(payload), both as JSON texts.
 constexpr const char* kScript = R"JS(
 (function () {
@@ -70,10 +73,11 @@ constexpr const char* kScript = R"JS(
     var t0 = timed ? now() : 0;
     var pieces;
     var size = 0;
+    var callId = nextId++;
     try {
       // As JSON text, the head first: the native side dispatches on id, cmd and name and parses the
       // arguments where the call runs.
-      var message = { id: nextId++, cmd: cmd };
+      var message = { id: callId, cmd: cmd };
       if (cmd === 'invoke') message.name = args.name;
       if (timed) message.timing = true;
       if (argsText === undefined) {
@@ -97,20 +101,78 @@ constexpr const char* kScript = R"JS(
     } catch (e) {
       return Promise.reject(String(e && e.message ? e.message : e));
     }
-    return Promise.resolve(sent).then(function (answer) {
-      if (!Array.isArray(answer) || typeof answer[1] !== 'string') throw '桌面程序没有回答';
-      var t2 = timed ? now() : 0;
-      var value = JSON.parse(answer[1]);
-      if (timed) {
-        shell.timings.push({ cmd: cmd, name: args && args.name, serialise: t1 - t0, roundTrip: t2 - t1, parse: now() - t2,
-          bytesOut: size, bytesIn: answer[1].length, native: typeof answer[2] === 'string' ? JSON.parse(answer[2]) : null,
-          sentAt: sentAt, resolvedAt: performance.timeOrigin + t2, end: now() });
-      }
-      if (answer[0] === true) return value;
-      throw value;
-    }, function (e) {
-      throw String(e && e.message ? e.message : e);
+    // Settled in the very callback of the answer's last message, with no promise step between, so
+    // calls settle in the order their last messages arrive (a sliced answer before the ordered
+    // answers the native side sends after its last slice).
+    return new Promise(function (resolve, reject) {
+      var fail = function (e) { reject(typeof e === 'string' ? e : String(e && e.message ? e.message : e)); };
+      Promise.resolve(sent).then(function (answer) {
+        if (!Array.isArray(answer)) throw '桌面程序没有回答';
+        var t2 = timed ? now() : 0;
+        var done = function (value, bytesIn, slices) {
+          if (timed) {
+            shell.timings.push({ cmd: cmd, name: args && args.name, serialise: t1 - t0, roundTrip: t2 - t1, parse: now() - t2,
+              bytesOut: size, bytesIn: bytesIn, slices: slices,
+              native: typeof answer[2] === 'string' ? JSON.parse(answer[2]) : null,
+              sentAt: sentAt, resolvedAt: performance.timeOrigin + t2, end: now() });
+          }
+          if (answer[0] === true) resolve(value);
+          else reject(value);
+        };
+        if (answer[0] === true && typeof answer[1] === 'number') {
+          var count = answer[1];
+          takeSlices(callId, count, function (value, bytes) {
+            try { done(value, bytes, count); } catch (e) { fail(e); }
+          }, fail);
+          return;
+        }
+        if (typeof answer[1] !== 'string') throw '桌面程序没有回答';
+        done(JSON.parse(answer[1]), answer[1].length, 0);
+      }).catch(fail);
     });
+  }
+
+  // Takes the slices of the answer to call `of` and hands the joined list to `onList` from the
+  // callback of the last one. Two requests are in flight, so the next slice travels while this one
+  // is parsed; each reply is its own task, so other work of the page runs in between.
+  function takeSlices(of, count, onList, onFail) {
+    var parts = new Array(count);
+    var asked = 0, received = 0, bytes = 0, failed = false;
+    function ask() {
+      var index = asked++;
+      var request;
+      try {
+        request = handler.postMessage(JSON.stringify({ id: nextId++, cmd: 'slice', args: { call: of, index: index } }));
+      } catch (e) {
+        request = Promise.reject(e);
+      }
+      Promise.resolve(request).then(function (answer) {
+        if (failed) return;
+        if (!Array.isArray(answer) || typeof answer[1] !== 'string') throw '桌面程序没有回答';
+        var part = JSON.parse(answer[1]);
+        if (answer[0] !== true) throw part;
+        if (!Array.isArray(part)) throw '桌面程序没有回答';
+        parts[index] = part;
+        bytes += answer[1].length;
+        received++;
+        if (received === count) {
+          var value = [];
+          for (var i = 0; i < count; i++) {
+            var p = parts[i];
+            for (var k = 0; k < p.length; k++) value.push(p[k]);
+          }
+          onList(value, bytes);
+        } else if (asked < count) {
+          ask();
+        }
+      }).catch(function (e) {
+        if (failed) return;
+        failed = true;
+        onFail(e);
+      });
+    }
+    ask();
+    if (count > 1) ask();
   }
 
   var shell = {

@@ -1,5 +1,6 @@
 // WebKitGTK transport: messages through a script message handler with replies; answers go back as
-// that reply holding the JSON text as a plain string; events and drops as arguments of a called
+// that reply holding the JSON text as a plain string (a large one as a head, its slices as the
+// replies of the page's later requests); events and drops as arguments of a called
 // function. A string travels to the page's process as a string, so a large answer is never turned
 // into script source that the page's engine would have to compile.
 #include "shell/page_channel.h"
@@ -39,6 +40,18 @@ void PageReply::send(bool ok, std::string json_text, std::string timing_text) {
   GPtrArray* items = g_ptr_array_new_with_free_func(g_object_unref);
   g_ptr_array_add(items, jsc_value_new_boolean(context_, ok ? TRUE : FALSE));
   g_ptr_array_add(items, string_value(context_, std::move(json_text)));
+  if (!timing_text.empty()) g_ptr_array_add(items, string_value(context_, std::move(timing_text)));
+  JSCValue* answer = jsc_value_new_array_from_garray(context_, items);
+  g_ptr_array_unref(items);
+  webkit_script_message_reply_return_value(reply_, answer);
+  g_object_unref(answer);
+}
+
+void PageReply::send_sliced(size_t slices, std::string timing_text) {
+  // [true, count] or [true, count, timing]
+  GPtrArray* items = g_ptr_array_new_with_free_func(g_object_unref);
+  g_ptr_array_add(items, jsc_value_new_boolean(context_, TRUE));
+  g_ptr_array_add(items, jsc_value_new_number(context_, static_cast<double>(slices)));
   if (!timing_text.empty()) g_ptr_array_add(items, string_value(context_, std::move(timing_text)));
   JSCValue* answer = jsc_value_new_array_from_garray(context_, items);
   g_ptr_array_unref(items);

@@ -24,6 +24,9 @@ class PageReply {
   // Answers once: ok or failed, the value as JSON text, and (when the page asked for them) the
   // call's stage times as JSON text.
   void send(bool ok, std::string json_text, std::string timing_text = {});
+  // Answers a large value with its head instead: the number of slices the page then asks for one
+  // message at a time (each slice then answered with send), and the stage times as with send.
+  void send_sliced(size_t slices, std::string timing_text = {});
 
  private:
   WebKitScriptMessageReply* reply_;

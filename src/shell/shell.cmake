@@ -18,6 +18,7 @@ add_custom_command(
 
 # The parts of the shell without GTK, the embedded page included (covered by native tests).
 add_library(lintora_shell_core STATIC
+  answer_slices.cpp
   command_worker.cpp
   dialog_options.cpp
   drop_paths.cpp

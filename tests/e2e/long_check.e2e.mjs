@@ -2,8 +2,10 @@
 // other calls are answered meanwhile instead of waiting for the check.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import { launchApp, tempDir } from './lib/app.mjs';
+import path from 'node:path';
+import { launchApp, tempDir, buildDir } from './lib/app.mjs';
 import { RUN_PROBE } from './lib/run_probe.mjs';
 import { KV_writeBenchProgramme } from '../../bench/review_data.mjs';
 
@@ -87,4 +89,38 @@ test('a far scroll of the long list shows its rows, at the narrowest window and 
     }
     await app.screenshot(`far-scroll-${width}x${height}`);
   }
+});
+
+test('a large list reaches the page in slices as the same list, and the next call answers after it', async () => {
+  const s = app.session;
+  const dir = path.join(files, 'sliced');
+  fs.mkdirSync(dir);
+  const { sub, src } = KV_writeBenchProgramme(dir, 4000);
+  await s.cmd('POST', '/timeouts', { script: 300000 });
+  const r = await s.evalAsync(`(async () => {
+    const shell = window.__KV_SHELL__;
+    const [sub, src] = arguments;
+    const parsed = await shell.invoke('kv_parse_subtitle', { path: sub });
+    const source = await shell.invoke('kv_parse_source', { path: src });
+    const args = { subtitles: parsed.subtitles, source: source.text, opts: { flag_punct: true } };
+    shell.timing = true;
+    shell.timings.length = 0;
+    const order = [];
+    const big = shell.invoke('kv_run_align', args).then((v) => { order.push('align'); return v; });
+    const next = shell.invoke('kv_parse_source', { path: src }).then(() => { order.push('source'); });
+    const [results] = await Promise.all([big, next]);
+    shell.timing = false;
+    const timing = shell.timings.find((t) => t.name === 'kv_run_align');
+    return { text: JSON.stringify(results), order, slices: timing.slices, args: JSON.stringify(args) };
+  })(...arguments)`, [sub, src]);
+  assert.ok(r.ok, r.error);
+  const { text, order, slices, args } = r.value;
+  assert.ok(slices > 1, `answered in ${slices} slices`);
+  assert.deepEqual(order, ['align', 'source']);
+  // The same list as the command line gives for the same arguments, record for record.
+  const cmd = spawnSync(path.join(buildDir, 'src', 'app', 'lintora-cmd'), ['kv_run_align'], { input: args, maxBuffer: 1 << 30 });
+  assert.equal(cmd.status, 0, String(cmd.stderr));
+  const want = JSON.parse(String(cmd.stdout));
+  assert.equal(want.length, 4000);
+  assert.equal(text, JSON.stringify(want));
 });

@@ -12,3 +12,10 @@ if(TARGET lintora_shell_core)
   target_link_libraries(command_worker_test PRIVATE lintora_shell_core GTest::gtest_main)
   gtest_discover_tests(command_worker_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endif()
+
+# Cutting large answers into slices for the page (no display needed).
+if(TARGET lintora_shell_core)
+  add_executable(answer_slices_test ${CMAKE_CURRENT_LIST_DIR}/shell/answer_slices_test.cpp)
+  target_link_libraries(answer_slices_test PRIVATE lintora_shell_core GTest::gtest_main)
+  gtest_discover_tests(answer_slices_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endif()
