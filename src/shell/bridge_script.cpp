@@ -36,8 +36,24 @@ constexpr const char* kScript = R"JS(
     ch.port1.onmessage = function () { ch.port1.close(); fn(); };
     ch.port2.postMessage(null);
   }
+  // While a message goes in parts, later calls wait and are posted after its last part, in order:
+  // the native side runs calls in the order they arrive.
+  var sendingParts = false;
+  var afterParts = [];
+  function partsSent() {
+    sendingParts = false;
+    while (!sendingParts && afterParts.length > 0) afterParts.shift()();
+  }
   function post(pieces, size, id) {
+    if (sendingParts) {
+      return new Promise(function (resolve, reject) {
+        afterParts.push(function () {
+          try { resolve(post(pieces, size, id)); } catch (e) { reject(e); }
+        });
+      });
+    }
     if (size <= PART) return handler.postMessage(pieces.join(''));
+    sendingParts = true;
     return new Promise(function (resolve, reject) {
       var i = 0;
       var off = 0;
@@ -58,10 +74,15 @@ constexpr const char* kScript = R"JS(
           var last = i >= pieces.length;
           var sent = handler.postMessage((last ? 'last ' : 'part ') + id + ' ' + n + '\n' + buf.join(''));
           n++;
-          if (last) resolve(sent);
-          else nextTask(next);
+          if (last) {
+            resolve(sent);
+            partsSent();
+          } else {
+            nextTask(next);
+          }
         } catch (e) {
           reject(e);
+          partsSent();
         }
       }
       next();

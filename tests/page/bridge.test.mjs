@@ -151,3 +151,15 @@ test('a long message leaves the page in parts, each posted in its own task, and 
   assert.equal(posts.length, 1);
   assert.match(posts[0], /^\{"id":\d+,"cmd":"invoke","name":"kv_app_version","args":/);
 });
+
+test('a call made while a long message is still going out in parts is posted after its last part', async () => {
+  const { shell, posts } = await loadShellScript();
+  const long = shell.invokeParts('kv_run_align', ['{"text":', JSON.stringify('字'.repeat(400000)), '}']);
+  const short = shell.invoke('kv_app_version', {});
+  const shorter = shell.invoke('kv_history_list', {});
+  await Promise.all([long, short, shorter]);
+  const kinds = posts.map((p) => (/^(part|last) /.exec(p)?.[1] ?? JSON.parse(p).name));
+  assert.ok(kinds.length >= 5, kinds.join());
+  assert.deepEqual(kinds.slice(-3), ['last', 'kv_app_version', 'kv_history_list']);
+  assert.ok(kinds.slice(0, -3).every((k) => k === 'part'), kinds.join());
+});
