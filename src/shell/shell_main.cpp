@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,13 +106,16 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  auto setup = run_setup_step();
+  // The set-up step (the data folder, the HTTP client and its TLS library) runs beside GTK's own
+  // start; both are done before the window exists, so no page call comes before it either way.
+  auto setup_running = std::async(std::launch::async, run_setup_step);
+  const bool display = gtk_init_check(nullptr, nullptr);
+  auto setup = setup_running.get();
   if (!setup.ok()) {
     std::fprintf(stderr, "%s\n", setup.error().c_str());
     return 1;
   }
-
-  if (!gtk_init_check(nullptr, nullptr)) {
+  if (!display) {
     std::fprintf(stderr, "lintora: cannot open the display\n");
     return 1;
   }
