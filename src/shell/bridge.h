@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,10 @@ class Bridge final : public AppContext {
   // its start (for the start-up benchmark). Main thread.
   void print_when_ready() { print_ready_ = true; }
 
+  // Runs `fn` once, on the main thread, when the page has asked for the version (it has bound and
+  // its first screen is up): the time for work that should not compete with the page's start.
+  void when_page_started(std::function<void()> fn) { on_page_started_.push_back(std::move(fn)); }
+
   // The exit code asked for by a command, if any.
   std::optional<int> exit_code() const;
 
@@ -58,6 +63,8 @@ class Bridge final : public AppContext {
   CommandWorker worker_;  // after table_: it runs the table's commands
   std::atomic<int> exit_code_{-1};
   bool print_ready_ = false;
+  bool page_started_ = false;
+  std::vector<std::function<void()>> on_page_started_;
 };
 
 }  // namespace lintora::inline shell

@@ -120,11 +120,6 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The alignment's character tables are built while the window and the page start, not on the
-  // first check. Started only once nothing can end the program with a return from main (whose
-  // static destructors would pull the tables from under the worker): from here it ends with _exit.
-  std::thread(lintora::prewarm_alignment_tables).detach();
-
   AppWindow app = create_app_window(setup->data_folder, automation, kRelease);
   // The bridge lives until the process ends.
   auto close_guard = std::make_shared<lintora::CloseGuard>();
@@ -132,6 +127,12 @@ int main(int argc, char** argv) {
                             {{"http", setup->http_client},  // looked up as kHttpServiceName
                              {lintora::kCloseGuardServiceName, close_guard}});
   bridge->attach();
+  // The alignment's character tables are built once the page has started, not on the first check,
+  // and not while the web process starts beside us on a small machine: a check cannot come before
+  // that, and one that comes while they are built waits for them. The thread starts inside the
+  // event loop, once nothing can end the program with a return from main (whose static destructors
+  // would pull the tables from under it): from there it ends with _exit.
+  bridge->when_page_started([] { std::thread(lintora::prewarm_alignment_tables).detach(); });
   if (g_getenv(kPrintReady) != nullptr) {
     bridge->print_when_ready();
     g_signal_connect(app.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
