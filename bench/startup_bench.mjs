@@ -1,6 +1,8 @@
 // Start-up: how long the program takes from its start to a bound page (the version answered), and
 // to its page's load event, against a bare GTK + WebKitGTK program's load event (bench/bare_webview,
-// a trivial page), runs interleaved in the same session. Prints medians and the ratio.
+// a trivial page), runs interleaved in the same session. Prints medians and the ratio, and the CPU
+// time the program and its web processes had used by then: on a shared machine the wall times
+// swing with the load, the CPU time much less.
 //
 //   BUILD_DIR=build xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- node bench/startup_bench.mjs [runs]
 import { spawn } from 'node:child_process';
@@ -14,13 +16,40 @@ for (const bin of [appBinary, bare]) {
   if (!fs.existsSync(bin)) throw new Error(`not built: ${bin}`);
 }
 
-// Starts a program and resolves with the times (ms after the spawn) of the lines it prints,
-// ending it once `last` has been printed.
+// CPU time (user + system, ms) used so far by a process and every process below it (the web
+// view's own processes), from /proc.
+function treeCpuMs(root) {
+  const children = new Map();
+  const ticks = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try { stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8'); } catch { continue; }  // ended meanwhile
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    const pid = Number(entry);
+    const parent = Number(fields[1]);
+    ticks.set(pid, Number(fields[11]) + Number(fields[12]));
+    if (!children.has(parent)) children.set(parent, []);
+    children.get(parent).push(pid);
+  }
+  let sum = 0;
+  const stack = [root];
+  while (stack.length > 0) {
+    const pid = stack.pop();
+    sum += ticks.get(pid) ?? 0;
+    stack.push(...(children.get(pid) ?? []));
+  }
+  return (sum * 1000) / 100;  // USER_HZ is 100 on Linux
+}
+
+// Starts a program and resolves with the times (ms after the spawn) of the lines it prints and,
+// as cpu[line], the CPU time its process tree had used then, ending it once `last` has been printed.
 function timeLines(binary, env, last) {
   return new Promise((resolve, reject) => {
     const t0 = process.hrtime.bigint();
     const child = spawn(binary, [], { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'ignore'] });
     const seen = {};
+    const cpu = {};
     let buf = '';
     const timer = setTimeout(() => { child.kill('SIGKILL'); reject(new Error(`${binary}: no "${last}" in 60 s`)); }, 60000);
     child.stdout.on('data', (d) => {
@@ -31,14 +60,17 @@ function timeLines(binary, env, last) {
         if (nl < 0) break;
         const line = buf.slice(0, nl).trim();
         buf = buf.slice(nl + 1);
-        seen[line] ??= at;
+        if (seen[line] === undefined) {
+          seen[line] = at;
+          cpu[line] = treeCpuMs(child.pid);
+        }
       }
       if (seen[last] !== undefined) child.kill('SIGTERM');
     });
     child.on('exit', () => {
       clearTimeout(timer);
       if (seen[last] === undefined) reject(new Error(`${binary} ended before "${last}"`));
-      else resolve(seen);
+      else resolve({ ...seen, cpu });
     });
   });
 }
@@ -47,14 +79,18 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const bareLoads = [];
 const appLoads = [];
 const appReady = [];
+const bareCpu = [];
+const appCpu = [];
 const dataHome = tempDir('lintora-startup-');
 try {
   for (let i = 0; i < runs; i++) {
     const b = await timeLines(bare, { NO_AT_BRIDGE: '1' }, 'load');
     bareLoads.push(b.load);
+    bareCpu.push(b.cpu.load);
     const a = await timeLines(appBinary, { NO_AT_BRIDGE: '1', XDG_DATA_HOME: dataHome, LINTORA_PRINT_READY: '1' }, 'ready');
     appLoads.push(a.load);
     appReady.push(a.ready);
+    appCpu.push(a.cpu.ready);
     await new Promise((r) => setTimeout(r, 300));  // the ended program leaves the bus name
   }
 } finally {
@@ -67,3 +103,5 @@ console.log(`  bare GTK + WebKitGTK program, load event   ${b.toFixed(0)}`);
 console.log(`  lintora, page load event                   ${median(appLoads).toFixed(0)}`);
 console.log(`  lintora, page ready (bound, version asked)  ${r.toFixed(0)}`);
 console.log(`  ratio ready / bare load: ${(r / b).toFixed(2)}x (target <= 1.2x)`);
+console.log(`  CPU time of the process tree by then: bare ${median(bareCpu).toFixed(0)} ms at its load event, ` +
+  `lintora ${median(appCpu).toFixed(0)} ms at ready (${(median(appCpu) / median(bareCpu)).toFixed(2)}x)`);

@@ -1,4 +1,4 @@
-# Embeds every file under PAGE_DIR into one C++ source (OUT): the page asset table the desktop
+# Embeds every file under PAGE_DIR (and the generated folders) into one C++ source (OUT): the page asset table the desktop
 # program serves from its custom URI scheme. Run with: cmake -DPAGE_DIR=... -DOUT=... -P embed_page.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -32,14 +32,18 @@ set(_entries "")
 foreach(_rel IN LISTS _files)
   list(APPEND _entries "${PAGE_DIR}|${_rel}")
 endforeach()
-# Files generated at build time (GEN_DIR, optional; for example js/config.js from js/config.js.in).
-if(GEN_DIR)
-  file(GLOB_RECURSE _gen RELATIVE "${GEN_DIR}" "${GEN_DIR}/*")
+# Files generated at build time (GEN_DIR and BUNDLE_DIR, both optional): js/config.js from
+# js/config.js.in; the joined page of bundle_page.cmake. A generated file takes the place of a page
+# file at the same path.
+foreach(_gen_dir IN ITEMS ${GEN_DIR} ${BUNDLE_DIR})
+  file(GLOB_RECURSE _gen RELATIVE "${_gen_dir}" "${_gen_dir}/*")
   list(SORT _gen)
   foreach(_rel IN LISTS _gen)
-    list(APPEND _entries "${GEN_DIR}|${_rel}")
+    string(REPLACE "." "\\." _rel_re "${_rel}")
+    list(FILTER _entries EXCLUDE REGEX "\\|${_rel_re}$")
+    list(APPEND _entries "${_gen_dir}|${_rel}")
   endforeach()
-endif()
+endforeach()
 
 set(_body "")
 set(_table "")

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <utility>
 
 #include "core/json.h"
 #include "core/stage_clock.h"
@@ -171,10 +172,13 @@ void Bridge::handle_message(const Json& message, Reply reply) {
     }
     if (table_.kind(name) == CommandKind::kInstant) {
       answer(reply, table_.call(name, std::move(call_args), *this), id);
-      if (print_ready_ && name == "kv_app_version") {
-        print_ready_ = false;
-        std::printf("ready\n");
-        std::fflush(stdout);
+      if (name == "kv_app_version" && !page_started_) {
+        page_started_ = true;
+        if (print_ready_) {
+          std::printf("ready\n");
+          std::fflush(stdout);
+        }
+        for (auto& fn : std::exchange(on_page_started_, {})) fn();
       }
       return;
     }

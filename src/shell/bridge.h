@@ -38,6 +38,10 @@ class Bridge final : public AppContext {
   // its start (for the start-up benchmark). Main thread.
   void print_when_ready() { print_ready_ = true; }
 
+  // Runs `fn` once, on the main thread, when the page has asked for the version (it has bound and
+  // its first screen is up): the time for work that should not compete with the page's start.
+  void when_page_started(std::function<void()> fn) { on_page_started_.push_back(std::move(fn)); }
+
   // The exit code asked for by a command, if any.
   std::optional<int> exit_code() const;
 
@@ -84,6 +88,8 @@ class Bridge final : public AppContext {
   std::deque<std::function<void()>> held_;  // ordered answers waiting behind it
   bool print_ready_ = false;
   MessageParts parts_;  // main thread
+  bool page_started_ = false;
+  std::vector<std::function<void()>> on_page_started_;
 };
 
 }  // namespace lintora::inline shell

@@ -8,11 +8,21 @@ set(LINTORA_PAGE_ASSETS ${CMAKE_CURRENT_BINARY_DIR}/page_assets.cpp)
 # The page's build settings (support mailbox, the maker's site) as a generated module js/config.js.
 set(LINTORA_PAGE_GEN ${CMAKE_CURRENT_BINARY_DIR}/page_gen)
 configure_file(${PROJECT_SOURCE_DIR}/page/js/config.js.in ${LINTORA_PAGE_GEN}/js/config.js @ONLY)
+# The window loads the page as one module and one style sheet (the modules joined at build time).
+set(LINTORA_PAGE_BUNDLE ${CMAKE_CURRENT_BINARY_DIR}/page_bundle)
+add_custom_command(
+  OUTPUT ${LINTORA_PAGE_BUNDLE}/js/page.bundle.js ${LINTORA_PAGE_BUNDLE}/index.html ${LINTORA_PAGE_BUNDLE}/page.css
+  COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${PROJECT_SOURCE_DIR}/page -DOUT_DIR=${LINTORA_PAGE_BUNDLE}
+          -P ${PROJECT_SOURCE_DIR}/tools/bundle_page.cmake
+  DEPENDS ${LINTORA_PAGE_FILES} ${PROJECT_SOURCE_DIR}/tools/bundle_page.cmake
+  COMMENT "Joining the page's modules"
+  VERBATIM)
 add_custom_command(
   OUTPUT ${LINTORA_PAGE_ASSETS}
   COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${PROJECT_SOURCE_DIR}/page -DGEN_DIR=${LINTORA_PAGE_GEN}
-          -DOUT=${LINTORA_PAGE_ASSETS} -P ${PROJECT_SOURCE_DIR}/tools/embed_page.cmake
-  DEPENDS ${LINTORA_PAGE_FILES} ${LINTORA_PAGE_GEN}/js/config.js ${PROJECT_SOURCE_DIR}/tools/embed_page.cmake
+          -DBUNDLE_DIR=${LINTORA_PAGE_BUNDLE} -DOUT=${LINTORA_PAGE_ASSETS} -P ${PROJECT_SOURCE_DIR}/tools/embed_page.cmake
+  DEPENDS ${LINTORA_PAGE_FILES} ${LINTORA_PAGE_GEN}/js/config.js ${LINTORA_PAGE_BUNDLE}/js/page.bundle.js
+          ${PROJECT_SOURCE_DIR}/tools/embed_page.cmake
   COMMENT "Embedding the page files"
   VERBATIM)
 

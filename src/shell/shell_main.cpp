@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,21 +106,19 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  auto setup = run_setup_step();
+  // The set-up step (the data folder, the HTTP client and its TLS library) runs beside GTK's own
+  // start; both are done before the window exists, so no page call comes before it either way.
+  auto setup_running = std::async(std::launch::async, run_setup_step);
+  const bool display = gtk_init_check(nullptr, nullptr);
+  auto setup = setup_running.get();
   if (!setup.ok()) {
     std::fprintf(stderr, "%s\n", setup.error().c_str());
     return 1;
   }
-
-  if (!gtk_init_check(nullptr, nullptr)) {
+  if (!display) {
     std::fprintf(stderr, "lintora: cannot open the display\n");
     return 1;
   }
-
-  // The alignment's character tables are built while the window and the page start, not on the
-  // first check. Started only once nothing can end the program with a return from main (whose
-  // static destructors would pull the tables from under the worker): from here it ends with _exit.
-  std::thread(lintora::prewarm_alignment_tables).detach();
 
   AppWindow app = create_app_window(setup->data_folder, automation, kRelease);
   // The bridge lives until the process ends.
@@ -128,6 +127,12 @@ int main(int argc, char** argv) {
                             {{"http", setup->http_client},  // looked up as kHttpServiceName
                              {lintora::kCloseGuardServiceName, close_guard}});
   bridge->attach();
+  // The alignment's character tables are built once the page has started, not on the first check,
+  // and not while the web process starts beside us on a small machine: a check cannot come before
+  // that, and one that comes while they are built waits for them. The thread starts inside the
+  // event loop, once nothing can end the program with a return from main (whose static destructors
+  // would pull the tables from under it): from there it ends with _exit.
+  bridge->when_page_started([] { std::thread(lintora::prewarm_alignment_tables).detach(); });
   if (g_getenv(kPrintReady) != nullptr) {
     bridge->print_when_ready();
     g_signal_connect(app.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);

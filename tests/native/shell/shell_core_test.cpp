@@ -4,9 +4,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -53,9 +56,41 @@ TEST(AssetPathOfUri, MapsOnlyTheAppsOwnPages) {
 }
 
 // Every file under page/ is served, with the MIME type its kind needs (modules: text/javascript).
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The names a page module exports (`export function|async function|class|const NAME` at a line's start).
+std::set<std::string> exported_names(const std::string& text) {
+  static const std::regex decl(R"re(\nexport (?:async )?(?:function\*?|class|const) +([A-Za-z_$][\w$]*))re");
+  const std::string t = "\n" + text;
+  std::set<std::string> names;
+  for (std::sregex_iterator it(t.begin(), t.end(), decl), end; it != end; ++it) names.insert((*it)[1].str());
+  return names;
+}
+
+// The names a served module hands out from the joined page module, or nullopt when it is not such a module.
+std::optional<std::set<std::string>> handed_out_names(std::string_view served) {
+  static const std::regex facade(
+      R"re(import \{ (__kv_[\w$]+) as m \} from '\./page\.bundle\.js';\nexport const \{ ([^}]*) \} = m;\n$)re");
+  const std::string text(served);
+  std::smatch m;
+  if (!std::regex_search(text, m, facade)) return std::nullopt;
+  std::set<std::string> names;
+  const std::string list = m[2].str();
+  static const std::regex name(R"re([A-Za-z_$][\w$]*)re");
+  for (std::sregex_iterator it(list.begin(), list.end(), name), end; it != end; ++it) names.insert(it->str());
+  return names;
+}
+
+// Every page file is served: as written, or (the modules the page imports) as a module that hands out the
+// page's own instance of exactly the same names from the joined module; index.html is the one
+// page file rewritten (next tests).
 TEST(PageAssets, EveryPageFileIsEmbeddedWithItsType) {
   const fs::path page = fs::path(LINTORA_SOURCE_DIR) / "page";
   int files = 0;
+  int handed_out = 0;
   for (const auto& entry : fs::recursive_directory_iterator(page)) {
     if (!entry.is_regular_file()) continue;
     const std::string name = entry.path().filename().string();
@@ -64,9 +99,14 @@ TEST(PageAssets, EveryPageFileIsEmbeddedWithItsType) {
     SCOPED_TRACE(path);
     const PageAsset* asset = find_page_asset(path);
     ASSERT_NE(asset, nullptr);
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(asset->data, bytes);
+    const std::string bytes = file_text(entry.path());
+    auto names = path.starts_with("/js/") ? handed_out_names(asset->data) : std::nullopt;
+    if (names) {
+      EXPECT_EQ(*names, exported_names(bytes));
+      ++handed_out;
+    } else if (path != "/index.html") {
+      EXPECT_EQ(asset->data, bytes);
+    }
     const std::string ext = entry.path().extension().string();
     if (ext == ".js") {
       EXPECT_EQ(asset->mime, "text/javascript");
@@ -80,7 +120,32 @@ TEST(PageAssets, EveryPageFileIsEmbeddedWithItsType) {
     ++files;
   }
   EXPECT_GT(files, 0);
+  EXPECT_GT(handed_out, 10);
   EXPECT_EQ(find_page_asset("/missing.js"), nullptr);
+}
+
+// The joined module runs every page module once, each inside its own function, and hands each one's
+// exports to the module served at its path.
+TEST(PageAssets, JoinedModuleHoldsEveryModuleOnce) {
+  const PageAsset* bundle = find_page_asset("/js/page.bundle.js");
+  ASSERT_NE(bundle, nullptr);
+  const std::string text(bundle->data);
+  for (const auto& asset : page_assets()) {
+    if (!asset.path.starts_with("/js/") || asset.path == "/js/page.bundle.js" || asset.path == "/js/config.js") continue;
+    SCOPED_TRACE(std::string(asset.path));
+    std::string var = "__kv_js_" + std::string(asset.path.substr(4, asset.path.size() - 7));
+    std::replace_if(var.begin(), var.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '_'; }, '_');
+    const std::string def = "\nconst " + var + " = (() => {\n";
+    const auto at = text.find(def);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(text.find(def, at + 1), std::string::npos);
+    // in the closing export list
+    EXPECT_TRUE(text.find(" " + var + ",") != std::string::npos || text.find(" " + var + " };") != std::string::npos);
+  }
+  // The entry comes last; no import or export is left inside.
+  EXPECT_NE(text.find("\n// main.js\n"), std::string::npos);
+  EXPECT_EQ(std::regex_search(text, std::regex("\nimport ")), false);
+  EXPECT_EQ(std::regex_search(text, std::regex("\nexport (?!\\{ __kv_)")), false);
 }
 
 // A module import or a markup reference that names no embedded file would leave the page dead
@@ -108,18 +173,43 @@ TEST(PageAssets, EveryReferenceAndImportResolves) {
   }
 }
 
+// The window's page: one style sheet (the page's sheets joined in their order), then the guard, then
+// the joined module; no preloads, no inline script.
 TEST(PageAssets, IndexLoadsStylesThenGuardThenMain) {
   const PageAsset* index = find_page_asset("/index.html");
   ASSERT_NE(index, nullptr);
   const std::string html(index->data);
   const auto pos = [&](const char* s) { return html.find(s); };
-  ASSERT_NE(pos("href=\"styles.css\""), std::string::npos);
-  EXPECT_LT(pos("href=\"styles.css\""), pos("href=\"review.css\""));
-  EXPECT_LT(pos("href=\"review.css\""), pos("href=\"dialogs.css\""));
-  EXPECT_LT(pos("src=\"security.js\""), pos("src=\"main.js\""));
-  EXPECT_NE(pos("<script type=\"module\" src=\"main.js\"></script>"), std::string::npos);
+  ASSERT_NE(pos("href=\"page.css\""), std::string::npos);
+  EXPECT_LT(pos("href=\"page.css\""), pos("src=\"security.js\""));
+  EXPECT_LT(pos("src=\"security.js\""), pos("src=\"js/page.bundle.js\""));
+  EXPECT_NE(pos("<script type=\"module\" src=\"js/page.bundle.js\"></script>"), std::string::npos);
+  EXPECT_EQ(pos("rel=\"stylesheet\" href=\"styles.css\""), std::string::npos);
+  EXPECT_EQ(pos("modulepreload"), std::string::npos);
   // No inline script: every script element loads a file.
   EXPECT_EQ(std::regex_search(html, std::regex("<script(?![^>]*\\bsrc=)[^>]*>")), false);
+
+  // The written page in the same order, and the rest of its markup unchanged.
+  const std::string source = file_text(fs::path(LINTORA_SOURCE_DIR) / "page" / "index.html");
+  const auto at = [&](const char* s) { return source.find(s); };
+  ASSERT_NE(at("href=\"styles.css\""), std::string::npos);
+  EXPECT_LT(at("href=\"styles.css\""), at("href=\"review.css\""));
+  EXPECT_LT(at("href=\"review.css\""), at("href=\"dialogs.css\""));
+  EXPECT_LT(at("src=\"security.js\""), at("src=\"main.js\""));
+  EXPECT_NE(at("<script type=\"module\" src=\"main.js\"></script>"), std::string::npos);
+  EXPECT_EQ(html.substr(html.find("<body>")), source.substr(source.find("<body>")));
+
+  const PageAsset* css = find_page_asset("/page.css");
+  ASSERT_NE(css, nullptr);
+  const std::string joined(css->data);
+  size_t last = 0;
+  for (const char* sheet : {"styles.css", "review.css", "dialogs.css", "reviewtools.css"}) {
+    SCOPED_TRACE(sheet);
+    const auto found = joined.find(file_text(fs::path(LINTORA_SOURCE_DIR) / "page" / sheet));
+    ASSERT_NE(found, std::string::npos);
+    EXPECT_GE(found, last);
+    last = found;
+  }
 }
 
 TEST(DialogOptions, OpenOptionsAreReadLeniently) {
