@@ -3,8 +3,6 @@
 
 import { KV_nextTask } from './slices.js';
 
-export { KV_nextTask };
-
 // The same text as JSON.stringify(value) for plain objects, arrays and JSON values; arrays longer
 // than sliceItems are written sliceItems elements at a time, awaiting pause() after each slice.
 export async function KV_jsonInSlices(value, opts = {}) {
