@@ -95,10 +95,39 @@ Bridge::Bridge(GtkWindow* window, WebKitWebView* view, CommandTable table,
 
 void Bridge::attach() {
   listen_to_page(view_, kMessageHandler, [this](std::string text, Reply reply) {
-    // A long message comes in parts: it is handled, with the reply of its last part, once whole.
-    auto whole = parts_.add(std::move(text));
-    if (whole) handle_text(std::move(*whole), std::move(reply));
+    // A long message comes in parts: it is handled, with the reply of its last part, once whole;
+    // calls made after it that run in order wait for it.
+    handle_all(inbox_.add(std::move(text), std::move(reply), g_get_monotonic_time(),
+                          [this](std::string_view whole) { return runs_in_order(whole); }));
+    if (inbox_.open() > 0) watch_inbox();
   });
+}
+
+bool Bridge::runs_in_order(std::string_view text) const {
+  const auto head = read_message_head(text);
+  if (!head || head->cmd != "invoke") return false;
+  const auto kind = table_.kind(head->name);
+  // unknown names too: their messages come back in order with the rest
+  return !kind || *kind == CommandKind::kSync;
+}
+
+void Bridge::handle_all(std::vector<PageInbox<Reply>::Item> items) {
+  for (auto& [text, reply] : items) handle_text(std::move(text), std::move(reply));
+}
+
+void Bridge::watch_inbox() {
+  if (inbox_watched_) return;
+  inbox_watched_ = true;
+  g_timeout_add_seconds(
+      1,
+      [](gpointer data) -> gboolean {
+        auto* bridge = static_cast<Bridge*>(data);
+        bridge->handle_all(bridge->inbox_.expire(g_get_monotonic_time()));
+        if (bridge->inbox_.open() > 0) return G_SOURCE_CONTINUE;
+        bridge->inbox_watched_ = false;
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 void Bridge::handle_text(std::string text, Reply reply) {

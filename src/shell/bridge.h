@@ -66,6 +66,10 @@ class Bridge final : public AppContext {
   void end_delivery(int64_t call);
   // Drops a delivery the page stopped asking for (a reloaded page), so later answers are not held.
   void watch_delivery(int64_t call, unsigned stamp);
+  // Whether a whole page message must run in call order (it goes to the command worker).
+  bool runs_in_order(std::string_view text) const;
+  void handle_all(std::vector<PageInbox<Reply>::Item> items);
+  void watch_inbox();
 
   GtkWindow* window_;
   WebKitWebView* view_;
@@ -87,7 +91,8 @@ class Bridge final : public AppContext {
   int64_t ordered_call_ = -1;  // the ordered answer travelling in slices, if any
   std::deque<std::function<void()>> held_;  // ordered answers waiting behind it
   bool print_ready_ = false;
-  MessageParts parts_;  // main thread
+  PageInbox<Reply> inbox_;  // main thread
+  bool inbox_watched_ = false;
   bool page_started_ = false;
   std::vector<std::function<void()>> on_page_started_;
 };

@@ -36,8 +36,9 @@ constexpr const char* kScript = R"JS(
     ch.port1.onmessage = function () { ch.port1.close(); fn(); };
     ch.port2.postMessage(null);
   }
-  // While a message goes in parts, later calls wait and are posted after its last part, in order:
-  // the native side runs calls in the order they arrive.
+  // A short message goes at once: the window keeps a call that runs in order behind a long message
+  // still arriving in parts (and answers quick calls meanwhile). Long messages go one after the
+  // other, each after the last part of the one before.
   var sendingParts = false;
   var afterParts = [];
   function partsSent() {
@@ -45,6 +46,7 @@ constexpr const char* kScript = R"JS(
     while (!sendingParts && afterParts.length > 0) afterParts.shift()();
   }
   function post(pieces, size, id) {
+    if (size <= PART) return handler.postMessage(pieces.join(''));
     if (sendingParts) {
       return new Promise(function (resolve, reject) {
         afterParts.push(function () {
@@ -52,7 +54,6 @@ constexpr const char* kScript = R"JS(
         });
       });
     }
-    if (size <= PART) return handler.postMessage(pieces.join(''));
     sendingParts = true;
     return new Promise(function (resolve, reject) {
       var i = 0;

@@ -4,9 +4,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace lintora::inline shell {
 
@@ -20,6 +25,8 @@ class MessageParts {
 
   // Messages with parts kept and their last part not yet arrived.
   size_t open() const { return open_.size(); }
+  // Forgets every message still open (a page that went away in the middle of one).
+  void clear() { open_.clear(); }
 
  private:
   struct Open {
@@ -27,6 +34,60 @@ class MessageParts {
     long next = 0;
   };
   std::unordered_map<long long, Open> open_;
+};
+
+// Whether a page text is one part of a long message.
+inline bool is_message_part(std::string_view text) { return text.starts_with("part ") || text.starts_with("last "); }
+
+// The page's messages as they are to be handled, each with its reply. A whole message that must run
+// in call order waits while a message sent before it is still arriving in parts, and goes right
+// after it; quick calls go at once. Waiting messages are also let go once the open messages have had
+// no part for kStalledPartsUs (a page that went away in the middle of one). Main thread only.
+template <typename Reply>
+class PageInbox {
+ public:
+  using Item = std::pair<std::string, Reply>;
+  static constexpr int64_t kStalledPartsUs = 10'000'000;
+
+  // The messages to handle now, in order. `in_order(text)` tells whether a whole message must keep
+  // its place behind the messages before it.
+  template <typename InOrder>
+  std::vector<Item> add(std::string text, Reply reply, int64_t now_us, InOrder in_order) {
+    std::vector<Item> out;
+    const bool part = is_message_part(text);
+    if (part) last_part_us_ = now_us;
+    auto whole = parts_.add(std::move(text));
+    if (!whole) return out;
+    if (!part && parts_.open() > 0 && in_order(*whole)) {
+      waiting_.emplace_back(std::move(*whole), std::move(reply));
+      return out;
+    }
+    out.emplace_back(std::move(*whole), std::move(reply));
+    release(out);
+    return out;
+  }
+
+  // The waiting messages let go when the open ones have stalled; call now and then while open().
+  std::vector<Item> expire(int64_t now_us) {
+    std::vector<Item> out;
+    if (parts_.open() > 0 && now_us - last_part_us_ >= kStalledPartsUs) parts_.clear();
+    release(out);
+    return out;
+  }
+
+  size_t open() const { return parts_.open(); }
+
+ private:
+  void release(std::vector<Item>& out) {
+    while (parts_.open() == 0 && !waiting_.empty()) {
+      out.push_back(std::move(waiting_.front()));
+      waiting_.pop_front();
+    }
+  }
+
+  MessageParts parts_;
+  std::deque<Item> waiting_;
+  int64_t last_part_us_ = 0;
 };
 
 }  // namespace lintora::inline shell

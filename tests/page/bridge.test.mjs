@@ -152,14 +152,16 @@ test('a long message leaves the page in parts, each posted in its own task, and 
   assert.match(posts[0], /^\{"id":\d+,"cmd":"invoke","name":"kv_app_version","args":/);
 });
 
-test('a call made while a long message is still going out in parts is posted after its last part', async () => {
+test('while a long message goes out in parts, a short call goes at once and a second long one after its last part', async () => {
   const { shell, posts } = await loadShellScript();
   const long = shell.invokeParts('kv_run_align', ['{"text":', JSON.stringify('字'.repeat(400000)), '}']);
   const short = shell.invoke('kv_app_version', {});
-  const shorter = shell.invoke('kv_history_list', {});
-  await Promise.all([long, short, shorter]);
-  const kinds = posts.map((p) => (/^(part|last) /.exec(p)?.[1] ?? JSON.parse(p).name));
-  assert.ok(kinds.length >= 5, kinds.join());
-  assert.deepEqual(kinds.slice(-3), ['last', 'kv_app_version', 'kv_history_list']);
-  assert.ok(kinds.slice(0, -3).every((k) => k === 'part'), kinds.join());
+  const second = shell.invokeParts('kv_export_subtitle', ['{"text":', JSON.stringify('文'.repeat(300000)), '}']);
+  await Promise.all([long, short, second]);
+  const kinds = posts.map((p) => (/^(part|last) (\d+)/.exec(p)?.slice(1).join(' ') ?? JSON.parse(p).name));
+  // the short call right after the first part; no part of the second long message before the first's last
+  assert.equal(kinds[1], 'kv_app_version', kinds.join());
+  const firstLast = kinds.findIndex((k) => k.startsWith('last'));
+  const secondId = kinds.at(-1).split(' ')[1];
+  assert.ok(firstLast < kinds.indexOf('part ' + secondId), kinds.join());
 });

@@ -284,6 +284,38 @@ TEST(MessageParts, APartOutOfOrderFailsItsMessageAndPartZeroStartsAfresh) {
   EXPECT_EQ(parts.add("last 1 1\n2]"), std::optional<std::string>("[1,2]"));
 }
 
+// What the window hands on, in order: names of the calls (the "id" here) as they would run.
+std::vector<std::string> handled(std::vector<PageInbox<int>::Item> items) {
+  std::vector<std::string> out;
+  for (auto& [text, reply] : items) out.push_back(text + "#" + std::to_string(reply));
+  return out;
+}
+
+TEST(PageInbox, CallsInOrderWaitBehindALongMessageAndQuickOnesDoNot) {
+  PageInbox<int> inbox;
+  // "o..." texts run in call order, "q..." ones are quick
+  const auto in_order = [](std::string_view text) { return text.starts_with("o"); };
+  EXPECT_TRUE(inbox.add("part 5 0\no-lo", 1, 0, in_order).empty());
+  EXPECT_TRUE(inbox.add("o-after", 2, 10, in_order).empty());
+  EXPECT_THAT(handled(inbox.add("q-version", 3, 20, in_order)), ::testing::ElementsAre("q-version#3"));
+  EXPECT_TRUE(inbox.add("o-later", 4, 30, in_order).empty());
+  EXPECT_TRUE(inbox.add("part 5 1\nng", 5, 40, in_order).empty());
+  EXPECT_THAT(handled(inbox.add("last 5 2\n!", 6, 50, in_order)),
+              ::testing::ElementsAre("o-long!#6", "o-after#2", "o-later#4"));
+  EXPECT_THAT(handled(inbox.add("o-alone", 7, 60, in_order)), ::testing::ElementsAre("o-alone#7"));
+  EXPECT_EQ(inbox.open(), 0u);
+}
+
+TEST(PageInbox, WaitingCallsGoWhenTheLongMessageStopsComing) {
+  PageInbox<int> inbox;
+  const auto in_order = [](std::string_view) { return true; };
+  EXPECT_TRUE(inbox.add("part 2 0\nhalf", 1, 1'000, in_order).empty());
+  EXPECT_TRUE(inbox.add("next", 2, 2'000, in_order).empty());
+  EXPECT_TRUE(inbox.expire(1'000 + PageInbox<int>::kStalledPartsUs - 1).empty());
+  EXPECT_THAT(handled(inbox.expire(1'000 + PageInbox<int>::kStalledPartsUs)), ::testing::ElementsAre("next#2"));
+  EXPECT_EQ(inbox.open(), 0u);
+}
+
 TEST(DropPaths, KeepsLocalFilesInOrder) {
   const char* uris[] = {"file:///tmp/a%20b.srt", "https://example.com/x.srt", "file:///home/u/%E5%AD%97%E5%B9%95.ass",
                         "file://otherhost/share/c.srt", "not a uri", nullptr};
