@@ -13,35 +13,15 @@
 #include "align/utf8.h"
 #include "app/all_commands.h"
 #include "core/command_table.h"
+#include "dp_test_support.h"
 
 namespace lintora {
 namespace {
 
-std::vector<FillPath> available_paths() {
-  std::vector<FillPath> paths = {FillPath::kScalar};
-  if (best_fill_path() >= FillPath::kSse42) paths.push_back(FillPath::kSse42);
-  if (best_fill_path() >= FillPath::kAvx2) paths.push_back(FillPath::kAvx2);
-  return paths;
-}
-
-// Restores the widest path when a test ends, whatever it forced.
-struct ForcedPath {
-  explicit ForcedPath(FillPath p) { force_fill_path(p); }
-  ~ForcedPath() { force_fill_path(std::nullopt); }
-};
-
-bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
-}
-
-// Over a few letters and grouped characters: costs of 0, 0.4, 0.6 and 1 and many ties.
-std::u32string random_text(std::mt19937& rng, size_t min_len, size_t max_len) {
-  static const std::u32string alphabet = U"ab在再已以己做作人入天夫.";
-  std::uniform_int_distribution<size_t> len(min_len, max_len), pick(0, alphabet.size() - 1);
-  std::u32string out(len(rng), U' ');
-  for (char32_t& c : out) c = alphabet[pick(rng)];
-  return out;
-}
+using testing::available_paths;
+using testing::ForcedPath;
+using testing::random_text;
+using testing::same_bits;
 
 struct Tables {
   FitRow fit;
