@@ -80,7 +80,44 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 void on_view_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
 
+void on_initialize_web_extensions(WebKitWebContext* context, gpointer data) {
+  const auto* folders = static_cast<const std::pair<std::string, std::string>*>(data);
+  webkit_web_context_set_web_extensions_directory(context, folders->first.c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(context, g_variant_new_string(folders->second.c_str()));
+}
+
 }  // namespace
+
+std::string web_extension_folder() {
+  gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
+  if (exe == nullptr) return {};
+  gchar* bin = g_path_get_dirname(exe);
+  g_free(exe);
+  std::string found;
+#ifdef LINTORA_WEB_EXTENSION_FROM_BIN
+  for (const char* relative : {"web-extensions", LINTORA_WEB_EXTENSION_FROM_BIN}) {
+#else
+  for (const char* relative : {"web-extensions"}) {
+#endif
+    gchar* folder = g_build_filename(bin, relative, nullptr);
+    gchar* module = g_build_filename(folder, "liblintora-web-extension.so", nullptr);
+    const bool there = g_file_test(module, G_FILE_TEST_IS_REGULAR);
+    if (there) found = folder;
+    g_free(module);
+    g_free(folder);
+    if (there) break;
+  }
+  g_free(bin);
+  return found;
+}
+
+void load_web_extension(WebKitWebContext* context, const std::string& extension_folder,
+                        const std::string& answer_folder) {
+  auto* folders = new std::pair<std::string, std::string>(extension_folder, answer_folder);
+  g_signal_connect_data(context, "initialize-web-extensions", G_CALLBACK(on_initialize_web_extensions), folders,
+                        [](gpointer p, GClosure*) { delete static_cast<std::pair<std::string, std::string>*>(p); },
+                        GConnectFlags{});
+}
 
 AppWindow create_app_window(const std::string& data_folder, bool automation, bool release) {
   AppWindow app;

@@ -17,4 +17,13 @@ struct AppWindow {
 // automation lets WebKitWebDriver drive this view. The page is not loaded yet.
 AppWindow create_app_window(const std::string& data_folder, bool automation, bool release);
 
+// The folder of the web process's extension (which takes large answers from the answer folder):
+// beside the program in a build, under the library folder once installed; empty when neither has it.
+std::string web_extension_folder();
+
+// Has the web process load the extension in `extension_folder`, handing it `answer_folder`. Before
+// the page loads.
+void load_web_extension(WebKitWebContext* context, const std::string& extension_folder,
+                        const std::string& answer_folder);
+
 }  // namespace lintora::inline shell

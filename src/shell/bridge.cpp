@@ -93,8 +93,8 @@ Bridge::Bridge(GtkWindow* window, WebKitWebView* view, CommandTable table,
       pool_(kWorkers),
       worker_(table_, *this, [](std::function<void()> task) { run_on_main(std::move(task)); }) {}
 
-void Bridge::attach() {
-  listen_to_page(view_, kMessageHandler, [this](std::string text, Reply reply) {
+void Bridge::attach(std::shared_ptr<const AnswerDrop> drop) {
+  listen_to_page(view_, kMessageHandler, std::move(drop), [this](std::string text, Reply reply) {
     // A long message comes in parts: it is handled, with the reply of its last part, once whole;
     // calls made after it that run in order wait for it.
     handle_all(inbox_.add(std::move(text), std::move(reply), g_get_monotonic_time(),
@@ -132,6 +132,7 @@ void Bridge::watch_inbox() {
 
 void Bridge::handle_text(std::string text, Reply reply) {
   auto head = read_message_head(text);
+  if (head && head->take) reply->allow_take();
   const auto kind = head && head->cmd == "invoke" ? table_.kind(head->name) : std::nullopt;
   if (kind == CommandKind::kAsync) {
     pool_.post([this, id = head->id, name = head->name, text = std::move(text), reply = std::move(reply)]() mutable {

@@ -28,8 +28,8 @@ class Bridge final : public AppContext {
   Bridge(GtkWindow* window, WebKitWebView* view, CommandTable table,
          std::vector<std::pair<std::string, std::shared_ptr<void>>> services);
 
-  // Starts taking the page's messages. Main thread.
-  void attach();
+  // Starts taking the page's messages; large answers may go through `drop` (null: none). Main thread.
+  void attach(std::shared_ptr<const AnswerDrop> drop);
 
   // Window drag-and-drop to the page: type "over", "leave" or "drop". Main thread.
   void send_drag_drop(const std::string& type, const std::vector<std::string>& paths);

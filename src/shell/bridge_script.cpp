@@ -10,8 +10,12 @@ namespace {
 // JSON.parse. A large list is answered with a head instead, [true, count, timing?]: the page then
 // asks for its slices ({cmd: "slice", args: {call, index}}), each an array of whole records parsed
 // on its own when it arrives, and joins them; the call resolves with the same list as a whole answer
-// would give, and the page's thread is free between slices. Events arrive as __event(name, payload) and window drag-and-drop as
-// __dragDrop(payload), both as JSON texts.
+// would give, and the page's thread is free between slices. A large text (an answer or a slice) may
+// come through the window's answer folder instead: the answer then holds a token, [ok, null,
+// timing or null, token], and the web process's extension function (__KV_TAKE__, held here and
+// taken off the window) gives its text; the page says it can take them with "take": true in each
+// message. Events arrive as __event(name, payload) and window drag-and-drop as __dragDrop(payload),
+// both as JSON texts.
 constexpr const char* kScript = R"JS(
 (function () {
   'use strict';
@@ -24,6 +28,23 @@ constexpr const char* kScript = R"JS(
   var waitingOpen = [];
   var now = function () { return performance.now(); };
   var parsed = function (v) { return typeof v === 'string' ? JSON.parse(v) : v; };
+  var takeAnswer = null;
+  function taker() {
+    if (!takeAnswer && typeof window.__KV_TAKE__ === 'function') {
+      takeAnswer = window.__KV_TAKE__;
+      try { delete window.__KV_TAKE__; } catch (e) { /* stays; it reads answer files only */ }
+    }
+    return takeAnswer;
+  }
+  taker();
+  // The JSON text of an answer, or of a slice: in the answer, or taken from the answer folder.
+  function textOf(answer) {
+    if (typeof answer[3] === 'string') {
+      if (!taker()) throw '桌面程序没有回答';
+      return takeAnswer(answer[3]);
+    }
+    return answer[1];
+  }
 
   // A long message goes in parts of about PART characters, each posted in its own task, so that no
   // single post holds the page's thread long (the engine copies a posted string on this thread); the
@@ -102,6 +123,7 @@ constexpr const char* kScript = R"JS(
       var message = { id: callId, cmd: cmd };
       if (cmd === 'invoke') message.name = args.name;
       if (timed) message.timing = true;
+      if (taker()) message.take = true;
       if (argsText === undefined) {
         message.args = args === undefined || args === null ? {} : args;
         pieces = [JSON.stringify(message)];
@@ -131,10 +153,11 @@ constexpr const char* kScript = R"JS(
       Promise.resolve(sent).then(function (answer) {
         if (!Array.isArray(answer)) throw '桌面程序没有回答';
         var t2 = timed ? now() : 0;
-        var done = function (value, bytesIn, slices) {
+        var taken = 0;  // of which taking the text from the answer folder
+        var done = function (value, bytesIn, slices, via) {
           if (timed) {
-            shell.timings.push({ cmd: cmd, name: args && args.name, serialise: t1 - t0, roundTrip: t2 - t1, parse: now() - t2,
-              bytesOut: size, bytesIn: bytesIn, slices: slices,
+            shell.timings.push({ cmd: cmd, name: args && args.name, serialise: t1 - t0, roundTrip: t2 - t1, parse: now() - t2, take: taken,
+              bytesOut: size, bytesIn: bytesIn, slices: slices, via: via,
               native: typeof answer[2] === 'string' ? JSON.parse(answer[2]) : null,
               sentAt: sentAt, resolvedAt: performance.timeOrigin + t2, end: now() });
           }
@@ -143,13 +166,15 @@ constexpr const char* kScript = R"JS(
         };
         if (answer[0] === true && typeof answer[1] === 'number') {
           var count = answer[1];
-          takeSlices(callId, count, function (value, bytes) {
-            try { done(value, bytes, count); } catch (e) { fail(e); }
+          takeSlices(callId, count, function (value, bytes, via) {
+            try { done(value, bytes, count, via); } catch (e) { fail(e); }
           }, fail);
           return;
         }
-        if (typeof answer[1] !== 'string') throw '桌面程序没有回答';
-        done(JSON.parse(answer[1]), answer[1].length, 0);
+        var text = textOf(answer);
+        if (typeof text !== 'string') throw '桌面程序没有回答';
+        taken = timed ? now() - t2 : 0;
+        done(JSON.parse(text), text.length, 0, answer.length > 3 ? 'file' : 'message');
       }).catch(fail);
     });
   }
@@ -159,23 +184,29 @@ constexpr const char* kScript = R"JS(
   // is parsed; each reply is its own task, so other work of the page runs in between.
   function takeSlices(of, count, onList, onFail) {
     var parts = new Array(count);
-    var asked = 0, received = 0, bytes = 0, failed = false;
+    var asked = 0, received = 0, bytes = 0, failed = false, files = 0;
     function ask() {
       var index = asked++;
       var request;
       try {
-        request = handler.postMessage(JSON.stringify({ id: nextId++, cmd: 'slice', args: { call: of, index: index } }));
+        var message = { id: nextId++, cmd: 'slice' };
+        if (taker()) message.take = true;
+        message.args = { call: of, index: index };
+        request = handler.postMessage(JSON.stringify(message));
       } catch (e) {
         request = Promise.reject(e);
       }
       Promise.resolve(request).then(function (answer) {
         if (failed) return;
-        if (!Array.isArray(answer) || typeof answer[1] !== 'string') throw '桌面程序没有回答';
-        var part = JSON.parse(answer[1]);
+        if (!Array.isArray(answer)) throw '桌面程序没有回答';
+        var text = textOf(answer);
+        if (typeof text !== 'string') throw '桌面程序没有回答';
+        var part = JSON.parse(text);
         if (answer[0] !== true) throw part;
         if (!Array.isArray(part)) throw '桌面程序没有回答';
         parts[index] = part;
-        bytes += answer[1].length;
+        bytes += text.length;
+        if (answer.length > 3) files++;
         received++;
         if (received === count) {
           var value = [];
@@ -183,7 +214,7 @@ constexpr const char* kScript = R"JS(
             var p = parts[i];
             for (var k = 0; k < p.length; k++) value.push(p[k]);
           }
-          onList(value, bytes);
+          onList(value, bytes, files > 0 ? 'file' : 'message');  // a short last slice goes as a message
         } else if (asked < count) {
           ask();
         }

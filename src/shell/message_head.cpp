@@ -12,6 +12,7 @@ class HeadReader : public nlohmann::json_sax<Json> {
   bool null() override { return value_done(); }
   bool boolean(bool v) override {
     if (depth_ == 1 && key_ == "timing") head.timing = v;
+    if (depth_ == 1 && key_ == "take") head.take = v;
     return value_done();
   }
   bool number_integer(number_integer_t v) override {

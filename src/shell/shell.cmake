@@ -28,6 +28,7 @@ add_custom_command(
 
 # The parts of the shell without GTK, the embedded page included (covered by native tests).
 add_library(lintora_shell_core STATIC
+  answer_drop.cpp
   answer_slices.cpp
   command_worker.cpp
   dialog_options.cpp
@@ -59,6 +60,23 @@ add_executable(lintora
 )
 target_link_libraries(lintora PRIVATE lintora_shell_core lintora::app lintora::core lintora::platform lintora::network
                                       PkgConfig::GTK3 PkgConfig::WEBKIT)
+
+# The extension the web process loads (every module in its folder): it reads large answers from
+# the window's answer folder. Built next to the program, installed under the library folder; the
+# program looks in both places.
+pkg_check_modules(WEBKIT_EXTENSION REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
+add_library(lintora-web-extension MODULE web_extension.cpp answer_drop.cpp)
+target_include_directories(lintora-web-extension PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(lintora-web-extension PRIVATE PkgConfig::WEBKIT_EXTENSION)
+set_target_properties(lintora-web-extension PROPERTIES
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/web-extensions
+  CXX_VISIBILITY_PRESET hidden)
+add_dependencies(lintora lintora-web-extension)
+include(GNUInstallDirs)
+# installed there by cmake/Install.cmake
+file(RELATIVE_PATH LINTORA_WEB_EXTENSION_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_LIBDIR}/lintora/web-extensions)
+target_compile_definitions(lintora PRIVATE LINTORA_WEB_EXTENSION_FROM_BIN="${LINTORA_WEB_EXTENSION_FROM_BIN}")
 
 # Test helper for the end-to-end tests: drags files onto the window through X (XTest) the way a
 # file manager does, so the window's own drag-and-drop path is exercised.

@@ -12,6 +12,7 @@
 #include "app/all_commands.h"
 #include "core/command_table.h"
 #include "platform/data_folder.h"
+#include "shell/answer_drop.h"
 #include "shell/app_window.h"
 #include "shell/bridge.h"
 #include "shell/open_files.h"
@@ -34,6 +35,8 @@ constexpr bool kRelease = false;
 constexpr const char* kUniqueUnderAutomation = "LINTORA_UNIQUE_UNDER_AUTOMATION";
 // For the start-up benchmark: print "load" at the page's load event and "ready" once it has bound.
 constexpr const char* kPrintReady = "LINTORA_PRINT_READY";
+// Large answers then travel as messages only (the path kept for web views without the extension).
+constexpr const char* kNoWebExtension = "LINTORA_NO_WEB_EXTENSION";
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
   if (event != WEBKIT_LOAD_FINISHED) return;
@@ -126,7 +129,22 @@ int main(int argc, char** argv) {
   auto* bridge = new Bridge(GTK_WINDOW(app.window), app.view, lintora::build_command_table(),
                             {{"http", setup->http_client},  // looked up as kHttpServiceName
                              {lintora::kCloseGuardServiceName, close_guard}});
-  bridge->attach();
+  // Large answers reach the page through a private folder of the runtime folder, read by the web
+  // process's extension; without the extension (or the folder) they travel as messages.
+  std::shared_ptr<const AnswerDrop> answer_drop;
+  const std::string extension_folder = g_getenv(kNoWebExtension) == nullptr ? web_extension_folder() : std::string();
+  if (!extension_folder.empty()) {
+    const char* runtime = g_get_user_runtime_dir();  // the cache folder when the session has none
+    g_mkdir_with_parents(runtime, 0700);
+    auto opened = AnswerDrop::open(runtime);
+    if (opened.ok()) {
+      answer_drop = std::move(*opened);
+      load_web_extension(app.context, extension_folder, answer_drop->folder());
+    } else {
+      std::fprintf(stderr, "lintora: %s\n", opened.error().c_str());
+    }
+  }
+  bridge->attach(answer_drop);
   // The alignment's character tables are built once the page has started, not on the first check,
   // and not while the web process starts beside us on a small machine: a check cannot come before
   // that, and one that comes while they are built waits for them. The thread starts inside the
@@ -160,6 +178,7 @@ int main(int argc, char** argv) {
   g_object_unref(app.context);
   while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
   std::fflush(nullptr);
+  if (answer_drop) answer_drop->discard();  // _exit runs no destructors
   // Workers may still be inside a network call; they are not waited for.
   _exit(code);
 }

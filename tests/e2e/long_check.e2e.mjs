@@ -91,27 +91,28 @@ test('a far scroll of the long list shows its rows, at the narrowest window and 
   }
 });
 
-test('a large list reaches the page in slices as the same list, and the next call answers after it', async () => {
-  const s = app.session;
-  const dir = path.join(files, 'sliced');
+// A large list for the page, taken whole by the page and as the command line gives it.
+async function largeListCheck(s, dir) {
   fs.mkdirSync(dir);
   const { sub, src } = KV_writeBenchProgramme(dir, 4000);
   await s.cmd('POST', '/timeouts', { script: 300000 });
   const r = await s.evalAsync(`(async () => {
     const shell = window.__KV_SHELL__;
     const [sub, src] = arguments;
+    shell.timing = true;
+    shell.timings.length = 0;
     const parsed = await shell.invoke('kv_parse_subtitle', { path: sub });
     const source = await shell.invoke('kv_parse_source', { path: src });
     const args = { subtitles: parsed.subtitles, source: source.text, opts: { flag_punct: true } };
-    shell.timing = true;
-    shell.timings.length = 0;
     const order = [];
     const big = shell.invoke('kv_run_align', args).then((v) => { order.push('align'); return v; });
     const next = shell.invoke('kv_parse_source', { path: src }).then(() => { order.push('source'); });
     const [results] = await Promise.all([big, next]);
     shell.timing = false;
+    const via = (name) => shell.timings.find((t) => t.name === name).via;
     const timing = shell.timings.find((t) => t.name === 'kv_run_align');
-    return { text: JSON.stringify(results), order, slices: timing.slices, args: JSON.stringify(args) };
+    return { text: JSON.stringify(results), order, slices: timing.slices, args: JSON.stringify(args),
+      via: { align: timing.via, parse: via('kv_parse_subtitle') }, hasTake: typeof window.__KV_TAKE__ };
   })(...arguments)`, [sub, src]);
   assert.ok(r.ok, r.error);
   const { text, order, slices, args } = r.value;
@@ -123,4 +124,39 @@ test('a large list reaches the page in slices as the same list, and the next cal
   const want = JSON.parse(String(cmd.stdout));
   assert.equal(want.length, 4000);
   assert.equal(text, JSON.stringify(want));
+  return r.value;
+}
+
+test('a large list reaches the page in slices as the same list, and the next call answers after it', async () => {
+  const { via, hasTake } = await largeListCheck(app.session, path.join(files, 'sliced'));
+  // taken from the answer folder, the function itself no longer on the window
+  assert.deepEqual(via, { align: 'file', parse: 'file' });
+  assert.equal(hasTake, 'undefined');
+});
+
+test('without the web process extension large answers travel as messages, and the answer folder goes with the program', async () => {
+  const runtime = tempDir('lintora-runtime-');
+  const folders = () => fs.readdirSync(runtime).filter((n) => n.startsWith('lintora-answers-'));
+  try {
+    const other = await launchApp('long-check-files', { env: { XDG_RUNTIME_DIR: runtime } });
+    try {
+      await largeListCheck(other.session, path.join(files, 'runtime'));
+      assert.equal(folders().length, 1);
+      // every answer taken: nothing left behind in the folder
+      assert.deepEqual(fs.readdirSync(path.join(runtime, folders()[0])), []);
+    } finally {
+      await other.quit();
+    }
+    assert.deepEqual(folders(), []);
+    const plain = await launchApp('long-check-messages', { env: { LINTORA_NO_WEB_EXTENSION: '1', XDG_RUNTIME_DIR: runtime } });
+    try {
+      const { via } = await largeListCheck(plain.session, path.join(files, 'messages'));
+      assert.deepEqual(via, { align: 'message', parse: 'message' });
+      assert.deepEqual(folders(), []);
+    } finally {
+      await plain.quit();
+    }
+  } finally {
+    fs.rmSync(runtime, { recursive: true, force: true });
+  }
 });

@@ -19,3 +19,11 @@ if(TARGET lintora_shell_core)
   target_link_libraries(answer_slices_test PRIVATE lintora_shell_core GTest::gtest_main)
   gtest_discover_tests(answer_slices_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endif()
+
+# The answer folder large answers take to the page's process (no display needed).
+if(TARGET lintora_shell_core)
+  add_executable(answer_drop_test ${CMAKE_CURRENT_LIST_DIR}/shell/answer_drop_test.cpp)
+  target_link_libraries(answer_drop_test PRIVATE lintora_shell_core GTest::gtest_main)
+  target_include_directories(answer_drop_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  gtest_discover_tests(answer_drop_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endif()

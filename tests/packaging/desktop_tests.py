@@ -42,6 +42,11 @@ def programs(build):
         return [line.strip() for line in f if line.strip()]
 
 
+def libraries(build):
+    with open(os.path.join(build, "packaging", "installed-libraries.txt"), encoding="utf-8") as f:
+        return [line.strip() for line in f if line.strip()]
+
+
 def png_size(path):
     with open(path, "rb") as f:
         head = f.read(24)
@@ -62,6 +67,7 @@ def expected_files(args, progs):
     if os.path.exists(os.path.join(args.source, "packaging", "lintora-check.1.in")):
         man.append("lintora-check.1.gz")
     files = {f"bin/{p}" for p in progs}
+    files |= set(libraries(args.build))
     files |= {f"share/man/man1/{m}" for m in man}
     files |= {f"share/applications/{APP_ID}.desktop", f"share/metainfo/{APP_ID}.metainfo.xml",
               f"share/icons/hicolor/scalable/apps/{APP_ID}.svg",

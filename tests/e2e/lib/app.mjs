@@ -118,13 +118,15 @@ async function waitForExit() {
 
 // Starts the program for one test: its own XDG_DATA_HOME (kept across restarts), a driver on a
 // free port, a session with --automation; waits for the page. Call app.quit() at the end.
-export async function launchApp(name, { dataHome = tempDir('lintora-data-') } = {}) {
+// `env` adds to (or overrides) the program's environment.
+export async function launchApp(name, { dataHome = tempDir('lintora-data-'), env: extraEnv = {} } = {}) {
   if (!fs.existsSync(appBinary)) throw new Error(`the program is not built: ${appBinary}`);
   const env = {
     ...process.env,
     XDG_DATA_HOME: dataHome,
     NO_AT_BRIDGE: '1',
     LANG: process.env.LANG || 'C.UTF-8',
+    ...extraEnv,
   };
   const driver = await startDriver({ env, log: !!process.env.LINTORA_E2E_LOG });
   let session;

@@ -276,6 +276,10 @@ TEST(MessageHead, ReadsTheHeadAndStopsAtTheArguments) {
       // a "timing" inside the arguments is the command's own
       {"timing among the arguments", R"({"id":4,"cmd":"invoke","name":"kv_x","args":{"timing":true}})",
        MessageHead{4, "invoke", "kv_x", false}},
+      {"answer folder", R"({"id":5,"cmd":"slice","take":true,"args":{"call":4,"index":0}})",
+       MessageHead{5, "slice", "", false, true}},
+      {"take among the arguments", R"({"id":6,"cmd":"invoke","name":"kv_x","args":{"take":true}})",
+       MessageHead{6, "invoke", "kv_x", false, false}},
       // The arguments are never read: broken JSON after the head still gives the head.
       {"arguments unread", R"({"id":9,"cmd":"invoke","name":"x","args":{"a":[1,2,)", MessageHead{9, "invoke", "x"}},
       {"nested keys do not count", R"({"id":1,"x":{"cmd":"no","args":1},"cmd":"invoke","args":{}})",
@@ -296,6 +300,7 @@ TEST(MessageHead, ReadsTheHeadAndStopsAtTheArguments) {
     EXPECT_EQ(head->cmd, c.head->cmd);
     EXPECT_EQ(head->name, c.head->name);
     EXPECT_EQ(head->timing, c.head->timing);
+    EXPECT_EQ(head->take, c.head->take);
   }
 }
 
