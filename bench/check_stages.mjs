@@ -3,7 +3,8 @@
 // the same import. Prints figures for 2,000, 10,000 and 100,000 subtitles (or the counts given).
 //
 //   BUILD_DIR=build xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- node bench/check_stages.mjs [count ...]
-//   CHECK_RUNS=3 (checks per count, median shown; 1 for 100,000 and more)
+//   CHECK_RUNS=3 (checks per count, median shown; 1 for 100,000 and more); IMPORT_RUNS=1 (imports per
+//   count, each in a fresh window, median shown); IMPORT_ONLY=1 (no checks)
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -92,16 +93,48 @@ function cmdImport(sub) {
   return median(times);
 }
 
+const importOnly = !!process.env.IMPORT_ONLY;
+const importRuns = Number(process.env.IMPORT_RUNS) || 1;
+
+// One import in a fresh window: its figures, and the window left open on the next step.
+async function importOnce(sub, src, keep) {
+  const app = await launchApp('check-stages');
+  const s = app.session;
+  await s.cmd('POST', '/timeouts', { script: 900000 });
+  await app.stubDialogs({ open: [[sub], [src]] });
+  const imp = await s.evalAsync(`(async () => { ${IMPORT_PROBE} })()`);
+  if (!imp.ok) throw new Error(imp.error);
+  if (!keep) await app.quit();
+  return { app, imp };
+}
+
+function printImport(count, sub, imp) {
+  const cmdMs = cmdImport(sub);
+  const { call } = imp.value;
+  const n = call.native;
+  console.log(`  import of ${count} subtitles (${(fs.statSync(sub).size / 1e6).toFixed(2)} MB), median of ${importRuns} window(s), ms` +
+    ` (answer ${(call.bytesIn / 1e6).toFixed(2)} M characters, via ${call.via})`);
+  console.log(`    page serialisation ${f(call.serialise)}   bridge ${f(call.roundTrip - n.queued - n.marks.encoded)}` +
+    `   native read ${f(n.marks.read - n.marks.args)}   parse ${f(n.marks.parsed - n.marks.read)}` +
+    `   encode ${f(n.marks.encoded - n.marks.parsed)}   page take ${f(call.take)}   page parse ${f(call.parse - call.take)}`);
+  console.log(`    click to next step ${f(imp.value.shown)}   to paint ${f(imp.value.painted)}` +
+    `   lintora-cmd whole process ${f(cmdMs)}   ratio ${(imp.value.painted / cmdMs).toFixed(2)}x (target <= 1.5x)`);
+}
+
 for (const count of counts) {
   const dir = tempDir('lintora-stage-bench-');
   const { sub, src } = KV_writeBenchProgramme(dir, count);
-  const app = await launchApp('check-stages');
+  const imports = [];
+  for (let i = 0; i < importRuns - 1; i++) imports.push((await importOnce(sub, src, false)).imp);
+  const { app, imp: last } = await importOnce(sub, src, true);
+  imports.push(last);
+  const imp = imports.sort((a, b) => a.value.painted - b.value.painted)[Math.floor(imports.length / 2)];
   const s = app.session;
   try {
-    await s.cmd('POST', '/timeouts', { script: 900000 });
-    await app.stubDialogs({ open: [[sub], [src]] });
-    const imp = await s.evalAsync(`(async () => { ${IMPORT_PROBE} })()`);
-    if (!imp.ok) throw new Error(imp.error);
+    if (importOnly) {
+      printImport(count, sub, imp);
+      continue;
+    }
     await s.click('#sub-next');
     await s.click('#src-drop');
     await s.waitForScript("!document.getElementById('src-next').disabled", { timeout: 120000 });
@@ -116,19 +149,11 @@ for (const count of counts) {
       // let the automatic history save finish before the next run
       await new Promise((res) => setTimeout(res, count >= 10000 ? 3000 : 1000));
     }
-    const cmdMs = cmdImport(sub);
-    const { call } = imp.value;
-    const n = call.native;
     console.log(`${count} subtitles: check, median of ${runs} run(s), ms`);
     for (const key of Object.keys(rows[0])) console.log(`  ${key.padEnd(20)}${f(median(rows.map((r) => r[key])))}`);
     const target = count <= 2500 ? 250 : count <= 10000 ? 1000 : NaN;
     if (Number.isFinite(target)) console.log(`  (target for click to list: <= ${target} ms)`);
-    console.log(`  import of ${count} subtitles (${(fs.statSync(sub).size / 1e6).toFixed(2)} MB), ms`);
-    console.log(`    page serialisation ${f(call.serialise)}   bridge ${f(call.roundTrip - n.queued - n.marks.encoded)}` +
-      `   native read ${f(n.marks.read - n.marks.args)}   parse ${f(n.marks.parsed - n.marks.read)}` +
-      `   encode ${f(n.marks.encoded - n.marks.parsed)}   page parse ${f(call.parse)}`);
-    console.log(`    click to next step ${f(imp.value.shown)}   to paint ${f(imp.value.painted)}` +
-      `   lintora-cmd whole process ${f(cmdMs)}   ratio ${(imp.value.painted / cmdMs).toFixed(2)}x (target <= 1.5x)`);
+    printImport(count, sub, imp);
   } finally {
     await app.quit();
     fs.rmSync(dir, { recursive: true, force: true });

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,9 +14,14 @@
 #include <cstring>
 #include <vector>
 
+#include "encoding/utf8_step.h"
+
 namespace lintora::inline shell {
 
 namespace {
+
+using encoding::Utf8Step;
+using encoding::utf8_step;
 
 constexpr std::string_view kFolderPrefix = "lintora-answers-";
 
@@ -58,14 +64,53 @@ void sweep_stale(const std::string& parent) {
   for (const std::string& path : stale) remove_folder(path);
 }
 
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
+bool write_all(int fd, const void* data, size_t size) {
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, p, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    text.remove_prefix(static_cast<size_t>(n));
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// UTF-8 to UTF-16 a block at a time, each block written as it fills.
+bool write_utf16(int fd, std::string_view text) {
+  constexpr size_t kBlock = 1 << 16;
+  std::vector<char16_t> block(kBlock + 2);
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    size_t k = 0;
+    while (i < n && k < kBlock) {
+      const unsigned char b = p[i];
+      if (b < 0x80) {
+        block[k++] = b;
+        ++i;
+        continue;
+      }
+      const Utf8Step step = utf8_step(p, i, n);
+      if (!step.ok) {
+        block[k++] = 0xFFFD;
+        i += step.length;
+        continue;
+      }
+      char32_t cp = b & (0xFF >> (step.length + 1));
+      for (size_t j = 1; j < step.length; ++j) cp = (cp << 6) | (p[i + j] & 0x3F);
+      i += step.length;
+      if (cp >= 0x10000) {
+        block[k++] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+        block[k++] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      } else {
+        block[k++] = static_cast<char16_t>(cp);
+      }
+    }
+    if (!write_all(fd, block.data(), k * sizeof(char16_t))) return false;
   }
   return true;
 }
@@ -102,7 +147,7 @@ Result<std::string> AnswerDrop::put(std::string_view text) const {
   const std::string path = folder_ + "/" + token;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return fail(os_message(path.c_str(), errno));
-  const bool written = write_all(fd, text);
+  const bool written = write_utf16(fd, text);
   const int err = errno;
   if (close(fd) != 0 || !written) {
     unlink(path.c_str());
@@ -119,29 +164,33 @@ bool is_answer_token(std::string_view token) {
   return true;
 }
 
-Result<std::string> take_answer(const std::string& folder, std::string_view token) {
+TakenAnswer::~TakenAnswer() {
+  if (data_ != nullptr) munmap(data_, size_);
+}
+
+Result<TakenAnswer> take_answer(const std::string& folder, std::string_view token) {
   if (!is_answer_token(token)) return fail("not an answer token");
   const std::string path = folder + "/" + std::string(token);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return fail(os_message(path.c_str(), errno));
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size % 2 != 0) {
     close(fd);
-    return fail(path + ": not a regular file");
+    return fail(path + ": not an answer file");
   }
-  std::string text(static_cast<size_t>(st.st_size), '\0');
-  size_t got = 0;
-  while (got < text.size()) {
-    const ssize_t n = read(fd, text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
+  unlink(path.c_str());  // the mapping keeps the text
+  const auto size = static_cast<size_t>(st.st_size);
+  void* data = nullptr;
+  if (size > 0) {
+    data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (data == MAP_FAILED) {
+      const int err = errno;
+      close(fd);
+      return fail(os_message(path.c_str(), err));
+    }
   }
-  const int err = errno;
   close(fd);
-  unlink(path.c_str());
-  if (got != text.size()) return fail(os_message(path.c_str(), err));
-  return text;
+  return TakenAnswer(data, size);
 }
 
 }  // namespace lintora::inline shell

@@ -1,8 +1,11 @@
 // The window's extension to its web process: gives the page's bridge script __KV_TAKE__(token),
-// which reads a large answer the window left in its answer folder (AnswerDrop) and returns its text
-// as a string, so the text never crosses as a message. The folder comes from the window when the
-// web process starts. Only the main frame of the app's own page gets the function, and it reads
-// nothing but token-named files of that one folder.
+// which takes a large answer the window left in its answer folder (AnswerDrop) and returns its text
+// as a string, so the text never crosses as a message. The file already holds the engine's own
+// UTF-16, so the string is a copy, not a decoding; that needs the engine's C interface, the only
+// one that makes a string from UTF-16. The folder comes from the window when the web process
+// starts. Only the main frame of the app's own page gets the function, and it reads nothing but
+// token-named files of that one folder.
+#include <JavaScriptCore/JavaScript.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <string>
@@ -14,24 +17,33 @@ namespace {
 
 std::string* answer_folder = nullptr;
 
-// A JSC string of UTF-8 text, taking the text over without a further copy.
-JSCValue* string_value(JSCContext* context, std::string text) {
-  auto* owned = new std::string(std::move(text));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-  JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
-  g_bytes_unref(bytes);
+JSValueRef string_of(JSContextRef context, const std::string& utf8) {
+  JSStringRef s = JSStringCreateWithUTF8CString(utf8.c_str());
+  JSValueRef value = JSValueMakeString(context, s);
+  JSStringRelease(s);
   return value;
 }
 
-JSCValue* take(const char* token) {
-  JSCContext* context = jsc_context_get_current();
-  auto text = lintora::shell::take_answer(*answer_folder, token != nullptr ? token : "");
-  if (!text.ok()) {
-    jsc_context_throw(context, ("无法读取桌面程序的回答：" + text.error()).c_str());
-    return nullptr;
+JSValueRef take(JSContextRef context, JSObjectRef, JSObjectRef, size_t argc, const JSValueRef argv[],
+                JSValueRef* exception) {
+  std::string token;
+  if (argc > 0 && JSValueIsString(context, argv[0])) {
+    JSStringRef s = JSValueToStringCopy(context, argv[0], nullptr);
+    token.resize(JSStringGetMaximumUTF8CStringSize(s));
+    token.resize(JSStringGetUTF8CString(s, token.data(), token.size()) - 1);
+    JSStringRelease(s);
   }
-  return string_value(context, std::move(*text));
+  auto taken = lintora::shell::take_answer(*answer_folder, token);
+  if (!taken.ok()) {
+    JSValueRef message = string_of(context, "无法读取桌面程序的回答：" + taken.error());
+    *exception = JSObjectMakeError(context, 1, &message, nullptr);
+    return JSValueMakeUndefined(context);
+  }
+  static_assert(sizeof(JSChar) == sizeof(char16_t));
+  JSStringRef text = JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(taken->units()), taken->size());
+  JSValueRef value = JSValueMakeString(context, text);
+  JSStringRelease(text);
+  return value;
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFrame* frame, gpointer) {
@@ -40,15 +52,14 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFr
   // the app's own pages only (the window loads nothing else)
   static const std::string app_pages = std::string(lintora::shell::kScheme) + "://app/";
   if (uri == nullptr || g_str_has_prefix(uri, app_pages.c_str()) == FALSE) return;
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  JSCValue* global = jsc_context_get_global_object(context);
-  JSCValue* fn = jsc_value_new_function(context, "__KV_TAKE__", G_CALLBACK(take), nullptr, nullptr, JSC_TYPE_VALUE, 1,
-                                        G_TYPE_STRING);
-  // configurable, so the bridge script can take it off the window once it holds it
-  jsc_value_object_define_property_data(global, "__KV_TAKE__", JSC_VALUE_PROPERTY_CONFIGURABLE, fn);
-  g_object_unref(fn);
-  g_object_unref(global);
-  g_object_unref(context);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  JSGlobalContextRef context = webkit_frame_get_javascript_context_for_script_world(frame, world);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  JSStringRef name = JSStringCreateWithUTF8CString("__KV_TAKE__");
+  JSObjectRef fn = JSObjectMakeFunctionWithCallback(context, name, take);
+  // deletable, so the bridge script can take it off the window once it holds it
+  JSObjectSetProperty(context, JSContextGetGlobalObject(context), name, fn, kJSPropertyAttributeDontEnum, nullptr);
+  JSStringRelease(name);
 }
 
 }  // namespace

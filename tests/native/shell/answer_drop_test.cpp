@@ -24,11 +24,16 @@ TEST(AnswerDrop, TextIsTakenOnceAsWritten) {
   TempDir parent;
   auto drop = AnswerDrop::open(parent.path());
   ASSERT_TRUE(drop.ok()) << drop.error();
-  // a text with every byte value, CJK text and an inner NUL
-  std::string text = "{\"text\":\"第一行\\n字幕\"}";
+  // CJK text, a character beyond the basic plane, an inner NUL, ill-formed bytes, and more than one
+  // block of the conversion
+  std::string text = "{\"text\":\"第一行\\n字幕😀\"}";
   text.push_back('\0');
-  for (int b = 0; b < 256; ++b) text.push_back(static_cast<char>(b));
+  text += "\xff\xe4\xb8|\xed\xa0\x80.";
   text += std::string(3 * kAnswerDropAbove, 'x');
+  std::u16string want = u"{\"text\":\"第一行\\n字幕😀\"}";
+  want.push_back(u'\0');
+  want += u"\xfffd\xfffd|\xfffd\xfffd\xfffd.";
+  want += std::u16string(3 * kAnswerDropAbove, u'x');
   auto token = (*drop)->put(text);
   ASSERT_TRUE(token.ok()) << token.error();
   EXPECT_TRUE(is_answer_token(*token));
@@ -40,13 +45,13 @@ TEST(AnswerDrop, TextIsTakenOnceAsWritten) {
 
   auto taken = take_answer((*drop)->folder(), *token);
   ASSERT_TRUE(taken.ok()) << taken.error();
-  EXPECT_EQ(*taken, text);
+  EXPECT_EQ(std::u16string(taken->units(), taken->size()), want);
   EXPECT_EQ(entries((*drop)->folder()), 0u);
   EXPECT_FALSE(take_answer((*drop)->folder(), *token).ok());
 
   auto empty = (*drop)->put("");
   ASSERT_TRUE(empty.ok());
-  EXPECT_EQ(*take_answer((*drop)->folder(), *empty), "");
+  EXPECT_EQ(take_answer((*drop)->folder(), *empty)->size(), 0u);
   EXPECT_NE(*(*drop)->put("a"), *(*drop)->put("a"));
 }
 
@@ -57,12 +62,13 @@ TEST(AnswerDrop, TakesOnlyTokenFilesOfItsFolder) {
   const std::string folder = (*drop)->folder();
   std::ofstream(parent.file("secret")) << "secret";
   std::ofstream(folder + "/0123456789abcdef0123456789ABCDEF") << "upper";
+  std::ofstream(folder + "/33333333333333333333333333333333") << "odd";
   fs::create_symlink(parent.file("secret"), folder + "/00000000000000000000000000000000");
   fs::create_directory(folder + "/11111111111111111111111111111111");
   for (const std::string token : {"", "../secret", "..", "0123456789abcdef0123456789ABCDEF",
                                   "0123456789abcdef0123456789abcde", "0123456789abcdef0123456789abcdef0",
                                   "00000000000000000000000000000000", "11111111111111111111111111111111",
-                                  "22222222222222222222222222222222"}) {
+                                  "22222222222222222222222222222222", "33333333333333333333333333333333"}) {
     SCOPED_TRACE(token);
     EXPECT_FALSE(take_answer(folder, token).ok());
   }
