@@ -64,7 +64,9 @@ void sweep_stale(const std::string& parent) {
   for (const std::string& path : stale) remove_folder(path);
 }
 
-bool write_all(int fd, const void* data, size_t size) {
+}  // namespace
+
+bool write_answer_bytes(int fd, const void* data, size_t size) {
   const auto* p = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t n = write(fd, p, size);
@@ -77,6 +79,8 @@ bool write_all(int fd, const void* data, size_t size) {
   }
   return true;
 }
+
+namespace {
 
 // UTF-8 to UTF-16 a block at a time, each block written as it fills.
 bool write_utf16(int fd, std::string_view text) {
@@ -110,7 +114,7 @@ bool write_utf16(int fd, std::string_view text) {
         block[k++] = static_cast<char16_t>(cp);
       }
     }
-    if (!write_all(fd, block.data(), k * sizeof(char16_t))) return false;
+    if (!write_answer_bytes(fd, block.data(), k * sizeof(char16_t))) return false;
   }
   return true;
 }
@@ -128,6 +132,10 @@ Result<std::unique_ptr<AnswerDrop>> AnswerDrop::open(const std::string& parent) 
 void AnswerDrop::discard() const { remove_folder(folder_); }
 
 Result<std::string> AnswerDrop::put(std::string_view text) const {
+  return write_answer_file(folder_, [text](int fd) { return write_utf16(fd, text); });
+}
+
+Result<std::string> write_answer_file(const std::string& folder, const std::function<bool(int fd)>& fill) {
   unsigned char random[16];
   size_t got = 0;
   while (got < sizeof random) {
@@ -144,10 +152,10 @@ Result<std::string> AnswerDrop::put(std::string_view text) const {
     token += kHex[b >> 4];
     token += kHex[b & 15];
   }
-  const std::string path = folder_ + "/" + token;
+  const std::string path = folder + "/" + token;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return fail(os_message(path.c_str(), errno));
-  const bool written = write_utf16(fd, text);
+  const bool written = fill(fd);
   const int err = errno;
   if (close(fd) != 0 || !written) {
     unlink(path.c_str());
@@ -164,19 +172,19 @@ bool is_answer_token(std::string_view token) {
   return true;
 }
 
-TakenAnswer::~TakenAnswer() {
+TakenFile::~TakenFile() {
   if (data_ != nullptr) munmap(data_, size_);
 }
 
-Result<TakenAnswer> take_answer(const std::string& folder, std::string_view token) {
+Result<TakenFile> take_file(const std::string& folder, std::string_view token) {
   if (!is_answer_token(token)) return fail("not an answer token");
   const std::string path = folder + "/" + std::string(token);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return fail(os_message(path.c_str(), errno));
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size % 2 != 0) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    return fail(path + ": not an answer file");
+    return fail(path + ": not a regular file");
   }
   unlink(path.c_str());  // the mapping keeps the text
   const auto size = static_cast<size_t>(st.st_size);
@@ -190,7 +198,7 @@ Result<TakenAnswer> take_answer(const std::string& folder, std::string_view toke
     }
   }
   close(fd);
-  return TakenAnswer(data, size);
+  return TakenFile(data, size);
 }
 
 }  // namespace lintora::inline shell

@@ -8,6 +8,7 @@
 // without decoding it. POSIX files only, no platform toolkit.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,26 +45,33 @@ class AnswerDrop {
 // Whether `token` is one that put() gives: 32 lower-case hexadecimal digits.
 bool is_answer_token(std::string_view token);
 
-// A taken answer's UTF-16 code units, mapped from its file (already removed from the folder) while the object lives.
-class TakenAnswer {
+// A new file (mode 0600) of `folder` named by a new token, filled by `fill` (given the open file,
+// false when it failed); the token, or an error (the file then removed).
+Result<std::string> write_answer_file(const std::string& folder, const std::function<bool(int fd)>& fill);
+
+// Writes all of `size` bytes to `fd`; false when the system refused.
+bool write_answer_bytes(int fd, const void* data, size_t size);
+
+// A taken file's bytes, mapped from it (already removed from the folder) while the object lives.
+class TakenFile {
  public:
-  TakenAnswer(TakenAnswer&& other) noexcept : data_(std::exchange(other.data_, nullptr)), size_(other.size_) {}
-  TakenAnswer& operator=(TakenAnswer&&) = delete;
-  TakenAnswer(const TakenAnswer&) = delete;
-  ~TakenAnswer();
-  const char16_t* units() const { return static_cast<const char16_t*>(data_); }
-  size_t size() const { return size_ / 2; }  // in code units
+  TakenFile(TakenFile&& other) noexcept : data_(std::exchange(other.data_, nullptr)), size_(other.size_) {}
+  TakenFile& operator=(TakenFile&&) = delete;
+  TakenFile(const TakenFile&) = delete;
+  ~TakenFile();
+  std::string_view bytes() const { return {static_cast<const char*>(data_), size_}; }
 
  private:
-  friend Result<TakenAnswer> take_answer(const std::string& folder, std::string_view token);
-  TakenAnswer(void* data, size_t size) : data_(data), size_(size) {}
-  void* data_;  // null for an empty text
+  friend Result<TakenFile> take_file(const std::string& folder, std::string_view token);
+  TakenFile(void* data, size_t size) : data_(data), size_(size) {}
+  void* data_;  // null when empty
   size_t size_;
 };
 
-// The text of the file `token` in `folder`, which is removed; an error when the token is malformed
-// or its file is not a regular file of this folder holding whole code units. Mapped, not read: a copy of megabytes into fresh
-// memory costs more than the reading.
-Result<TakenAnswer> take_answer(const std::string& folder, std::string_view token);
+// The file `token` of `folder`, which is removed; an error when the token is malformed or its file
+// is not a regular file of this folder. Mapped, not read: a copy of megabytes into fresh memory
+// costs more than the reading. An answer's file (put) holds UTF-16 code units; the page's
+// arguments (written by the extension) are UTF-8.
+Result<TakenFile> take_file(const std::string& folder, std::string_view token);
 
 }  // namespace lintora::inline shell

@@ -38,8 +38,22 @@ double wall_ms() {
   return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// The arguments of an invoke message: {"args": {"name": …, "args": {…}}}.
-Json invoke_args_of(const std::string& text) {
+// The arguments the page left in a file of the answer folder (too long for a message); {} when the
+// file is gone or not JSON, which the command then refuses as missing arguments.
+Json args_from_file(const AnswerDrop* drop, const std::string& token) {
+  if (drop == nullptr) return Json::object();
+  auto taken = take_file(drop->folder(), token);
+  if (!taken.ok()) {
+    std::fprintf(stderr, "lintora: %s\n", taken.error().c_str());
+    return Json::object();
+  }
+  Json args = Json::parse(taken->bytes(), nullptr, false);
+  return args.is_discarded() ? Json::object() : std::move(args);
+}
+
+// The arguments of an invoke message: {"args": {"name": …, "args": {…}}}, or those of its file.
+Json invoke_args_of(const std::string& text, const std::string& args_file, const AnswerDrop* drop) {
+  if (!args_file.empty()) return args_from_file(drop, args_file);
   Json message = Json::parse(text, nullptr, false);
   if (!message.is_object() || !message.contains("args")) return Json::object();
   Json& args = message["args"];
@@ -94,6 +108,7 @@ Bridge::Bridge(GtkWindow* window, WebKitWebView* view, CommandTable table,
       worker_(table_, *this, [](std::function<void()> task) { run_on_main(std::move(task)); }) {}
 
 void Bridge::attach(std::shared_ptr<const AnswerDrop> drop) {
+  drop_ = drop;
   listen_to_page(view_, kMessageHandler, std::move(drop), [this](std::string text, Reply reply) {
     // A long message comes in parts: it is handled, with the reply of its last part, once whole;
     // calls made after it that run in order wait for it.
@@ -135,8 +150,9 @@ void Bridge::handle_text(std::string text, Reply reply) {
   if (head && head->take) reply->allow_take();
   const auto kind = head && head->cmd == "invoke" ? table_.kind(head->name) : std::nullopt;
   if (kind == CommandKind::kAsync) {
-    pool_.post([this, id = head->id, name = head->name, text = std::move(text), reply = std::move(reply)]() mutable {
-      auto result = table_.call_answer(name, invoke_args_of(text), *this);
+    pool_.post([this, id = head->id, name = head->name, file = head->args_file, text = std::move(text),
+                reply = std::move(reply)]() mutable {
+      auto result = table_.call_answer(name, invoke_args_of(text, file, drop_.get()), *this);
       run_on_main([this, id, ok = result.ok(), answer = answer_text_of(result), reply = std::move(reply)]() mutable {
         answer_text(reply, ok, std::move(answer), {}, id);
       });
@@ -151,8 +167,8 @@ void Bridge::handle_text(std::string text, Reply reply) {
     const int64_t id = head->id;
     worker_.submit_finishing(
         head->name,
-        [text = std::move(text)]() -> Json {
-          Json args = invoke_args_of(text);
+        [this, file = head->args_file, text = std::move(text)]() -> Json {
+          Json args = invoke_args_of(text, file, drop_.get());
           stage_mark("args");
           return args;
         },
@@ -191,6 +207,9 @@ void Bridge::handle_message(const Json& message, Reply reply) {
   if (cmd == "invoke") {
     const std::string name = args.is_object() ? args.value("name", std::string()) : std::string();
     Json call_args = args.is_object() && args.contains("args") ? args["args"] : Json::object();
+    if (const Json file = message.value("argsFile", Json()); file.is_string()) {
+      call_args = args_from_file(drop_.get(), file.get<std::string>());
+    }
     if (table_.kind(name) == CommandKind::kAsync) {
       pool_.post([this, id, name, call_args = std::move(call_args), reply = std::move(reply)]() mutable {
         auto result = table_.call_answer(name, std::move(call_args), *this);

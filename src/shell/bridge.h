@@ -94,6 +94,7 @@ class Bridge final : public AppContext {
   PageInbox<Reply> inbox_;  // main thread
   bool inbox_watched_ = false;
   bool page_started_ = false;
+  std::shared_ptr<const AnswerDrop> drop_;  // set by attach
   std::vector<std::function<void()>> on_page_started_;
 };
 

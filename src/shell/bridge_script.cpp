@@ -14,7 +14,8 @@ namespace {
 // come through the window's answer folder instead: the answer then holds a token, [ok, null,
 // timing or null, token], and the web process's extension function (__KV_TAKE__, held here and
 // taken off the window) gives its text; the page says it can take them with "take": true in each
-// message. Events arrive as __event(name, payload) and window drag-and-drop as __dragDrop(payload),
+// message. Long arguments go the other way the same way: __KV_PUT__ writes their text to a file of
+// the folder and the message names it ("argsFile": token, with {} in place of the arguments). Events arrive as __event(name, payload) and window drag-and-drop as __dragDrop(payload),
 // both as JSON texts.
 constexpr const char* kScript = R"JS(
 (function () {
@@ -29,6 +30,7 @@ constexpr const char* kScript = R"JS(
   var now = function () { return performance.now(); };
   var parsed = function (v) { return typeof v === 'string' ? JSON.parse(v) : v; };
   var takeAnswer = null;
+  var putAnswer = null;
   function taker() {
     if (!takeAnswer && typeof window.__KV_TAKE__ === 'function') {
       takeAnswer = window.__KV_TAKE__;
@@ -36,7 +38,17 @@ constexpr const char* kScript = R"JS(
     }
     return takeAnswer;
   }
+  function putter() {
+    if (!putAnswer && typeof window.__KV_PUT__ === 'function') {
+      putAnswer = window.__KV_PUT__;
+      try { delete window.__KV_PUT__; } catch (e) { /* stays; it writes answer files only */ }
+    }
+    return putAnswer;
+  }
   taker();
+  putter();
+  // Arguments at least this long go through the answer folder too.
+  var PUT_ABOVE = 1 << 16;
   // The JSON text of an answer, or of a slice: in the answer, or taken from the answer folder.
   function textOf(answer) {
     if (typeof answer[3] === 'string') {
@@ -117,6 +129,7 @@ constexpr const char* kScript = R"JS(
     var pieces;
     var size = 0;
     var callId = nextId++;
+    var filed = false;
     try {
       // As JSON text, the head first: the native side dispatches on id, cmd and name and parses the
       // arguments where the call runs.
@@ -124,13 +137,25 @@ constexpr const char* kScript = R"JS(
       if (cmd === 'invoke') message.name = args.name;
       if (timed) message.timing = true;
       if (taker()) message.take = true;
-      if (argsText === undefined) {
+      if (cmd === 'invoke') {
+        // the call's arguments as text: built by the page (whole or in pieces), or written here
+        var argPieces = argsText === undefined
+          ? [JSON.stringify(args.args === undefined || args.args === null ? {} : args.args)]
+          : [].concat(argsText);
+        var argSize = 0;
+        for (var a = 0; a < argPieces.length; a++) argSize += argPieces[a].length;
+        if (argSize >= PUT_ABOVE && putter()) {
+          try {
+            message.argsFile = putAnswer(argPieces);
+            argPieces = ['{}'];
+            filed = true;
+          } catch (e) { /* the arguments go in the message after all */ }
+        }
+        pieces = [JSON.stringify(message).slice(0, -1) + ',"args":{"name":' + JSON.stringify(args.name) + ',"args":']
+          .concat(argPieces, ['}}']);
+      } else {
         message.args = args === undefined || args === null ? {} : args;
         pieces = [JSON.stringify(message)];
-      } else {
-        // the arguments' own text, already built by the page, whole or in pieces
-        pieces = [JSON.stringify(message).slice(0, -1) + ',"args":{"name":' + JSON.stringify(args.name) + ',"args":']
-          .concat(argsText, ['}}']);
       }
       for (var k = 0; k < pieces.length; k++) size += pieces[k].length;
     } catch (e) {
@@ -157,7 +182,7 @@ constexpr const char* kScript = R"JS(
         var done = function (value, bytesIn, slices, via) {
           if (timed) {
             shell.timings.push({ cmd: cmd, name: args && args.name, serialise: t1 - t0, roundTrip: t2 - t1, parse: now() - t2, take: taken,
-              bytesOut: size, bytesIn: bytesIn, slices: slices, via: via,
+              bytesOut: size, argsVia: filed ? 'file' : 'message', bytesIn: bytesIn, slices: slices, via: via,
               native: typeof answer[2] === 'string' ? JSON.parse(answer[2]) : null,
               sentAt: sentAt, resolvedAt: performance.timeOrigin + t2, end: now() });
           }

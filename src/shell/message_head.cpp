@@ -33,6 +33,7 @@ class HeadReader : public nlohmann::json_sax<Json> {
   bool string(string_t& v) override {
     if (depth_ == 1 && key_ == "cmd") head.cmd = v;
     if (depth_ == 1 && key_ == "name") head.name = v;
+    if (depth_ == 1 && key_ == "argsFile") head.args_file = v;
     return value_done();
   }
   bool binary(binary_t&) override { return value_done(); }

@@ -1,6 +1,8 @@
 // The window's extension to its web process: gives the page's bridge script __KV_TAKE__(token),
 // which takes a large answer the window left in its answer folder (AnswerDrop) and returns its text
-// as a string, so the text never crosses as a message. The file already holds the engine's own
+// as a string, so the text never crosses as a message; and __KV_PUT__(pieces), which writes long
+// arguments (a string or a list of strings, joined) to a new file of the folder as UTF-8 and
+// returns its token. The file already holds the engine's own
 // UTF-16, so the string is a copy, not a decoding; that needs the engine's C interface, the only
 // one that makes a string from UTF-16. The folder comes from the window when the web process
 // starts. Only the main frame of the app's own page gets the function, and it reads nothing but
@@ -9,6 +11,7 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <string>
+#include <utility>
 
 #include "shell/answer_drop.h"
 #include "shell/shell_config.h"
@@ -24,6 +27,44 @@ JSValueRef string_of(JSContextRef context, const std::string& utf8) {
   return value;
 }
 
+JSValueRef fail(JSContextRef context, JSValueRef* exception, const std::string& text) {
+  JSValueRef message = string_of(context, text);
+  *exception = JSObjectMakeError(context, 1, &message, nullptr);
+  return JSValueMakeUndefined(context);
+}
+
+// Appends the UTF-8 of a JS string value to the file; false when it is not a string or the write failed.
+bool write_string(JSContextRef context, JSValueRef value, int fd, std::string& buffer) {
+  if (!JSValueIsString(context, value)) return false;
+  JSStringRef s = JSValueToStringCopy(context, value, nullptr);
+  if (s == nullptr) return false;
+  buffer.resize(JSStringGetMaximumUTF8CStringSize(s));
+  const size_t n = JSStringGetUTF8CString(s, buffer.data(), buffer.size());
+  JSStringRelease(s);
+  return lintora::shell::write_answer_bytes(fd, buffer.data(), n > 0 ? n - 1 : 0);
+}
+
+JSValueRef put(JSContextRef context, JSObjectRef, JSObjectRef, size_t argc, const JSValueRef argv[],
+               JSValueRef* exception) {
+  if (argc < 1) return fail(context, exception, "no arguments to write");
+  JSValueRef pieces = argv[0];
+  auto token = lintora::shell::write_answer_file(*answer_folder, [&](int fd) {
+    std::string buffer;
+    if (JSValueIsString(context, pieces)) return write_string(context, pieces, fd, buffer);
+    if (!JSValueIsArray(context, pieces)) return false;
+    JSObjectRef list = JSValueToObject(context, pieces, nullptr);
+    JSStringRef length_name = JSStringCreateWithUTF8CString("length");
+    const double length = JSValueToNumber(context, JSObjectGetProperty(context, list, length_name, nullptr), nullptr);
+    JSStringRelease(length_name);
+    for (unsigned i = 0; i < length; ++i) {
+      if (!write_string(context, JSObjectGetPropertyAtIndex(context, list, i, nullptr), fd, buffer)) return false;
+    }
+    return true;
+  });
+  if (!token.ok()) return fail(context, exception, "无法交给桌面程序：" + token.error());
+  return string_of(context, *token);
+}
+
 JSValueRef take(JSContextRef context, JSObjectRef, JSObjectRef, size_t argc, const JSValueRef argv[],
                 JSValueRef* exception) {
   std::string token;
@@ -33,14 +74,12 @@ JSValueRef take(JSContextRef context, JSObjectRef, JSObjectRef, size_t argc, con
     token.resize(JSStringGetUTF8CString(s, token.data(), token.size()) - 1);
     JSStringRelease(s);
   }
-  auto taken = lintora::shell::take_answer(*answer_folder, token);
-  if (!taken.ok()) {
-    JSValueRef message = string_of(context, "无法读取桌面程序的回答：" + taken.error());
-    *exception = JSObjectMakeError(context, 1, &message, nullptr);
-    return JSValueMakeUndefined(context);
+  auto taken = lintora::shell::take_file(*answer_folder, token);
+  if (!taken.ok() || taken->bytes().size() % sizeof(JSChar) != 0) {
+    return fail(context, exception, "无法读取桌面程序的回答：" + (taken.ok() ? "not UTF-16" : taken.error()));
   }
-  static_assert(sizeof(JSChar) == sizeof(char16_t));
-  JSStringRef text = JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(taken->units()), taken->size());
+  JSStringRef text = JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(taken->bytes().data()),
+                                                  taken->bytes().size() / sizeof(JSChar));
   JSValueRef value = JSValueMakeString(context, text);
   JSStringRelease(text);
   return value;
@@ -55,11 +94,13 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFr
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   JSGlobalContextRef context = webkit_frame_get_javascript_context_for_script_world(frame, world);
   G_GNUC_END_IGNORE_DEPRECATIONS
-  JSStringRef name = JSStringCreateWithUTF8CString("__KV_TAKE__");
-  JSObjectRef fn = JSObjectMakeFunctionWithCallback(context, name, take);
-  // deletable, so the bridge script can take it off the window once it holds it
-  JSObjectSetProperty(context, JSContextGetGlobalObject(context), name, fn, kJSPropertyAttributeDontEnum, nullptr);
-  JSStringRelease(name);
+  // deletable, so the bridge script can take them off the window once it holds them
+  for (auto [text, fn] : {std::pair{"__KV_TAKE__", &take}, std::pair{"__KV_PUT__", &put}}) {
+    JSStringRef name = JSStringCreateWithUTF8CString(text);
+    JSObjectSetProperty(context, JSContextGetGlobalObject(context), name,
+                        JSObjectMakeFunctionWithCallback(context, name, fn), kJSPropertyAttributeDontEnum, nullptr);
+    JSStringRelease(name);
+  }
 }
 
 }  // namespace

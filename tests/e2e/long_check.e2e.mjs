@@ -112,7 +112,8 @@ async function largeListCheck(s, dir) {
     const via = (name) => shell.timings.find((t) => t.name === name).via;
     const timing = shell.timings.find((t) => t.name === 'kv_run_align');
     return { text: JSON.stringify(results), order, slices: timing.slices, args: JSON.stringify(args),
-      via: { align: timing.via, parse: via('kv_parse_subtitle') }, hasTake: typeof window.__KV_TAKE__ };
+      via: { align: timing.via, parse: via('kv_parse_subtitle'), alignArgs: timing.argsVia },
+      onWindow: [typeof window.__KV_TAKE__, typeof window.__KV_PUT__] };
   })(...arguments)`, [sub, src]);
   assert.ok(r.ok, r.error);
   const { text, order, slices, args } = r.value;
@@ -128,10 +129,10 @@ async function largeListCheck(s, dir) {
 }
 
 test('a large list reaches the page in slices as the same list, and the next call answers after it', async () => {
-  const { via, hasTake } = await largeListCheck(app.session, path.join(files, 'sliced'));
-  // taken from the answer folder, the function itself no longer on the window
-  assert.deepEqual(via, { align: 'file', parse: 'file' });
-  assert.equal(hasTake, 'undefined');
+  const { via, onWindow } = await largeListCheck(app.session, path.join(files, 'sliced'));
+  // both ways through the answer folder, its functions no longer on the window
+  assert.deepEqual(via, { align: 'file', parse: 'file', alignArgs: 'file' });
+  assert.deepEqual(onWindow, ['undefined', 'undefined']);
 });
 
 test('without the web process extension large answers travel as messages, and the answer folder goes with the program', async () => {
@@ -151,7 +152,7 @@ test('without the web process extension large answers travel as messages, and th
     const plain = await launchApp('long-check-messages', { env: { LINTORA_NO_WEB_EXTENSION: '1', XDG_RUNTIME_DIR: runtime } });
     try {
       const { via } = await largeListCheck(plain.session, path.join(files, 'messages'));
-      assert.deepEqual(via, { align: 'message', parse: 'message' });
+      assert.deepEqual(via, { align: 'message', parse: 'message', alignArgs: 'message' });
       assert.deepEqual(folders(), []);
     } finally {
       await plain.quit();

@@ -43,15 +43,24 @@ TEST(AnswerDrop, TextIsTakenOnceAsWritten) {
   ASSERT_EQ(stat((*drop)->folder().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-  auto taken = take_answer((*drop)->folder(), *token);
+  auto taken = take_file((*drop)->folder(), *token);
   ASSERT_TRUE(taken.ok()) << taken.error();
-  EXPECT_EQ(std::u16string(taken->units(), taken->size()), want);
+  ASSERT_EQ(taken->bytes().size(), want.size() * 2);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(taken->bytes().data()), want.size()), want);
   EXPECT_EQ(entries((*drop)->folder()), 0u);
-  EXPECT_FALSE(take_answer((*drop)->folder(), *token).ok());
+  EXPECT_FALSE(take_file((*drop)->folder(), *token).ok());
 
   auto empty = (*drop)->put("");
   ASSERT_TRUE(empty.ok());
-  EXPECT_EQ(take_answer((*drop)->folder(), *empty)->size(), 0u);
+  EXPECT_EQ(take_file((*drop)->folder(), *empty)->bytes().size(), 0u);
+
+  // the page's arguments come as written
+  auto args = write_answer_file((*drop)->folder(), [](int fd) { return write_answer_bytes(fd, "{\"a\":\"字\"}", 11); });
+  ASSERT_TRUE(args.ok()) << args.error();
+  EXPECT_EQ(take_file((*drop)->folder(), *args)->bytes(), "{\"a\":\"字\"}");
+  // a failed fill leaves nothing behind
+  EXPECT_FALSE(write_answer_file((*drop)->folder(), [](int) { return false; }).ok());
+  EXPECT_EQ(entries((*drop)->folder()), 0u);
   EXPECT_NE(*(*drop)->put("a"), *(*drop)->put("a"));
 }
 
@@ -62,15 +71,14 @@ TEST(AnswerDrop, TakesOnlyTokenFilesOfItsFolder) {
   const std::string folder = (*drop)->folder();
   std::ofstream(parent.file("secret")) << "secret";
   std::ofstream(folder + "/0123456789abcdef0123456789ABCDEF") << "upper";
-  std::ofstream(folder + "/33333333333333333333333333333333") << "odd";
   fs::create_symlink(parent.file("secret"), folder + "/00000000000000000000000000000000");
   fs::create_directory(folder + "/11111111111111111111111111111111");
   for (const std::string token : {"", "../secret", "..", "0123456789abcdef0123456789ABCDEF",
                                   "0123456789abcdef0123456789abcde", "0123456789abcdef0123456789abcdef0",
                                   "00000000000000000000000000000000", "11111111111111111111111111111111",
-                                  "22222222222222222222222222222222", "33333333333333333333333333333333"}) {
+                                  "22222222222222222222222222222222"}) {
     SCOPED_TRACE(token);
-    EXPECT_FALSE(take_answer(folder, token).ok());
+    EXPECT_FALSE(take_file(folder, token).ok());
   }
   // what it refused is still there
   EXPECT_TRUE(fs::exists(parent.file("secret")));

@@ -278,6 +278,8 @@ TEST(MessageHead, ReadsTheHeadAndStopsAtTheArguments) {
        MessageHead{4, "invoke", "kv_x", false}},
       {"answer folder", R"({"id":5,"cmd":"slice","take":true,"args":{"call":4,"index":0}})",
        MessageHead{5, "slice", "", false, true}},
+      {"arguments in a file", R"({"id":7,"cmd":"invoke","name":"kv_x","take":true,"argsFile":"ab12","args":{}})",
+       MessageHead{7, "invoke", "kv_x", false, true, "ab12"}},
       {"take among the arguments", R"({"id":6,"cmd":"invoke","name":"kv_x","args":{"take":true}})",
        MessageHead{6, "invoke", "kv_x", false, false}},
       // The arguments are never read: broken JSON after the head still gives the head.
@@ -301,6 +303,7 @@ TEST(MessageHead, ReadsTheHeadAndStopsAtTheArguments) {
     EXPECT_EQ(head->name, c.head->name);
     EXPECT_EQ(head->timing, c.head->timing);
     EXPECT_EQ(head->take, c.head->take);
+    EXPECT_EQ(head->args_file, c.head->args_file);
   }
 }
 
