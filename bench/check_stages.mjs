@@ -113,10 +113,10 @@ function printImport(count, sub, imp) {
   const { call } = imp.value;
   const n = call.native;
   console.log(`  import of ${count} subtitles (${(fs.statSync(sub).size / 1e6).toFixed(2)} MB), median of ${importRuns} window(s), ms` +
-    ` (answer ${(call.bytesIn / 1e6).toFixed(2)} M characters, via ${call.via})`);
+    ` (answer ${(n.bytes_out / 1e6).toFixed(2)} MB, via ${call.via})`);
   console.log(`    page serialisation ${f(call.serialise)}   bridge ${f(call.roundTrip - n.queued - n.marks.encoded)}` +
     `   native read ${f(n.marks.read - n.marks.args)}   parse ${f(n.marks.parsed - n.marks.read)}` +
-    `   encode ${f(n.marks.encoded - n.marks.parsed)}   page take ${f(call.take)}   page parse ${f(call.parse - call.take)}`);
+    `   encode ${f(n.marks.encoded - n.marks.parsed)}   page take and parse ${f(call.parse)}`);
   console.log(`    click to next step ${f(imp.value.shown)}   to paint ${f(imp.value.painted)}` +
     `   lintora-cmd whole process ${f(cmdMs)}   ratio ${(imp.value.painted / cmdMs).toFixed(2)}x (target <= 1.5x)`);
 }

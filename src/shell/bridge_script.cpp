@@ -13,7 +13,7 @@ namespace {
 // would give, and the page's thread is free between slices. A large text (an answer or a slice) may
 // come through the window's answer folder instead: the answer then holds a token, [ok, null,
 // timing or null, token], and the web process's extension function (__KV_TAKE__, held here and
-// taken off the window) gives its text; the page says it can take them with "take": true in each
+// taken off the window) gives its value, parsed where the file lies; the page says it can take them with "take": true in each
 // message. Long arguments go the other way the same way: __KV_PUT__ writes their text to a file of
 // the folder and the message names it ("argsFile": token, with {} in place of the arguments). Events arrive as __event(name, payload) and window drag-and-drop as __dragDrop(payload),
 // both as JSON texts.
@@ -49,13 +49,15 @@ constexpr const char* kScript = R"JS(
   putter();
   // Arguments at least this long go through the answer folder too.
   var PUT_ABOVE = 1 << 16;
-  // The JSON text of an answer, or of a slice: in the answer, or taken from the answer folder.
-  function textOf(answer) {
+  // The value of an answer, or of a slice, and the length of its text as it came here: parsed from
+  // the answer's text, or taken (already parsed) from the answer folder.
+  function valueOf(answer) {
     if (typeof answer[3] === 'string') {
       if (!taker()) throw '桌面程序没有回答';
-      return takeAnswer(answer[3]);
+      return { value: takeAnswer(answer[3]), length: 0 };
     }
-    return answer[1];
+    if (typeof answer[1] !== 'string') throw '桌面程序没有回答';
+    return { value: JSON.parse(answer[1]), length: answer[1].length };
   }
 
   // A long message goes in parts of about PART characters, each posted in its own task, so that no
@@ -178,10 +180,9 @@ constexpr const char* kScript = R"JS(
       Promise.resolve(sent).then(function (answer) {
         if (!Array.isArray(answer)) throw '桌面程序没有回答';
         var t2 = timed ? now() : 0;
-        var taken = 0;  // of which taking the text from the answer folder
         var done = function (value, bytesIn, slices, via) {
           if (timed) {
-            shell.timings.push({ cmd: cmd, name: args && args.name, serialise: t1 - t0, roundTrip: t2 - t1, parse: now() - t2, take: taken,
+            shell.timings.push({ cmd: cmd, name: args && args.name, serialise: t1 - t0, roundTrip: t2 - t1, parse: now() - t2,
               bytesOut: size, argsVia: filed ? 'file' : 'message', bytesIn: bytesIn, slices: slices, via: via,
               native: typeof answer[2] === 'string' ? JSON.parse(answer[2]) : null,
               sentAt: sentAt, resolvedAt: performance.timeOrigin + t2, end: now() });
@@ -196,10 +197,8 @@ constexpr const char* kScript = R"JS(
           }, fail);
           return;
         }
-        var text = textOf(answer);
-        if (typeof text !== 'string') throw '桌面程序没有回答';
-        taken = timed ? now() - t2 : 0;
-        done(JSON.parse(text), text.length, 0, answer.length > 3 ? 'file' : 'message');
+        var got = valueOf(answer);
+        done(got.value, got.length, 0, answer.length > 3 ? 'file' : 'message');
       }).catch(fail);
     });
   }
@@ -224,13 +223,12 @@ constexpr const char* kScript = R"JS(
       Promise.resolve(request).then(function (answer) {
         if (failed) return;
         if (!Array.isArray(answer)) throw '桌面程序没有回答';
-        var text = textOf(answer);
-        if (typeof text !== 'string') throw '桌面程序没有回答';
-        var part = JSON.parse(text);
+        var got = valueOf(answer);
+        var part = got.value;
         if (answer[0] !== true) throw part;
         if (!Array.isArray(part)) throw '桌面程序没有回答';
         parts[index] = part;
-        bytes += text.length;
+        bytes += got.length;
         if (answer.length > 3) files++;
         received++;
         if (received === count) {

@@ -1,13 +1,14 @@
 // The window's extension to its web process: gives the page's bridge script __KV_TAKE__(token),
-// which takes a large answer the window left in its answer folder (AnswerDrop) and returns its text
-// as a string, so the text never crosses as a message; and __KV_PUT__(pieces), which writes long
-// arguments (a string or a list of strings, joined) to a new file of the folder as UTF-8 and
-// returns its token. The file already holds the engine's own
-// UTF-16, so the string is a copy, not a decoding; that needs the engine's C interface, the only
-// one that makes a string from UTF-16. The folder comes from the window when the web process
-// starts. Only the main frame of the app's own page gets the function, and it reads nothing but
-// token-named files of that one folder.
+// which takes a large answer the window left in its answer folder (AnswerDrop) and returns its value,
+// parsed from the file where it lies, so the text never crosses as a message; and
+// __KV_PUT__(pieces), which writes long arguments (a string or a list of strings, joined) to a new
+// file of the folder as UTF-8 and returns its token. The file holds the engine's own UTF-16 and is
+// parsed in place, which needs the engine's C interface: each copy of megabytes into fresh memory
+// costs more than the parse. The folder comes from the window when the web process starts. Only the
+// main frame of the app's own page gets the functions, and they touch nothing but token-named files
+// of that one folder.
 #include <JavaScriptCore/JavaScript.h>
+#include <dlfcn.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <string>
@@ -78,10 +79,16 @@ JSValueRef take(JSContextRef context, JSObjectRef, JSObjectRef, size_t argc, con
   if (!taken.ok() || taken->bytes().size() % sizeof(JSChar) != 0) {
     return fail(context, exception, "无法读取桌面程序的回答：" + (taken.ok() ? "not UTF-16" : taken.error()));
   }
-  JSStringRef text = JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(taken->bytes().data()),
-                                                  taken->bytes().size() / sizeof(JSChar));
-  JSValueRef value = JSValueMakeString(context, text);
+  const auto* units = reinterpret_cast<const JSChar*>(taken->bytes().data());
+  const size_t length = taken->bytes().size() / sizeof(JSChar);
+  // Parsed straight from the mapping where the engine can (its strings for the values are copies,
+  // so the mapping may go right after); else from a copy.
+  static const auto without_copy = reinterpret_cast<JSStringRef (*)(const JSChar*, size_t)>(
+      dlsym(RTLD_DEFAULT, "JSStringCreateWithCharactersNoCopy"));
+  JSStringRef text = without_copy != nullptr ? without_copy(units, length) : JSStringCreateWithCharacters(units, length);
+  JSValueRef value = JSValueMakeFromJSONString(context, text);
   JSStringRelease(text);
+  if (value == nullptr) return fail(context, exception, "桌面程序的回答不是 JSON");
   return value;
 }
 
