@@ -45,7 +45,7 @@ const PROBE = `
     const call = shell.timings.find((t) => t.name === 'kv_run_align');
     const replied = call.native.replied_at - performance.timeOrigin;
     const hold = gaps.filter(([a, b]) => b > replied && a < inHand).reduce((m, [a, b]) => Math.max(m, b - a), 0);
-    runs.push({ hold, delivery: inHand - replied, slices: call.slices || 1, chars: call.bytesIn, records: list.length });
+    runs.push({ hold, delivery: inHand - replied, slices: call.slices || 1, bytes: call.native ? call.native.bytes_out : call.bytesIn, via: call.via, records: list.length });
   }
   shell.timing = false;
   return runs;
@@ -60,7 +60,7 @@ for (const count of counts) {
     const r = await app.session.evalAsync(`(async () => { ${PROBE} })(...arguments)`, [sub, src]);
     if (!r.ok) throw new Error(r.error);
     const runs = r.value;
-    console.log(`${count} subtitles: answer of ${(runs[0].chars / 1e6).toFixed(2)} M characters in ${runs[0].slices} message(s), ` +
+    console.log(`${count} subtitles: answer of ${(runs[0].bytes / 1e6).toFixed(2)} MB in ${runs[0].slices} part(s) (via ${runs[0].via}), ` +
       `${runs[0].records} records`);
     console.log(`  longest hold of the page's thread: median ${median(runs.map((x) => x.hold)).toFixed(0)} ms ` +
       `(runs: ${runs.map((x) => x.hold.toFixed(0)).join(', ')}; target <= 30 ms)`);
