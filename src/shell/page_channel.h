@@ -1,6 +1,8 @@
 // The platform layer of the bridge: how a page message arrives and how answers, events and drops
 // reach the page. Everything crosses as JSON text that the page reads with JSON.parse; no value is
-// ever written into a script. A port to another web view replaces this file and its .cpp only.
+// ever written into a script. Large texts take the answer folder instead, read and written in the
+// page's process by the web view's extension (web_extension.cpp, loaded by app_window.cpp). A port
+// to another web view replaces these files only (WebView2 hands such texts over as shared buffers).
 #pragma once
 
 #include <webkit2/webkit2.h>
