@@ -135,7 +135,7 @@ test('a large list reaches the page in slices as the same list, and the next cal
   assert.deepEqual(onWindow, ['undefined', 'undefined']);
 });
 
-test('without the web process extension large answers travel as messages, and the answer folder goes with the program', async () => {
+test('without the web process extension or its folder large answers travel as messages, and the folder goes with the program', async () => {
   const runtime = tempDir('lintora-runtime-');
   const folders = () => fs.readdirSync(runtime).filter((n) => n.startsWith('lintora-answers-'));
   try {
@@ -145,6 +145,10 @@ test('without the web process extension large answers travel as messages, and th
       assert.equal(folders().length, 1);
       // every answer taken: nothing left behind in the folder
       assert.deepEqual(fs.readdirSync(path.join(runtime, folders()[0])), []);
+      // the folder gone from under the program: the same answers come as messages
+      fs.rmSync(path.join(runtime, folders()[0]), { recursive: true });
+      const { via } = await largeListCheck(other.session, path.join(files, 'folder-gone'));
+      assert.deepEqual(via, { align: 'message', parse: 'message', alignArgs: 'message' });
     } finally {
       await other.quit();
     }
