@@ -273,7 +273,9 @@ void Bridge::answer_text(const Reply& reply, bool ok, std::string text, std::str
   // A large list goes as a head and slices the page parses one at a time, so no single message
   // holds the page's thread for long; anything else goes whole.
   std::optional<std::vector<std::string>> slices;
-  if (ok && id >= 0 && text.size() > kAnswerSlicedAbove) slices = slice_json_array(text, kAnswerSliceBytes);
+  if (ok && id >= 0 && text.size() > kAnswerSlicedAbove) {
+    slices = slice_json_array(text, reply->can_take() ? kAnswerSliceBytesTaken : kAnswerSliceBytes);
+  }
   if (slices && slices->size() > 1) {
     std::string().swap(text);
     const size_t count = slices->size();

@@ -28,6 +28,7 @@ class PageReply {
 
   // The page's message said it can take an answer from the drop: a large one then goes that way.
   void allow_take() { can_take_ = drop_ != nullptr; }
+  bool can_take() const { return can_take_; }
 
   // Answers once: ok or failed, the value as JSON text, and (when the page asked for them) the
   // call's stage times as JSON text. A large text goes through the drop when the page can take it:
