@@ -3,14 +3,34 @@
 
 #include <libsoup/soup.h>
 
+#include <array>
+#include <map>
+#include <string>
+#include <string_view>
+
 #include "platform/data_folder.h"
 #include "shell/bridge_script.h"
+#include "shell/font_stacks.h"
 #include "shell/page_assets.h"
 #include "shell/shell_config.h"
 
 namespace lintora::inline shell {
 
 namespace {
+
+// The style sheet's font stacks (custom properties holding font-family lists).
+constexpr std::array<std::string_view, 2> kFontStackProperties = {"--font", "--mono"};
+
+// A style sheet as served: its font stacks without the families this machine lacks, worked out on
+// its first request and kept for the process (the fonts do not change under a running page).
+std::string_view served_style_sheet(const PageAsset& asset) {
+  static std::map<std::string_view, std::string> served;
+  auto it = served.find(asset.path);
+  if (it == served.end()) {
+    it = served.emplace(asset.path, trim_font_stacks(asset.data, kFontStackProperties, fontconfig_family_available)).first;
+  }
+  return it->second;
+}
 
 void serve_page(WebKitURISchemeRequest* request, gpointer) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -22,8 +42,9 @@ void serve_page(WebKitURISchemeRequest* request, gpointer) {
     g_error_free(error);
     return;
   }
-  GInputStream* stream = g_memory_input_stream_new_from_data(asset->data.data(), static_cast<gssize>(asset->data.size()), nullptr);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->data.size()));
+  const std::string_view data = asset->mime == "text/css" ? served_style_sheet(*asset) : asset->data;
+  GInputStream* stream = g_memory_input_stream_new_from_data(data.data(), static_cast<gssize>(data.size()), nullptr);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(data.size()));
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   const std::string mime(asset->mime);
   webkit_uri_scheme_response_set_content_type(response, mime.c_str());
