@@ -21,15 +21,28 @@ namespace {
 // The style sheet's font stacks (custom properties holding font-family lists).
 constexpr std::array<std::string_view, 2> kFontStackProperties = {"--font", "--mono"};
 
-// A style sheet as served: its font stacks without the families this machine lacks, worked out on
-// its first request and kept for the process (the fonts do not change under a running page).
+// A style sheet as served: its font stacks without the families this machine lacks, worked out
+// once and kept for the process (the fonts do not change under a running page). Main thread only.
 std::string_view served_style_sheet(const PageAsset& asset) {
   static std::map<std::string_view, std::string> served;
+  static std::map<std::string, bool> available;
   auto it = served.find(asset.path);
   if (it == served.end()) {
-    it = served.emplace(asset.path, trim_font_stacks(asset.data, kFontStackProperties, fontconfig_family_available)).first;
+    const FamilyAvailable lookup = [](const std::string& family) {
+      auto found = available.find(family);
+      if (found == available.end()) found = available.emplace(family, fontconfig_family_available(family)).first;
+      return found->second;
+    };
+    it = served.emplace(asset.path, trim_font_stacks(asset.data, kFontStackProperties, lookup)).first;
   }
   return it->second;
+}
+
+// The page's style sheet is worked out while the web process starts (a few milliseconds of font
+// lookups), not when the page asks for it; any other sheet still is on its request.
+gboolean prepare_style_sheet(gpointer) {
+  if (const PageAsset* sheet = find_page_asset("/page.css")) served_style_sheet(*sheet);
+  return G_SOURCE_REMOVE;
 }
 
 void serve_page(WebKitURISchemeRequest* request, gpointer) {
@@ -152,6 +165,8 @@ AppWindow create_app_window(const std::string& data_folder, bool automation, boo
   gtk_window_set_decorated(window, TRUE);
   gtk_container_add(GTK_CONTAINER(app.window), GTK_WIDGET(app.view));
   g_signal_connect(app.view, "close", G_CALLBACK(on_view_close), app.window);
+
+  g_idle_add_full(G_PRIORITY_LOW, prepare_style_sheet, nullptr, nullptr);
 
   if (automation) {
     webkit_web_context_set_automation_allowed(app.context, TRUE);
