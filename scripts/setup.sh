@@ -11,7 +11,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libzip-dev zlib1g-dev libcurl4-openssl-dev libssl-dev
-  libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver libxtst-dev
+  libglib2.0-dev libfontconfig-dev libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver libxtst-dev
   xvfb xauth dbus-x11 fonts-noto-cjk fonts-noto-color-emoji
   osslsigncode openssl python3 imagemagick xdotool
   opencc libopencc-dev  # the conversion data behind tools/gen_t2s_table.mjs

@@ -3,14 +3,47 @@
 
 #include <libsoup/soup.h>
 
+#include <array>
+#include <map>
+#include <string>
+#include <string_view>
+
 #include "platform/data_folder.h"
 #include "shell/bridge_script.h"
+#include "shell/font_stacks.h"
 #include "shell/page_assets.h"
 #include "shell/shell_config.h"
 
 namespace lintora::inline shell {
 
 namespace {
+
+// The style sheet's font stacks (custom properties holding font-family lists).
+constexpr std::array<std::string_view, 2> kFontStackProperties = {"--font", "--mono"};
+
+// A style sheet as served: its font stacks without the families this machine lacks, worked out
+// once and kept for the process (the fonts do not change under a running page). Main thread only.
+std::string_view served_style_sheet(const PageAsset& asset) {
+  static std::map<std::string_view, std::string> served;
+  static std::map<std::string, bool> available;
+  auto it = served.find(asset.path);
+  if (it == served.end()) {
+    const FamilyAvailable lookup = [](const std::string& family) {
+      auto found = available.find(family);
+      if (found == available.end()) found = available.emplace(family, fontconfig_family_available(family)).first;
+      return found->second;
+    };
+    it = served.emplace(asset.path, trim_font_stacks(asset.data, kFontStackProperties, lookup)).first;
+  }
+  return it->second;
+}
+
+// The page's style sheet is worked out while the web process starts (a few milliseconds of font
+// lookups), not when the page asks for it; any other sheet still is on its request.
+gboolean prepare_style_sheet(gpointer) {
+  if (const PageAsset* sheet = find_page_asset("/page.css")) served_style_sheet(*sheet);
+  return G_SOURCE_REMOVE;
+}
 
 void serve_page(WebKitURISchemeRequest* request, gpointer) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -22,8 +55,9 @@ void serve_page(WebKitURISchemeRequest* request, gpointer) {
     g_error_free(error);
     return;
   }
-  GInputStream* stream = g_memory_input_stream_new_from_data(asset->data.data(), static_cast<gssize>(asset->data.size()), nullptr);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->data.size()));
+  const std::string_view data = asset->mime == "text/css" ? served_style_sheet(*asset) : asset->data;
+  GInputStream* stream = g_memory_input_stream_new_from_data(data.data(), static_cast<gssize>(data.size()), nullptr);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(data.size()));
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   const std::string mime(asset->mime);
   webkit_uri_scheme_response_set_content_type(response, mime.c_str());
@@ -168,6 +202,8 @@ AppWindow create_app_window(const std::string& data_folder, bool automation, boo
   gtk_window_set_decorated(window, TRUE);
   gtk_container_add(GTK_CONTAINER(app.window), GTK_WIDGET(app.view));
   g_signal_connect(app.view, "close", G_CALLBACK(on_view_close), app.window);
+
+  g_idle_add_full(G_PRIORITY_LOW, prepare_style_sheet, nullptr, nullptr);
 
   if (automation) {
     webkit_web_context_set_automation_allowed(app.context, TRUE);

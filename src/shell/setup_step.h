@@ -13,9 +13,15 @@ struct SetupState {
   std::shared_ptr<void> http_client;  // the online-service client (lintora::ServiceClient)
 };
 
-// Creates the data folder, removes the temporary files that unfinished writes left in it, and
-// builds the online-service client. Messages:
-// "获取配置目录失败：{}", "创建配置目录失败：{}", "初始化网络失败：{}".
+// Creates the data folder and removes the temporary files that unfinished writes left in it;
+// the folder's absolute path. Messages: "获取配置目录失败：{}", "创建配置目录失败：{}".
+Result<std::string> prepare_data_folder();
+
+// Builds the online-service client (lintora::ServiceClient) and its TLS library. Message:
+// "初始化网络失败：{}".
+Result<std::shared_ptr<void>> make_http_client();
+
+// Both, the folder first.
 Result<SetupState> run_setup_step();
 
 }  // namespace lintora::inline shell

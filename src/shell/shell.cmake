@@ -1,6 +1,7 @@
 # The desktop program: GTK 3 window, WebKitGTK 4.1 web view, page files embedded at build time.
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 
 # Every file under page/ becomes part of the asset table; adding a file re-runs the glob.
 file(GLOB_RECURSE LINTORA_PAGE_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/page/*)
@@ -33,6 +34,7 @@ add_library(lintora_shell_core STATIC
   command_worker.cpp
   dialog_options.cpp
   drop_paths.cpp
+  font_stacks.cpp
   open_files.cpp
   message_head.cpp
   message_parts.cpp
@@ -44,7 +46,7 @@ add_library(lintora_shell_core STATIC
 target_include_directories(lintora_shell_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(lintora_shell_core
   PUBLIC lintora::core Threads::Threads
-  PRIVATE lintora::platform lintora::network PkgConfig::GIO)
+  PRIVATE lintora::platform lintora::network PkgConfig::GIO PkgConfig::FONTCONFIG)
 
 add_executable(lintora
   app_window.cpp

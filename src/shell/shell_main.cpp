@@ -109,13 +109,16 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // The set-up step (the data folder, the HTTP client and its TLS library) runs beside GTK's own
-  // start; both are done before the window exists, so no page call comes before it either way.
-  auto setup_running = std::async(std::launch::async, run_setup_step);
+  // The set-up step runs beside GTK's own start: the data folder, which the web view's storage
+  // needs, and the HTTP client with its TLS library, which only the bridge needs, so it is waited
+  // for once the web view exists (creating it takes longer on a small machine). Both are there
+  // before the page loads, so no page call comes before them.
+  auto client_running = std::async(std::launch::async, make_http_client);
+  auto folder_running = std::async(std::launch::async, prepare_data_folder);
   const bool display = gtk_init_check(nullptr, nullptr);
-  auto setup = setup_running.get();
-  if (!setup.ok()) {
-    std::fprintf(stderr, "%s\n", setup.error().c_str());
+  auto folder = folder_running.get();
+  if (!folder.ok()) {
+    std::fprintf(stderr, "%s\n", folder.error().c_str());
     return 1;
   }
   if (!display) {
@@ -123,11 +126,16 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  AppWindow app = create_app_window(setup->data_folder, automation, kRelease);
+  AppWindow app = create_app_window(*folder, automation, kRelease);
+  auto http_client = client_running.get();
+  if (!http_client.ok()) {
+    std::fprintf(stderr, "%s\n", http_client.error().c_str());
+    return 1;
+  }
   // The bridge lives until the process ends.
   auto close_guard = std::make_shared<lintora::CloseGuard>();
   auto* bridge = new Bridge(GTK_WINDOW(app.window), app.view, lintora::build_command_table(),
-                            {{"http", setup->http_client},  // looked up as kHttpServiceName
+                            {{"http", *http_client},  // looked up as kHttpServiceName
                              {lintora::kCloseGuardServiceName, close_guard}});
   // Large answers reach the page through a private folder of the runtime folder, read by the web
   // process's extension; without the extension (or the folder) they travel as messages.

@@ -27,3 +27,11 @@ if(TARGET lintora_shell_core)
   target_include_directories(answer_drop_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   gtest_discover_tests(answer_drop_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endif()
+
+# Font stacks of the served style sheet (fontconfig, no display needed).
+if(TARGET lintora_shell_core)
+  pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+  add_executable(font_stacks_test ${CMAKE_CURRENT_LIST_DIR}/shell/font_stacks_test.cpp)
+  target_link_libraries(font_stacks_test PRIVATE lintora_shell_core PkgConfig::FONTCONFIG GTest::gtest_main)
+  gtest_discover_tests(font_stacks_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endif()
