@@ -1,6 +1,9 @@
 // The command worker: a FIFO of calls drained by one thread.
 #include "shell/command_worker.h"
 
+#include <iterator>
+
+#include "core/large_heap.h"
 #include "core/stage_clock.h"
 
 namespace lintora::inline shell {
@@ -73,12 +76,25 @@ void CommandWorker::submit_finishing(std::string name, MakeArgs make_args, Finis
 }
 
 void CommandWorker::run() {
+  // Large imports and checks build their texts here: this thread's heap is set up for large
+  // buffers before it allocates anything.
+  prepare_worker_heap();
   QueuedContext context(context_, deliver_);
+  size_t trims_done = std::size(kIdleTrims);  // idle trims made since the last call
   for (;;) {
     Call call;
     {
       std::unique_lock<std::mutex> lock(mu_);
-      cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      const auto ready = [this] { return stopping_ || !queue_.empty(); };
+      // What the calls freed is kept for the next one while calls keep coming, and handed back to
+      // the system once the worker has been idle for a while.
+      if (trims_done < std::size(kIdleTrims) && !cv_.wait_for(lock, kIdleTrims[trims_done], ready)) {
+        lock.unlock();
+        trim_worker_heap();
+        ++trims_done;
+        continue;
+      }
+      cv_.wait(lock, ready);
       if (stopping_) return;
       call = std::move(queue_.front());
       queue_.pop_front();
@@ -89,6 +105,7 @@ void CommandWorker::run() {
     StageClock clock;
     if (call.make_args) call.args = call.make_args();
     deliver_(call.finish(table_.call_answer(call.name, std::move(call.args), context)));
+    trims_done = 0;
   }
 }
 

@@ -2,6 +2,7 @@
 // arrive, one at a time, so the window's thread only dispatches calls and delivers answers.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -51,6 +52,11 @@ class CommandWorker {
   class QueuedContext;
 
   void run();
+
+  // After a call, the idle times (each from the previous trim) after which the worker hands the
+  // memory kept free back to the system: first what the calls freed, then what the window's thread
+  // freed after them (a large answer the page took in parts).
+  static constexpr std::chrono::seconds kIdleTrims[] = {std::chrono::seconds{2}, std::chrono::seconds{15}};
 
   const CommandTable& table_;
   AppContext& context_;
