@@ -1,6 +1,7 @@
 // The native side of a subtitle import in the real window, call after call, against lintora-cmd's
 // whole process for the same file: the worker's read, parse and encode, the window process's page
-// faults during each call, and its resident memory after the imports and after a few idle seconds.
+// faults during each call, and its resident memory after the imports and once the window has been
+// idle long enough to hand memory back.
 //
 //   BUILD_DIR=build xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- node bench/import_native.mjs [count ...]
 //   IMPORT_RUNS=5 (imports per count in one window; the first is shown apart, the median of the rest)
@@ -113,7 +114,7 @@ for (const count of counts) {
       await new Promise((res) => perf.on('exit', res));
     }
     const rssAfter = rssMb(pid);
-    await new Promise((res) => setTimeout(res, 6000));
+    await new Promise((res) => setTimeout(res, 35000));
     const rssIdle = rssMb(pid);
     const cmd = cmdImport(sub);
     const rest = rows.slice(1);
@@ -126,7 +127,7 @@ for (const count of counts) {
     show('median of rest', m);
     console.log(`  lintora-cmd whole process ${f(cmd.wall)} ms, cpu ${f(cmd.cpu)} ms, faults ${cmd.faults}` +
       `   native work in the window / cmd whole process ${(m.native / cmd.wall).toFixed(2)}x`);
-    console.log(`  window RSS: before ${f(rssBefore)} MB, after the imports ${f(rssAfter)} MB, after 6 s idle ${f(rssIdle)} MB`);
+    console.log(`  window RSS: before ${f(rssBefore)} MB, after the imports ${f(rssAfter)} MB, after 35 s idle ${f(rssIdle)} MB`);
   } finally {
     await app.quit();
     fs.rmSync(dir, { recursive: true, force: true });

@@ -1,8 +1,6 @@
 // The command worker: a FIFO of calls drained by one thread.
 #include "shell/command_worker.h"
 
-#include <iterator>
-
 #include "core/large_heap.h"
 #include "core/stage_clock.h"
 
@@ -80,18 +78,19 @@ void CommandWorker::run() {
   // buffers before it allocates anything.
   prepare_worker_heap();
   QueuedContext context(context_, deliver_);
-  size_t trims_done = std::size(kIdleTrims);  // idle trims made since the last call
+  bool trim_due = false;  // a call has run since the last trim
   for (;;) {
     Call call;
     {
       std::unique_lock<std::mutex> lock(mu_);
       const auto ready = [this] { return stopping_ || !queue_.empty(); };
-      // What the calls freed is kept for the next one while calls keep coming, and handed back to
-      // the system once the worker has been idle for a while.
-      if (trims_done < std::size(kIdleTrims) && !cv_.wait_for(lock, kIdleTrims[trims_done], ready)) {
+      // What the calls freed is kept for the next one while the user works, and handed back to the
+      // system once the worker has been idle for a while (a heap trimmed between close calls would
+      // be faulted in again on small pages where its huge pages were split).
+      if (trim_due && !cv_.wait_for(lock, kIdleBeforeTrim, ready)) {
         lock.unlock();
         trim_worker_heap();
-        ++trims_done;
+        trim_due = false;
         continue;
       }
       cv_.wait(lock, ready);
@@ -105,7 +104,7 @@ void CommandWorker::run() {
     StageClock clock;
     if (call.make_args) call.args = call.make_args();
     deliver_(call.finish(table_.call_answer(call.name, std::move(call.args), context)));
-    trims_done = 0;
+    trim_due = true;
   }
 }
 

@@ -53,10 +53,9 @@ class CommandWorker {
 
   void run();
 
-  // After a call, the idle times (each from the previous trim) after which the worker hands the
-  // memory kept free back to the system: first what the calls freed, then what the window's thread
-  // freed after them (a large answer the page took in parts).
-  static constexpr std::chrono::seconds kIdleTrims[] = {std::chrono::seconds{2}, std::chrono::seconds{15}};
+  // How long the worker waits without a call before it hands the memory kept free back to the
+  // system (what its calls freed, and what the window's thread freed after them).
+  static constexpr std::chrono::seconds kIdleBeforeTrim{30};
 
   const CommandTable& table_;
   AppContext& context_;
