@@ -35,8 +35,9 @@ constexpr int kDefaultTopPad = 128 << 10;
 // A freed block at least this large makes glibc consider trimming its heap.
 constexpr size_t kTrimTrigger = size_t{256} << 10;
 
-// Whether an anonymous mapping starts at `base` (the start of a thread heap), from /proc/self/maps.
-bool anonymous_mapping_starts_at(uintptr_t base) {
+// Whether an anonymous mapping starts at `base` (the start of a thread heap) and holds `at`, from
+// /proc/self/maps.
+bool anonymous_mapping_from(uintptr_t base, uintptr_t at) {
   FILE* maps = std::fopen("/proc/self/maps", "re");
   if (maps == nullptr) return false;
   bool found = false;
@@ -45,7 +46,7 @@ bool anonymous_mapping_starts_at(uintptr_t base) {
     unsigned long from = 0, to = 0, inode = 1;
     char path[2] = "";
     const int n = std::sscanf(line, "%lx-%lx %*s %*s %*s %lu %1s", &from, &to, &inode, path);
-    found = n >= 3 && from == base && inode == 0 && path[0] == '\0';
+    found = n >= 3 && from == base && at < to && inode == 0 && path[0] == '\0';
   }
   std::fclose(maps);
   return found;
@@ -133,9 +134,10 @@ void prepare_worker_heap() {
   void* volatile first = std::malloc(64);
   mallopt(M_TOP_PAD, kDefaultTopPad);
   if (first == nullptr) return;
-  const uintptr_t base = reinterpret_cast<uintptr_t>(static_cast<void*>(first)) & ~(kThreadHeap - 1);
+  const auto at = reinterpret_cast<uintptr_t>(static_cast<void*>(first));
+  const uintptr_t base = at & ~(kThreadHeap - 1);
   // A thread that shares the main heap (too many threads) is left as it is.
-  if (anonymous_mapping_starts_at(base) &&
+  if (anonymous_mapping_from(base, at) &&
       madvise(reinterpret_cast<void*>(base), kThreadHeap, MADV_HUGEPAGE) == 0) {
     // A fresh block, so reading the mappings has left nothing between it and the heap's top.
     void* const last = std::malloc(64);
