@@ -40,11 +40,34 @@ function windowPid(dataHome) {
   throw new Error('the window process was not found');
 }
 
-// Minor faults and CPU ticks of the whole process (fields after the command name in /proc/pid/stat).
+// Minor faults and CPU milliseconds (10 ms ticks) of each thread of the process, by thread id.
 function usage(pid) {
-  const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-  return { minflt: Number(fields[7]), cpuTicks: Number(fields[11]) + Number(fields[12]) };
+  const out = {};
+  for (const t of fs.readdirSync(`/proc/${pid}/task`)) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/task/${t}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const name = fs.readFileSync(`/proc/${pid}/task/${t}/comm`, 'utf8').trim();
+      out[t] = { name, minflt: Number(fields[7]), cpu: (Number(fields[11]) + Number(fields[12])) * 10 };
+    } catch {
+      // a thread that ended meanwhile
+    }
+  }
+  return out;
+}
+
+// The change between two readings: the whole process, the window's thread, and the busiest of the
+// program's own other threads (the command worker during an import; WebKit's threads have names).
+function usageDelta(pid, before, after) {
+  const rows = Object.keys(after).map((t) => ({
+    t: Number(t), name: after[t].name, faults: after[t].minflt - (before[t]?.minflt ?? 0), cpu: after[t].cpu - (before[t]?.cpu ?? 0),
+  }));
+  const main = rows.find((r) => r.t === pid) ?? { faults: 0, cpu: 0 };
+  const other = rows.filter((r) => r.t !== pid && r.name === 'lintora').sort((a, b) => b.cpu - a.cpu || b.faults - a.faults)[0] ?? { faults: 0, cpu: 0 };
+  return {
+    faults: rows.reduce((n, r) => n + r.faults, 0),
+    mainCpu: main.cpu, mainFaults: main.faults, workerCpu: other.cpu, workerFaults: other.faults,
+  };
 }
 
 function rssMb(pid) {
@@ -105,7 +128,7 @@ for (const count of counts) {
       const k = r.value.native.marks;
       rows.push({
         read: k.read - k.args, parse: k.parsed - k.read, encode: k.encoded - k.parsed, native: k.encoded,
-        faults: after.minflt - before.minflt, total: r.value.total,
+        ...usageDelta(pid, before, after), total: r.value.total,
       });
       await new Promise((res) => setTimeout(res, 300));
     }
@@ -119,7 +142,9 @@ for (const count of counts) {
     const cmd = cmdImport(sub);
     const rest = rows.slice(1);
     const show = (label, r) => console.log(`  ${label.padEnd(16)} read ${f(r.read)}  parse ${f(r.parse)}  encode ${f(r.encode)}` +
-      `  native ${f(r.native)} ms  window faults ${String(r.faults).padStart(7)}  call ${f(r.total)} ms`);
+      `  native ${f(r.native)} ms  call ${f(r.total)} ms\n${''.padEnd(19)}window faults ${String(r.faults).padStart(6)}` +
+      `  (window's thread ${String(r.mainFaults).padStart(6)}, cpu ${f(r.mainCpu, 5)} ms;` +
+      ` worker ${String(r.workerFaults).padStart(6)}, cpu ${f(r.workerCpu, 5)} ms)`);
     console.log(`${count} subtitles (${(fs.statSync(sub).size / 1e6).toFixed(2)} MB), ${runs} imports in one window`);
     show('first import', rows[0]);
     const m = {};
