@@ -2,7 +2,8 @@
 // check (the command worker, the window's thread, the others), with the worker's stage marks.
 //
 //   BUILD_DIR=build xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- node bench/check_threads.mjs [count]
-//   CHECK_RUNS=4 (checks in one window, 3 s apart)
+//   CHECK_RUNS=4 (checks in one window, 3 s apart); the window's resident memory is read after them
+//   and once it has been idle long enough to hand memory back
 import fs from 'node:fs';
 import os from 'node:os';
 import { launchApp, tempDir } from '../tests/e2e/lib/app.mjs';
@@ -73,5 +74,9 @@ for (let i = 0; i < runs; i++) {
   for (const x of rows.slice(0, 3)) console.log(`   tid ${x.t}${Number(x.t) === pid ? ' (main)' : ''} cpu ${x.cpu} ms faults ${x.flt}`);
   await new Promise((res) => setTimeout(res, 3000));
 }
+const rssMb = () => Number(fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]) / 1024;
+const rssAfter = rssMb();
+await new Promise((res) => setTimeout(res, 35000));
+console.log(`window RSS after the checks ${rssAfter.toFixed(1)} MB, after 35 s idle ${rssMb().toFixed(1)} MB`);
 await app.quit();
 fs.rmSync(dir, { recursive: true, force: true });

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <utility>
 
 #if defined(__GLIBC__)
@@ -124,6 +125,9 @@ void prepare_worker_heap() {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
   if (worker_heap_prepared) return;
   worker_heap_prepared = true;
+  // The settings are the process's: workers starting together make their heaps one at a time.
+  static std::mutex one_at_a_time;
+  const std::lock_guard<std::mutex> lock(one_at_a_time);
   // Large buffers from the heap (a mapping of their own starts on small pages each call, and is
   // handed back at once); freed memory kept.
   mallopt(M_MMAP_THRESHOLD, kMaxMmapThreshold);
