@@ -46,6 +46,25 @@ long huge_kb_at(const void* p) {
   return -1;
 }
 
+// Whether the mapping that holds `p` is advised for huge pages ("hg" among its VmFlags).
+bool advised_at(const void* p) {
+  const auto at = reinterpret_cast<uintptr_t>(p);
+  std::ifstream in("/proc/self/smaps");
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    uintptr_t from = 0, to = 0;
+    char dash = 0;
+    std::istringstream head(line);
+    if (head >> std::hex >> from >> dash >> to && dash == '-') {
+      inside = from <= at && at < to;
+      continue;
+    }
+    if (inside && line.rfind("VmFlags:", 0) == 0) return (line + " ").find(" hg ") != std::string::npos;
+  }
+  return false;
+}
+
 TEST(LargeHeap, LargeBufferLandsOnHugePages) {
   const std::string mode = huge_page_mode();
   if (mode != "madvise" && mode != "always") GTEST_SKIP() << "transparent huge pages: " << (mode.empty() ? "unknown" : mode);
@@ -83,6 +102,7 @@ long thread_faults() {
 struct WorkerRound {
   long faults = 0;
   long huge_kb = -1;
+  bool advised = false;
 };
 WorkerRound large_call() {
   WorkerRound round;
@@ -96,6 +116,7 @@ WorkerRound large_call() {
     for (const auto& r : records) answer += r;
     answer.append(bytes, 0, size_t{8} << 20);
     round.huge_kb = huge_kb_at(answer.data());
+    round.advised = advised_at(answer.data());
   }
   round.faults = thread_faults() - before;
   return round;
@@ -113,12 +134,17 @@ TEST(LargeHeap, WorkerCallsUseHugePagesAndKeepThemUntilTrimmed) {
     trimmed = large_call();
   });
   worker.join();
+  // The large buffers come from the thread's heap, which asks for huge pages and keeps what a call
+  // frees for the next one.
+  EXPECT_TRUE(first.advised);
+  EXPECT_TRUE(trimmed.advised);
+  EXPECT_LT(second.faults, 100);
+  // Whether the system hands huge pages out at the moment is its own affair.
+  if (first.huge_kb == 0) GTEST_SKIP() << "the system handed out no huge pages";
   // About 36 MB touched: some 9,000 faults on small pages, a few dozen on huge ones.
   EXPECT_LT(first.faults, 1500);
   EXPECT_GE(first.huge_kb, 12 * 1024);
-  // Memory freed by one call serves the next without new faults.
-  EXPECT_LT(second.faults, 100);
-  // After the trim the memory is faulted in again, still on huge pages.
+  // After the trim the memory is faulted in again, still mostly on huge pages.
   EXPECT_LT(trimmed.faults, 1500);
   EXPECT_GE(trimmed.huge_kb, 12 * 1024);
 }
