@@ -53,6 +53,13 @@ bool anonymous_mapping_from(uintptr_t base, uintptr_t at) {
   return found;
 }
 
+// The allocator's settings are the process's: workers that set their heaps up or trim them at the
+// same moment take turns.
+std::mutex& settings_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 // The end of the worker heap's first huge-page block, held for the life of the thread; and whether
 // the thread's heap is set up.
 thread_local void* thread_kept_back = nullptr;
@@ -125,9 +132,7 @@ void prepare_worker_heap() {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
   if (worker_heap_prepared) return;
   worker_heap_prepared = true;
-  // The settings are the process's: workers starting together make their heaps one at a time.
-  static std::mutex one_at_a_time;
-  const std::lock_guard<std::mutex> lock(one_at_a_time);
+  const std::lock_guard<std::mutex> lock(settings_mutex());
   // Large buffers from the heap (a mapping of their own starts on small pages each call, and is
   // handed back at once); freed memory kept.
   mallopt(M_MMAP_THRESHOLD, kMaxMmapThreshold);
@@ -159,6 +164,7 @@ void trim_worker_heap() {
   // top. The heaps stay mapped with their advice, so the next large call gets huge pages again.
   // The block held back goes with the rest and is taken again afterwards: the trim leaves the
   // first page of the free top in place, and with it small pages in the huge-page block it is in.
+  const std::lock_guard<std::mutex> lock(settings_mutex());
   void* const held = std::exchange(thread_kept_back, nullptr);
   std::free(held);
   mallopt(M_TRIM_THRESHOLD, kTrimTrigger);
