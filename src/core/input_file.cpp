@@ -54,20 +54,27 @@ Result<std::string> read_input_file(const std::string& path, uint64_t max_bytes)
   if (auto kind = check_kind(st); !kind.ok()) return close_with(std::move(kind).take_error());
   if (static_cast<uint64_t>(st.st_size) > max_bytes) return close_with(too_large(st.st_size, max_bytes));
 
+  // Read straight into the text, sized once for the whole file plus one byte that shows its end
+  // in the same read; a file that grows meanwhile is read on in larger blocks.
   std::string data;
-  if (st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
-  char buf[1 << 16];
+  size_t used = 0;
+  size_t room = st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : size_t{1} << 16;
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (used == data.size()) {
+      data.resize(used + room);
+      room = data.size();
+    }
+    const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       return close_with(fail(os_error_text(errno)));
     }
     if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
+    used += static_cast<size_t>(n);
     // a file that grows while it is read is still held to the cap
-    if (data.size() > max_bytes) return close_with(too_large(data.size(), max_bytes));
+    if (used > max_bytes) return close_with(too_large(used, max_bytes));
   }
+  data.resize(used);
   ::close(fd);
   return data;
 }

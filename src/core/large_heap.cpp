@@ -3,7 +3,10 @@
 #include "core/large_heap.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -22,6 +25,62 @@ constexpr uintptr_t kChunkHead = 2 * sizeof(size_t);
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 // The end of the heap's first huge-page block, held for the life of the process.
 void* kept_back = nullptr;
+// glibc gives each thread that allocates a heap of its own (an arena) in a mapping of this size,
+// aligned to it: twice the largest mmap threshold.
+constexpr uintptr_t kThreadHeap = uintptr_t{2} * kMaxMmapThreshold;
+// What a worker's heap keeps free between calls: more than the whole heap, so nothing is given back
+// until the idle trim.
+constexpr int kKeepFree = 2 * static_cast<int>(kThreadHeap);
+// glibc's default top pad, put back once the worker's heap is made.
+constexpr int kDefaultTopPad = 128 << 10;
+// A freed block at least this large makes glibc consider trimming its heap.
+constexpr size_t kTrimTrigger = size_t{256} << 10;
+
+// Whether an anonymous mapping starts at `base` (the start of a thread heap) and holds `at`, from
+// /proc/self/maps.
+bool anonymous_mapping_from(uintptr_t base, uintptr_t at) {
+  FILE* maps = std::fopen("/proc/self/maps", "re");
+  if (maps == nullptr) return false;
+  bool found = false;
+  char line[512];
+  while (!found && std::fgets(line, sizeof line, maps) != nullptr) {
+    unsigned long from = 0, to = 0, inode = 1;
+    char path[2] = "";
+    const int n = std::sscanf(line, "%lx-%lx %*s %*s %*s %lu %1s", &from, &to, &inode, path);
+    found = n >= 3 && from == base && at < to && inode == 0 && path[0] == '\0';
+  }
+  std::fclose(maps);
+  return found;
+}
+
+// The allocator's settings are the process's: workers that set their heaps up or trim them at the
+// same moment take turns.
+std::mutex& settings_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// The end of the worker heap's first huge-page block, held for the life of the thread; and whether
+// the thread's heap is set up.
+thread_local void* thread_kept_back = nullptr;
+thread_local bool worker_heap_prepared = false;
+
+// Keeps the rest of the huge-page block the heap's top starts in: the block already has small pages
+// (the heap's own header), so a large buffer starting in it would keep its first megabytes on them.
+// `last` is the last block taken from the heap's top.
+void keep_back_to_boundary(void* last) {
+  const auto at = reinterpret_cast<uintptr_t>(last);
+  // A block in use ends its usable size plus one size field after its start.
+  const uintptr_t top = at - kChunkHead + malloc_usable_size(last) + sizeof(size_t);
+  const uintptr_t boundary = (top + kHugePage - 1) & ~(kHugePage - 1);
+  if (boundary - top < 4 * kChunkHead) return;
+  void* filler = std::malloc(boundary - top - kChunkHead / 2);
+  if (reinterpret_cast<uintptr_t>(filler) == top + kChunkHead) {
+    thread_kept_back = filler;
+  } else {
+    std::free(filler);
+  }
+}
 }  // namespace
 #endif
 
@@ -66,6 +125,60 @@ void prepare_large_heap(size_t bytes) {
   }
 #else
   (void)bytes;
+#endif
+}
+
+void prepare_worker_heap() {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+  if (worker_heap_prepared) return;
+  worker_heap_prepared = true;
+  const std::lock_guard<std::mutex> lock(settings_mutex());
+  // Large buffers from the heap (a mapping of their own starts on small pages each call, and is
+  // handed back at once); freed memory kept.
+  mallopt(M_MMAP_THRESHOLD, kMaxMmapThreshold);
+  mallopt(M_TRIM_THRESHOLD, kKeepFree);
+  // The thread's first allocation makes its heap; with this pad the heap is writable whole from the
+  // start, so it is one mapping that huge pages can fill end to end.
+  mallopt(M_TOP_PAD, static_cast<int>(kThreadHeap));
+  void* volatile first = std::malloc(64);
+  mallopt(M_TOP_PAD, kDefaultTopPad);
+  if (first == nullptr) return;
+  const auto at = reinterpret_cast<uintptr_t>(static_cast<void*>(first));
+  const uintptr_t base = at & ~(kThreadHeap - 1);
+  // A thread that shares the main heap (too many threads) is left as it is.
+  if (anonymous_mapping_from(base, at) &&
+      madvise(reinterpret_cast<void*>(base), kThreadHeap, MADV_HUGEPAGE) == 0) {
+    // A fresh block, so reading the mappings has left nothing between it and the heap's top.
+    void* const last = std::malloc(64);
+    if (last != nullptr) keep_back_to_boundary(last);
+    std::free(last);
+  }
+  std::free(first);
+#endif
+}
+
+void trim_worker_heap() {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+  // A thread heap gives back its free top only when a large block is freed and the top is above the
+  // trim threshold; the trim below gives back the free blocks inside every heap and the main heap's
+  // top. The heaps stay mapped with their advice, so the next large call gets huge pages again.
+  // The block held back goes with the rest and is taken again afterwards: the trim leaves the
+  // first page of the free top in place, and with it small pages in the huge-page block it is in.
+  const std::lock_guard<std::mutex> lock(settings_mutex());
+  void* const held = std::exchange(thread_kept_back, nullptr);
+  std::free(held);
+  mallopt(M_TRIM_THRESHOLD, kTrimTrigger);
+  mallopt(M_TOP_PAD, 0);
+  void* volatile block = std::malloc(kTrimTrigger);
+  std::free(block);
+  malloc_trim(0);
+  mallopt(M_TOP_PAD, kDefaultTopPad);
+  mallopt(M_TRIM_THRESHOLD, kKeepFree);
+  if (held != nullptr) {
+    void* const last = std::malloc(64);
+    if (last != nullptr) keep_back_to_boundary(last);
+    std::free(last);
+  }
 #endif
 }
 

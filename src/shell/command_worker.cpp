@@ -1,6 +1,7 @@
 // The command worker: a FIFO of calls drained by one thread.
 #include "shell/command_worker.h"
 
+#include "core/large_heap.h"
 #include "core/stage_clock.h"
 
 namespace lintora::inline shell {
@@ -73,12 +74,26 @@ void CommandWorker::submit_finishing(std::string name, MakeArgs make_args, Finis
 }
 
 void CommandWorker::run() {
+  // Large imports and checks build their texts here: this thread's heap is set up for large
+  // buffers before it allocates anything.
+  prepare_worker_heap();
   QueuedContext context(context_, deliver_);
+  bool trim_due = false;  // a call has run since the last trim
   for (;;) {
     Call call;
     {
       std::unique_lock<std::mutex> lock(mu_);
-      cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      const auto ready = [this] { return stopping_ || !queue_.empty(); };
+      // What the calls freed is kept for the next one while the user works, and handed back to the
+      // system once the worker has been idle for a while (a heap trimmed between close calls would
+      // be faulted in again on small pages where its huge pages were split).
+      if (trim_due && !cv_.wait_for(lock, kIdleBeforeTrim, ready)) {
+        lock.unlock();
+        trim_worker_heap();
+        trim_due = false;
+        continue;
+      }
+      cv_.wait(lock, ready);
       if (stopping_) return;
       call = std::move(queue_.front());
       queue_.pop_front();
@@ -89,6 +104,7 @@ void CommandWorker::run() {
     StageClock clock;
     if (call.make_args) call.args = call.make_args();
     deliver_(call.finish(table_.call_answer(call.name, std::move(call.args), context)));
+    trim_due = true;
   }
 }
 

@@ -2,6 +2,7 @@
 // arrive, one at a time, so the window's thread only dispatches calls and delivers answers.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -51,6 +52,10 @@ class CommandWorker {
   class QueuedContext;
 
   void run();
+
+  // How long the worker waits without a call before it hands the memory kept free back to the
+  // system (what its calls freed, and what the window's thread freed after them).
+  static constexpr std::chrono::seconds kIdleBeforeTrim{30};
 
   const CommandTable& table_;
   AppContext& context_;

@@ -1,6 +1,8 @@
 // The worker pool: a queue and a condition variable.
 #include "shell/worker_pool.h"
 
+#include "core/large_heap.h"
+
 namespace lintora::inline shell {
 
 WorkerPool::WorkerPool(unsigned threads) {
@@ -26,16 +28,28 @@ void WorkerPool::post(std::function<void()> task) {
 }
 
 void WorkerPool::run() {
+  // Some tasks are large too (saving a long check to the history): each worker's heap is set up
+  // like the command worker's, and handed back once the worker has been idle for a while.
+  prepare_worker_heap();
+  bool trim_due = false;  // a task has run since the last trim
   for (;;) {
     std::function<void()> task;
     {
       std::unique_lock<std::mutex> lock(mu_);
-      cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      const auto ready = [this] { return stopping_ || !queue_.empty(); };
+      if (trim_due && !cv_.wait_for(lock, kIdleBeforeTrim, ready)) {
+        lock.unlock();
+        trim_worker_heap();
+        trim_due = false;
+        continue;
+      }
+      cv_.wait(lock, ready);
       if (stopping_) return;
       task = std::move(queue_.front());
       queue_.pop_front();
     }
     task();
+    trim_due = true;
   }
 }
 

@@ -1,6 +1,7 @@
 // A small fixed pool of worker threads for the asynchronous commands.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -23,6 +24,9 @@ class WorkerPool {
 
  private:
   void run();
+
+  // How long a worker waits without a task before it hands the memory kept free back to the system.
+  static constexpr std::chrono::seconds kIdleBeforeTrim{30};
 
   std::mutex mu_;
   std::condition_variable cv_;

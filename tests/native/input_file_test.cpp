@@ -78,6 +78,27 @@ TEST(InputFile, SizeCapCountsExactly) {
   EXPECT_EQ(read_input_file(path, 4).error(), "文件过大（0.0 MB），超过 0.0 MB 上限");
 }
 
+TEST(InputFile, ReadsEveryByteOfFilesOfAnySize) {
+  testing::TempDir dir;
+  // around the sizes the reader grows its text by, with every byte value (zeros too)
+  for (size_t size : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{3} << 20 | 7}) {
+    SCOPED_TRACE(size);
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    const std::string path = dir.file(std::to_string(size) + ".bin");
+    ASSERT_TRUE(write_whole_file(path, bytes).ok());
+    auto r = read_input_file(path, kMaxInputFileBytes);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->size(), size);
+    EXPECT_TRUE(*r == bytes);
+  }
+  // a regular file that reports no size but has content is read to its end all the same
+  auto status = read_input_file("/proc/self/status", kMaxInputFileBytes);
+  ASSERT_TRUE(status.ok()) << status.error();
+  EXPECT_NE(status->find("VmRSS:"), std::string::npos);
+  EXPECT_EQ(status->back(), '\n');
+}
+
 TEST(JsonDepth, DeepNestingIsRefusedBeforeParsing) {
   struct Case {
     const char* name;

@@ -1,0 +1,82 @@
+// Where the window process's threads spend CPU time and page faults during a check, check after
+// check (the command worker, the window's thread, the others), with the worker's stage marks.
+//
+//   BUILD_DIR=build xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- node bench/check_threads.mjs [count]
+//   CHECK_RUNS=4 (checks in one window, 3 s apart); the window's resident memory is read after them
+//   and once it has been idle long enough to hand memory back
+import fs from 'node:fs';
+import os from 'node:os';
+import { launchApp, tempDir } from '../tests/e2e/lib/app.mjs';
+import { KV_writeBenchProgramme } from './review_data.mjs';
+process.env.LIBGL_ALWAYS_SOFTWARE ??= '1';
+process.env.WEBKIT_DISABLE_DMABUF_RENDERER ??= '1';
+process.env.NO_AT_BRIDGE ??= '1';
+const runs = Number(process.env.CHECK_RUNS) || 4;
+const count = Number(process.argv[2] || 10000);
+
+// The window's own process (not the web process): the one program started with this data folder.
+function windowPid(dataHome) {
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      if (fs.readFileSync(`/proc/${name}/comm`, 'utf8').trim() !== 'lintora') continue;
+      if (fs.readFileSync(`/proc/${name}/environ`, 'utf8').split('\0').includes(`XDG_DATA_HOME=${dataHome}`)) return Number(name);
+    } catch {
+      // a process that ended meanwhile
+    }
+  }
+  throw new Error('the window process was not found');
+}
+
+// Minor faults and CPU milliseconds (10 ms ticks) of each thread of the process.
+function threads(pid) {
+  const out = {};
+  for (const t of fs.readdirSync(`/proc/${pid}/task`)) {
+    const stat = fs.readFileSync(`/proc/${pid}/task/${t}/stat`, 'utf8');
+    const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    out[t] = { minflt: Number(f[7]), cpu: (Number(f[11]) + Number(f[12])) * 10 };
+  }
+  return out;
+}
+
+// Clicks 开始校对 and waits for the check's stage record; answers the worker's marks.
+const CHECK_PROBE = `
+  const shell = window.__KV_SHELL__;
+  shell.timing = true; shell.timings.length = 0; shell.stages = [];
+  document.getElementById('btn-run').click();
+  while (!shell.stages.some((s) => s.name === 'check')) await new Promise((r) => setTimeout(r, 5));
+  const call = shell.timings.find((t) => t.name === 'kv_run_align');
+  return call.native.marks;`;
+console.log(`load average ${os.loadavg().map((x) => x.toFixed(2)).join(' ')}; ${count} subtitles`);
+const dir = tempDir('lintora-check-threads-');
+const { sub, src } = KV_writeBenchProgramme(dir, count);
+const app = await launchApp('check-threads');
+const pid = windowPid(app.dataHome);
+const s = app.session;
+await s.cmd('POST', '/timeouts', { script: 900000 });
+await app.stubDialogs({ open: [[sub], [src]] });
+await s.click('#sub-drop');
+await s.waitForScript("!document.getElementById('sub-next').disabled", { timeout: 120000 });
+await s.click('#sub-next');
+await s.click('#src-drop');
+await s.waitForScript("!document.getElementById('src-next').disabled", { timeout: 120000 });
+await s.click('#src-next');
+for (let i = 0; i < runs; i++) {
+  const a = threads(pid);
+  const r = await s.evalAsync(`(async () => { ${CHECK_PROBE} })()`);
+  const b = threads(pid);
+  const rows = Object.keys(b).map((t) => ({ t, flt: b[t].minflt - (a[t]?.minflt ?? 0), cpu: b[t].cpu - (a[t]?.cpu ?? 0) }))
+    .filter((x) => x.cpu > 0 || x.flt > 100).sort((x, y) => y.cpu - x.cpu);
+  if (!r.ok) throw new Error(r.error);
+  const k = r.value;
+  console.log(`check ${i}: worker args ${k.args.toFixed(1)} decode ${(k.decoded - k.args).toFixed(1)}` +
+    ` align ${(k.aligned - k.decoded).toFixed(1)} encode ${(k.encoded - k.called).toFixed(1)} ms`);
+  for (const x of rows.slice(0, 3)) console.log(`   tid ${x.t}${Number(x.t) === pid ? ' (main)' : ''} cpu ${x.cpu} ms faults ${x.flt}`);
+  await new Promise((res) => setTimeout(res, 3000));
+}
+const rssMb = () => Number(fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]) / 1024;
+const rssAfter = rssMb();
+await new Promise((res) => setTimeout(res, 35000));
+console.log(`window RSS after the checks ${rssAfter.toFixed(1)} MB, after 35 s idle ${rssMb().toFixed(1)} MB`);
+await app.quit();
+fs.rmSync(dir, { recursive: true, force: true });
