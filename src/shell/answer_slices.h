@@ -18,7 +18,7 @@ inline constexpr size_t kAnswerSlicedAbove = 1024 * 1024;
 inline constexpr size_t kAnswerSliceBytes = 256 * 1024;
 // Slices the page takes from the answer folder cost a fraction per byte, so they can be larger and
 // fewer (each slice is a round trip), for the same longest hold of the page's thread.
-inline constexpr size_t kAnswerSliceBytesTaken = 1024 * 1024;
+inline constexpr size_t kAnswerSliceBytesTaken = 512 * 1024;
 
 // The array's elements regrouped into arrays of at most max_bytes of text each (an element larger
 // than that forms a slice alone), in order; nullopt when the text is not one well-formed JSON array
