@@ -8,36 +8,12 @@ import fs from 'node:fs';
 import os from 'node:os';
 import { launchApp, tempDir } from '../tests/e2e/lib/app.mjs';
 import { KV_writeBenchProgramme } from './review_data.mjs';
+import { threadUsage, windowPid } from './window_process.mjs';
 process.env.LIBGL_ALWAYS_SOFTWARE ??= '1';
 process.env.WEBKIT_DISABLE_DMABUF_RENDERER ??= '1';
 process.env.NO_AT_BRIDGE ??= '1';
 const runs = Number(process.env.CHECK_RUNS) || 4;
 const count = Number(process.argv[2] || 10000);
-
-// The window's own process (not the web process): the one program started with this data folder.
-function windowPid(dataHome) {
-  for (const name of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      if (fs.readFileSync(`/proc/${name}/comm`, 'utf8').trim() !== 'lintora') continue;
-      if (fs.readFileSync(`/proc/${name}/environ`, 'utf8').split('\0').includes(`XDG_DATA_HOME=${dataHome}`)) return Number(name);
-    } catch {
-      // a process that ended meanwhile
-    }
-  }
-  throw new Error('the window process was not found');
-}
-
-// Minor faults and CPU milliseconds (10 ms ticks) of each thread of the process.
-function threads(pid) {
-  const out = {};
-  for (const t of fs.readdirSync(`/proc/${pid}/task`)) {
-    const stat = fs.readFileSync(`/proc/${pid}/task/${t}/stat`, 'utf8');
-    const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    out[t] = { minflt: Number(f[7]), cpu: (Number(f[11]) + Number(f[12])) * 10 };
-  }
-  return out;
-}
 
 // Clicks 开始校对 and waits for the check's stage record; answers the worker's marks.
 const CHECK_PROBE = `
@@ -62,9 +38,9 @@ await s.click('#src-drop');
 await s.waitForScript("!document.getElementById('src-next').disabled", { timeout: 120000 });
 await s.click('#src-next');
 for (let i = 0; i < runs; i++) {
-  const a = threads(pid);
+  const a = threadUsage(pid);
   const r = await s.evalAsync(`(async () => { ${CHECK_PROBE} })()`);
-  const b = threads(pid);
+  const b = threadUsage(pid);
   const rows = Object.keys(b).map((t) => ({ t, flt: b[t].minflt - (a[t]?.minflt ?? 0), cpu: b[t].cpu - (a[t]?.cpu ?? 0) }))
     .filter((x) => x.cpu > 0 || x.flt > 100).sort((x, y) => y.cpu - x.cpu);
   if (!r.ok) throw new Error(r.error);

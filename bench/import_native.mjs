@@ -13,6 +13,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { launchApp, tempDir, buildDir } from '../tests/e2e/lib/app.mjs';
 import { KV_writeBenchProgramme } from './review_data.mjs';
+import { threadUsage, windowPid } from './window_process.mjs';
 
 process.env.LIBGL_ALWAYS_SOFTWARE ??= '1';
 process.env.WEBKIT_DISABLE_DMABUF_RENDERER ??= '1';
@@ -25,36 +26,6 @@ const cmdBinary = path.join(buildDir, 'src', 'app', 'lintora-cmd');
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const f = (x, w = 8) => (Number.isFinite(x) ? x.toFixed(1).padStart(w) : '-'.padStart(w));
-
-// The window's own process (not the web process): the one program started with this data folder.
-function windowPid(dataHome) {
-  for (const name of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      if (fs.readFileSync(`/proc/${name}/comm`, 'utf8').trim() !== 'lintora') continue;
-      if (fs.readFileSync(`/proc/${name}/environ`, 'utf8').split('\0').includes(`XDG_DATA_HOME=${dataHome}`)) return Number(name);
-    } catch {
-      // a process that ended meanwhile
-    }
-  }
-  throw new Error('the window process was not found');
-}
-
-// Minor faults and CPU milliseconds (10 ms ticks) of each thread of the process, by thread id.
-function usage(pid) {
-  const out = {};
-  for (const t of fs.readdirSync(`/proc/${pid}/task`)) {
-    try {
-      const stat = fs.readFileSync(`/proc/${pid}/task/${t}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const name = fs.readFileSync(`/proc/${pid}/task/${t}/comm`, 'utf8').trim();
-      out[t] = { name, minflt: Number(fields[7]), cpu: (Number(fields[11]) + Number(fields[12])) * 10 };
-    } catch {
-      // a thread that ended meanwhile
-    }
-  }
-  return out;
-}
 
 // The change between two readings: the whole process, the window's thread, and the busiest of the
 // program's own other threads (the command worker during an import; WebKit's threads have names).
@@ -121,10 +92,10 @@ for (const count of counts) {
       await new Promise((res) => setTimeout(res, 1000));
     }
     for (let i = 0; i < runs; i++) {
-      const before = usage(pid);
+      const before = threadUsage(pid);
       const r = await s.evalAsync(`(async () => { ${INVOKE} })()`, [sub]);
       if (!r.ok) throw new Error(r.error);
-      const after = usage(pid);
+      const after = threadUsage(pid);
       const k = r.value.native.marks;
       rows.push({
         read: k.read - k.args, parse: k.parsed - k.read, encode: k.encoded - k.parsed, native: k.encoded,

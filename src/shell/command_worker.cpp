@@ -3,6 +3,7 @@
 
 #include "core/large_heap.h"
 #include "core/stage_clock.h"
+#include "shell/idle_trim.h"
 
 namespace lintora::inline shell {
 
@@ -83,17 +84,7 @@ void CommandWorker::run() {
     Call call;
     {
       std::unique_lock<std::mutex> lock(mu_);
-      const auto ready = [this] { return stopping_ || !queue_.empty(); };
-      // What the calls freed is kept for the next one while the user works, and handed back to the
-      // system once the worker has been idle for a while (a heap trimmed between close calls would
-      // be faulted in again on small pages where its huge pages were split).
-      if (trim_due && !cv_.wait_for(lock, kIdleBeforeTrim, ready)) {
-        lock.unlock();
-        trim_worker_heap();
-        trim_due = false;
-        continue;
-      }
-      cv_.wait(lock, ready);
+      wait_for_work(lock, cv_, [this] { return stopping_ || !queue_.empty(); }, trim_due);
       if (stopping_) return;
       call = std::move(queue_.front());
       queue_.pop_front();

@@ -53,10 +53,6 @@ class CommandWorker {
 
   void run();
 
-  // How long the worker waits without a call before it hands the memory kept free back to the
-  // system (what its calls freed, and what the window's thread freed after them).
-  static constexpr std::chrono::seconds kIdleBeforeTrim{30};
-
   const CommandTable& table_;
   AppContext& context_;
   Deliver deliver_;

@@ -2,6 +2,7 @@
 #include "shell/worker_pool.h"
 
 #include "core/large_heap.h"
+#include "shell/idle_trim.h"
 
 namespace lintora::inline shell {
 
@@ -36,14 +37,7 @@ void WorkerPool::run() {
     std::function<void()> task;
     {
       std::unique_lock<std::mutex> lock(mu_);
-      const auto ready = [this] { return stopping_ || !queue_.empty(); };
-      if (trim_due && !cv_.wait_for(lock, kIdleBeforeTrim, ready)) {
-        lock.unlock();
-        trim_worker_heap();
-        trim_due = false;
-        continue;
-      }
-      cv_.wait(lock, ready);
+      wait_for_work(lock, cv_, [this] { return stopping_ || !queue_.empty(); }, trim_due);
       if (stopping_) return;
       task = std::move(queue_.front());
       queue_.pop_front();

@@ -25,9 +25,6 @@ class WorkerPool {
  private:
   void run();
 
-  // How long a worker waits without a task before it hands the memory kept free back to the system.
-  static constexpr std::chrono::seconds kIdleBeforeTrim{30};
-
   std::mutex mu_;
   std::condition_variable cv_;
   std::deque<std::function<void()>> queue_;

@@ -27,8 +27,9 @@ std::string huge_page_mode() {
   return open == std::string::npos || close == std::string::npos ? "" : line.substr(open + 1, close - open - 1);
 }
 
-// The AnonHugePages (kB) of the mapping that holds `p`, from /proc/self/smaps; -1 when not found.
-long huge_kb_at(const void* p) {
+// The line of /proc/self/smaps starting with `field` in the entry of the mapping that holds `p`;
+// empty when not found.
+std::string smaps_field_at(const void* p, const std::string& field) {
   const auto at = reinterpret_cast<uintptr_t>(p);
   std::ifstream in("/proc/self/smaps");
   std::string line;
@@ -41,28 +42,20 @@ long huge_kb_at(const void* p) {
       inside = from <= at && at < to;
       continue;
     }
-    if (inside && line.rfind("AnonHugePages:", 0) == 0) return std::strtol(line.c_str() + 14, nullptr, 10);
+    if (inside && line.rfind(field, 0) == 0) return line;
   }
-  return -1;
+  return {};
+}
+
+// The AnonHugePages (kB) of the mapping that holds `p`; -1 when not found.
+long huge_kb_at(const void* p) {
+  const std::string line = smaps_field_at(p, "AnonHugePages:");
+  return line.empty() ? -1 : std::strtol(line.c_str() + 14, nullptr, 10);
 }
 
 // Whether the mapping that holds `p` is advised for huge pages ("hg" among its VmFlags).
 bool advised_at(const void* p) {
-  const auto at = reinterpret_cast<uintptr_t>(p);
-  std::ifstream in("/proc/self/smaps");
-  std::string line;
-  bool inside = false;
-  while (std::getline(in, line)) {
-    uintptr_t from = 0, to = 0;
-    char dash = 0;
-    std::istringstream head(line);
-    if (head >> std::hex >> from >> dash >> to && dash == '-') {
-      inside = from <= at && at < to;
-      continue;
-    }
-    if (inside && line.rfind("VmFlags:", 0) == 0) return (line + " ").find(" hg ") != std::string::npos;
-  }
-  return false;
+  return (smaps_field_at(p, "VmFlags:") + " ").find(" hg ") != std::string::npos;
 }
 
 TEST(LargeHeap, LargeBufferLandsOnHugePages) {
