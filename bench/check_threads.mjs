@@ -30,13 +30,7 @@ const app = await launchApp('check-threads');
 const pid = windowPid(app.dataHome);
 const s = app.session;
 await s.cmd('POST', '/timeouts', { script: 900000 });
-await app.stubDialogs({ open: [[sub], [src]] });
-await s.click('#sub-drop');
-await s.waitForScript("!document.getElementById('sub-next').disabled", { timeout: 120000 });
-await s.click('#sub-next');
-await s.click('#src-drop');
-await s.waitForScript("!document.getElementById('src-next').disabled", { timeout: 120000 });
-await s.click('#src-next');
+await app.openProgramme(sub, src);
 for (let i = 0; i < runs; i++) {
   const a = threadUsage(pid);
   const r = await s.evalAsync(`(async () => { ${CHECK_PROBE} })()`);

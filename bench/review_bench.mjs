@@ -51,13 +51,7 @@ const app = await launchApp('review-bench');
 s = app.session;
 try {
   await s.setWindowRect({ width: 1400, height: 900 });
-  await app.stubDialogs({ open: [[sub], [src]] });
-  await s.click('#sub-drop');
-  await s.waitForScript("!document.getElementById('sub-next').disabled", { timeout: 30000 });
-  await s.click('#sub-next');
-  await s.click('#src-drop');
-  await s.waitForScript("!document.getElementById('src-next').disabled", { timeout: 30000 });
-  await s.click('#src-next');
+  await app.openProgramme(sub, src, { timeout: 30000 });
 
   const run = await page(`const t0 = performance.now(); await review.KV_runAlign();
     return { ms: performance.now() - t0, rows: document.querySelectorAll('#list .row').length,

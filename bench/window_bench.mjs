@@ -26,13 +26,7 @@ for (const count of counts) {
   const s = app.session;
   try {
     await s.cmd('POST', '/timeouts', { script: 900000 });
-    await app.stubDialogs({ open: [[sub], [src]] });
-    await s.click('#sub-drop');
-    await s.waitForScript("!document.getElementById('sub-next').disabled", { timeout: 120000 });
-    await s.click('#sub-next');
-    await s.click('#src-drop');
-    await s.waitForScript("!document.getElementById('src-next').disabled", { timeout: 120000 });
-    await s.click('#src-next');
+    await app.openProgramme(sub, src);
     const r = await s.evalAsync(`(async () => { ${RUN_PROBE} })()`);
     if (!r.ok) throw new Error(r.error);
     const { runMs, widths, events, calls, listMs, rows } = r.value;

@@ -25,13 +25,7 @@ after(async () => {
 test('a long check moves the progress strip and leaves the window answering', async () => {
   const s = app.session;
   const { sub, src } = KV_writeBenchProgramme(files, 5000);
-  await app.stubDialogs({ open: [[sub], [src]] });
-  await s.click('#sub-drop');
-  await s.waitForScript("!document.getElementById('sub-next').disabled", { timeout: 30000 });
-  await s.click('#sub-next');
-  await s.click('#src-drop');
-  await s.waitForScript("!document.getElementById('src-next').disabled", { timeout: 30000 });
-  await s.click('#src-next');
+  await app.openProgramme(sub, src, { timeout: 30000 });
 
   const r = await s.evalAsync(`(async () => { ${RUN_PROBE} })()`);
   assert.ok(r.ok, r.error);

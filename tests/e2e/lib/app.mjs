@@ -76,6 +76,18 @@ export class App {
     );
   }
 
+  // Imports a subtitle file and its script through the first two steps (the dialogs stubbed) and
+  // goes on to the check step.
+  async openProgramme(sub, src, { timeout = 120000 } = {}) {
+    await this.stubDialogs({ open: [[sub], [src]] });
+    await this.session.click('#sub-drop');
+    await this.session.waitForScript("!document.getElementById('sub-next').disabled", { timeout });
+    await this.session.click('#sub-next');
+    await this.session.click('#src-drop');
+    await this.session.waitForScript("!document.getElementById('src-next').disabled", { timeout });
+    await this.session.click('#src-next');
+  }
+
   // Calls a native command through the page's bridge: {ok, value} or {ok: false, error}.
   invoke(name, args = {}) {
     return this.session.evalAsync('window.__KV_SHELL__.invoke(arguments[0], arguments[1])', [name, args]);
