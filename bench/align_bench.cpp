@@ -316,40 +316,35 @@ int run_one(int which, const char* write_to, const std::string& mode) {
   std::vector<double> ms, cpu_ms, plain_ms, plain_cpu_ms;
   uint64_t plain_cells = 0;
   Json out;
-  // The same call with every table filled one at a time, run by run between the others, for the
-  // gain of the lane fill measured under the same load (not counted in the cells; the peak memory
-  // covers both).
-  const auto one_at_a_time = [&] {
-    use_lane_fill(false);
-    const uint64_t cells0 = dp_cells_filled();
+  // One call as the window and the runner make it: they hand over the arguments they parsed (the
+  // copy stands for that parse) and take the answer as JSON text. Times go to wall and cpu.
+  const auto timed_call = [&](std::vector<double>& wall, std::vector<double>& cpu) -> Result<std::string> {
     Json call_args = args;
     const double c0 = thread_cpu_ms();
     auto t0 = std::chrono::steady_clock::now();
     Result<Answer> result = table.call_answer("kv_run_align", std::move(call_args), ctx);
     std::string text = result.ok() ? result->text() : std::string();
     auto t1 = std::chrono::steady_clock::now();
-    plain_cpu_ms.push_back(thread_cpu_ms() - c0);
-    plain_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    plain_cells += dp_cells_filled() - cells0;
-    use_lane_fill(true);
+    cpu.push_back(thread_cpu_ms() - c0);
+    wall.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    if (!result.ok()) return fail(result.error());
+    return text;
   };
   for (int r = 0; r < runs; ++r) {
-    one_at_a_time();
-    // The window and the runner hand over the arguments they parsed; the copy stands for that parse.
-    Json call_args = args;
-    const double c0 = thread_cpu_ms();
-    auto t0 = std::chrono::steady_clock::now();
-    // The answer as the window and the runner take it: JSON text.
-    Result<Answer> result = table.call_answer("kv_run_align", std::move(call_args), ctx);
-    std::string text = result.ok() ? result->text() : std::string();
-    auto t1 = std::chrono::steady_clock::now();
-    cpu_ms.push_back(thread_cpu_ms() - c0);
-    if (!result.ok()) {
-      std::fprintf(stderr, "kv_run_align failed: %s\n", result.error().c_str());
+    // The same call with every table filled one at a time, run by run between the others, for the
+    // gain of the lane fill measured under the same load (not counted in the cells; the peak memory
+    // covers both).
+    use_lane_fill(false);
+    const uint64_t cells0 = dp_cells_filled();
+    (void)timed_call(plain_ms, plain_cpu_ms);
+    plain_cells += dp_cells_filled() - cells0;
+    use_lane_fill(true);
+    auto text = timed_call(ms, cpu_ms);
+    if (!text.ok()) {
+      std::fprintf(stderr, "kv_run_align failed: %s\n", text.error().c_str());
       return 1;
     }
-    if (r + 1 == runs) out = Json::parse(text);
-    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    if (r + 1 == runs) out = Json::parse(*text);
   }
   const uint64_t cells = (dp_cells_filled() - cells_before - plain_cells) / runs;
   const long rss_after = max_rss_kib();
