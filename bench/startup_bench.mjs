@@ -2,7 +2,9 @@
 // to its page's load event, against a bare GTK + WebKitGTK program's load event (bench/bare_webview,
 // a trivial page), runs interleaved in the same session. Prints medians and the ratio, and the CPU
 // time the program and its web processes had used by then: on a shared machine the wall times
-// swing with the load, the CPU time much less.
+// swing with the load, the CPU time much less. On a machine without a GPU render node the program
+// draws with the CPU (WEBKIT_DISABLE_COMPOSITING_MODE); the bare program is then also timed drawing
+// that way, for a second ratio that leaves out what that choice saves.
 //
 //   BUILD_DIR=build xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- node bench/startup_bench.mjs [runs]
 import { spawn } from 'node:child_process';
@@ -76,6 +78,13 @@ function timeLines(binary, env, last) {
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+// The program's own choice (src/shell/drawing_mode): CPU drawing without a render node, unless set.
+const hasRenderNode = (() => {
+  try { return fs.readdirSync('/dev/dri').some((e) => /^renderD.+/.test(e)); } catch { return false; }
+})();
+const drawsWithCpu = process.env.WEBKIT_DISABLE_COMPOSITING_MODE === undefined ? !hasRenderNode
+  : process.env.WEBKIT_DISABLE_COMPOSITING_MODE !== '0';
+const bareCpuLoads = [];
 const bareLoads = [];
 const appLoads = [];
 const appReady = [];
@@ -87,6 +96,9 @@ try {
     const b = await timeLines(bare, { NO_AT_BRIDGE: '1' }, 'load');
     bareLoads.push(b.load);
     bareCpu.push(b.cpu.load);
+    if (drawsWithCpu && process.env.WEBKIT_DISABLE_COMPOSITING_MODE === undefined) {
+      bareCpuLoads.push((await timeLines(bare, { NO_AT_BRIDGE: '1', WEBKIT_DISABLE_COMPOSITING_MODE: '1' }, 'load')).load);
+    }
     const a = await timeLines(appBinary, { NO_AT_BRIDGE: '1', XDG_DATA_HOME: dataHome, LINTORA_PRINT_READY: '1' }, 'ready');
     appLoads.push(a.load);
     appReady.push(a.ready);
@@ -103,5 +115,11 @@ console.log(`  bare GTK + WebKitGTK program, load event   ${b.toFixed(0)}`);
 console.log(`  lintora, page load event                   ${median(appLoads).toFixed(0)}`);
 console.log(`  lintora, page ready (bound, version asked)  ${r.toFixed(0)}`);
 console.log(`  ratio ready / bare load: ${(r / b).toFixed(2)}x (target <= 1.2x)`);
+if (bareCpuLoads.length > 0) {
+  const bc = median(bareCpuLoads);
+  console.log(`  bare program drawing with the CPU too (no GPU render node here), load event ${bc.toFixed(0)}: ` +
+    `ratio ready / that ${(r / bc).toFixed(2)}x`);
+}
+console.log(`  lintora draws with ${drawsWithCpu ? 'the CPU (no GPU render node, or set so)' : 'GL'}`);
 console.log(`  CPU time of the process tree by then: bare ${median(bareCpu).toFixed(0)} ms at its load event, ` +
   `lintora ${median(appCpu).toFixed(0)} ms at ready (${(median(appCpu) / median(bareCpu)).toFixed(2)}x)`);

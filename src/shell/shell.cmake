@@ -33,6 +33,7 @@ add_library(lintora_shell_core STATIC
   answer_slices.cpp
   command_worker.cpp
   dialog_options.cpp
+  drawing_mode.cpp
   drop_paths.cpp
   font_stacks.cpp
   open_files.cpp

@@ -15,6 +15,7 @@
 #include "shell/answer_drop.h"
 #include "shell/app_window.h"
 #include "shell/bridge.h"
+#include "shell/drawing_mode.h"
 #include "shell/open_files.h"
 #include "shell/open_route.h"
 #include "shell/setup_step.h"
@@ -83,6 +84,9 @@ int main(int argc, char** argv) {
   }
   g_free(cwd);
 
+  // Before GTK and WebKit start: whether the view draws with GL. Not under automation: the
+  // driver's screenshots never come back from a view that draws with the CPU.
+  if (!automation) choose_drawing_mode();
   g_set_prgname("lintora");
   g_set_application_name(kWindowTitle);
   // One window per user session: a second launch hands its files to the first and ends.

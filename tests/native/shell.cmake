@@ -35,3 +35,10 @@ if(TARGET lintora_shell_core)
   target_link_libraries(font_stacks_test PRIVATE lintora_shell_core PkgConfig::FONTCONFIG GTest::gtest_main)
   gtest_discover_tests(font_stacks_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endif()
+
+# GL or CPU drawing for the web view (no display needed).
+if(TARGET lintora_shell_core)
+  add_executable(drawing_mode_test ${CMAKE_CURRENT_LIST_DIR}/shell/drawing_mode_test.cpp)
+  target_link_libraries(drawing_mode_test PRIVATE lintora_shell_core GTest::gtest_main)
+  gtest_discover_tests(drawing_mode_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endif()
