@@ -1,14 +1,17 @@
-# Joins the page's modules into one module and its style sheets into one file, so the window loads
-# the page in four requests instead of fifty. The source modules stay as they are (the page tests
-# import them); the window serves, at each module's own path, a small module that hands out the
-# same objects from the joined one, so a later import('./js/state.js') sees the page's live state.
+# Joins the page's modules into one script and its style sheets into one file, so the window loads
+# the page in four requests instead of fifty. The joined script is a classic one at the end of the
+# body: it runs as soon as the markup before it is parsed, ahead of the first paint, where a module
+# would run only after it (a paint of the whole page that costs the window a good part of its
+# start). The source modules stay as they are (the page tests import them); the window serves, at
+# each module's own path, a small module that hands out the same objects from the joined script, so
+# a later import('./js/state.js') sees the page's live state.
 #
 #   cmake -DPAGE_DIR=<page> -DOUT_DIR=<dir> -P bundle_page.cmake
 #
 # The modules are those main.js reaches through its imports, each after the modules it imports
 # (the page has no import cycle; a page test keeps it so). Each module runs inside its
-# own function, so top-level names of different modules cannot clash; its imports become reads of
-# the modules already run. Only the forms the page uses are accepted: `import { a, b as c } from
+# own function, in strict mode as a module is, so top-level names of different modules cannot
+# clash; its imports become reads of the modules already run. Only the forms the page uses are accepted: `import { a, b as c } from
 # './x.js';` and `export function|async function|class|const NAME`. Anything else stops the build.
 cmake_minimum_required(VERSION 3.25)
 
@@ -17,6 +20,8 @@ if(NOT PAGE_DIR OR NOT OUT_DIR)
 endif()
 
 set(_bundle_name "js/page.bundle.js")
+# The window property (read-only, not enumerable) through which the joined script hands out the modules.
+set(_page_global "__kvPage")
 set(_css_name "page.css")
 
 file(READ "${PAGE_DIR}/index.html" _html)
@@ -85,8 +90,19 @@ function(_module_var path out)
 endfunction()
 
 set(_done "")
-set(_bundle "// Generated from the page's modules by tools/bundle_page.cmake. Do not edit.\n")
+set(_bundle "// Generated from the page's modules by tools/bundle_page.cmake. Do not edit.\n(() => {\n'use strict';\n")
 set(_facades "")
+# The modules' exports, taken by the module served at each module's path: set before the entry runs.
+function(_hand_out out)
+  set(_exported "")
+  foreach(_m IN LISTS ARGN)
+    _module_var("${_m}" _v)
+    list(APPEND _exported "${_v}")
+  endforeach()
+  list(JOIN _exported ", " _exported)
+  set(${out} "\n// every module's exports, for the modules served at their own paths\nObject.defineProperty(window, '${_page_global}', { value: Object.freeze({ ${_exported} }) });\n" PARENT_SCOPE)
+endfunction()
+
 foreach(_mod IN LISTS _modules)
   file(READ "${PAGE_DIR}/${_mod}" _text)
   get_filename_component(_dir "${_mod}" DIRECTORY)
@@ -126,6 +142,10 @@ foreach(_mod IN LISTS _modules)
 
   _module_var("${_mod}" _var)
   list(JOIN _names ", " _list)
+  if(_mod STREQUAL "main.js")
+    _hand_out(_handed "${_facades}")
+    string(APPEND _bundle "${_handed}")
+  endif()
   string(APPEND _bundle "\n// ${_mod}\nconst ${_var} = (() => {\n${_text}\nreturn { ${_list} };\n})();\n")
   if(NOT _mod STREQUAL "main.js")
     list(APPEND _facades "${_mod}")
@@ -134,14 +154,7 @@ foreach(_mod IN LISTS _modules)
   list(APPEND _done "${_mod}")
 endforeach()
 
-# The joined module hands every module's exports to the module served at that module's path.
-set(_exported "")
-foreach(_mod IN LISTS _facades)
-  _module_var("${_mod}" _var)
-  list(APPEND _exported "${_var}")
-endforeach()
-list(JOIN _exported ", " _exported)
-string(APPEND _bundle "\nexport { ${_exported} };\n")
+string(APPEND _bundle "})();\n")
 
 # Style sheets: one file, in the order of their links.
 string(REGEX MATCHALL "  <link rel=\"stylesheet\" href=\"[^\"]+\">\n" _sheets "${_html}")
@@ -166,7 +179,14 @@ endforeach()
 string(REPLACE "@KV_SHEET@" "  <link rel=\"stylesheet\" href=\"${_css_name}\">\n" _page "${_page}")
 string(REGEX REPLACE "  <!--[^>]*module graph[^>]*-->\n" "" _page "${_page}")
 string(REGEX REPLACE "  <link rel=\"modulepreload\" href=\"[^\"]+\">\n" "" _page "${_page}")
-string(REPLACE "${_entry_tag}" "<script type=\"module\" src=\"${_bundle_name}\"></script>" _page "${_page}")
+string(REPLACE "  ${_entry_tag}\n" "" _page "${_page}")
+string(FIND "${_page}" "</body>" _body_end REVERSE)
+if(_body_end LESS 0)
+  message(FATAL_ERROR "bundle_page: index.html has no </body>")
+endif()
+string(SUBSTRING "${_page}" 0 ${_body_end} _before_end)
+string(SUBSTRING "${_page}" ${_body_end} -1 _from_end)
+set(_page "${_before_end}<script src=\"${_bundle_name}\"></script>\n${_from_end}")
 
 # Written afresh each time, so a removed module leaves nothing behind.
 file(REMOVE_RECURSE "${OUT_DIR}")
@@ -176,12 +196,8 @@ file(WRITE "${OUT_DIR}/${_bundle_name}" "${_bundle}")
 foreach(_mod IN LISTS _facades)
   _module_var("${_mod}" _var)
   get_filename_component(_mod_dir "${OUT_DIR}/${_mod}" DIRECTORY)
-  file(RELATIVE_PATH _rel "${_mod_dir}" "${OUT_DIR}/${_bundle_name}")
-  if(NOT _rel MATCHES "^\\.")
-    set(_rel "./${_rel}")
-  endif()
   file(WRITE "${OUT_DIR}/${_mod}"
-       "// ${_mod} as the window serves it: the page's own instance, from the joined module.\n"
-       "import { ${_var} as m } from '${_rel}';\n"
+       "// ${_mod} as the window serves it: the page's own instance, from the joined script.\n"
+       "const m = window.${_page_global}.${_var};\n"
        "export const { ${_facade_${_var}} } = m;\n")
 endforeach()

@@ -73,7 +73,7 @@ std::set<std::string> exported_names(const std::string& text) {
 // The names a served module hands out from the joined page module, or nullopt when it is not such a module.
 std::optional<std::set<std::string>> handed_out_names(std::string_view served) {
   static const std::regex facade(
-      R"re(import \{ (__kv_[\w$]+) as m \} from '\./page\.bundle\.js';\nexport const \{ ([^}]*) \} = m;\n$)re");
+      R"re(\nconst m = window\.__kvPage\.(__kv_[\w$]+);\nexport const \{ ([^}]*) \} = m;\n$)re");
   const std::string text(served);
   std::smatch m;
   if (!std::regex_search(text, m, facade)) return std::nullopt;
@@ -124,12 +124,16 @@ TEST(PageAssets, EveryPageFileIsEmbeddedWithItsType) {
   EXPECT_EQ(find_page_asset("/missing.js"), nullptr);
 }
 
-// The joined module runs every page module once, each inside its own function, and hands each one's
-// exports to the module served at its path.
-TEST(PageAssets, JoinedModuleHoldsEveryModuleOnce) {
+// The joined script runs every page module once, each inside its own function and all in strict
+// mode, and hands each one's exports to the module served at its path before the entry runs.
+TEST(PageAssets, JoinedScriptHoldsEveryModuleOnce) {
   const PageAsset* bundle = find_page_asset("/js/page.bundle.js");
   ASSERT_NE(bundle, nullptr);
   const std::string text(bundle->data);
+  EXPECT_NE(text.find("\n(() => {\n'use strict';\n"), std::string::npos);
+  const auto handed = text.find("\nObject.defineProperty(window, '__kvPage', { value: Object.freeze({ ");
+  ASSERT_NE(handed, std::string::npos);
+  EXPECT_LT(handed, text.find("\n// main.js\n"));
   for (const auto& asset : page_assets()) {
     if (!asset.path.starts_with("/js/") || asset.path == "/js/page.bundle.js" || asset.path == "/js/config.js") continue;
     SCOPED_TRACE(std::string(asset.path));
@@ -139,13 +143,14 @@ TEST(PageAssets, JoinedModuleHoldsEveryModuleOnce) {
     const auto at = text.find(def);
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(text.find(def, at + 1), std::string::npos);
-    // in the closing export list
-    EXPECT_TRUE(text.find(" " + var + ",") != std::string::npos || text.find(" " + var + " };") != std::string::npos);
+    // in the list handed out
+    EXPECT_TRUE(text.find(" " + var + ",", handed) != std::string::npos ||
+                text.find(" " + var + " }", handed) != std::string::npos);
   }
   // The entry comes last; no import or export is left inside.
   EXPECT_NE(text.find("\n// main.js\n"), std::string::npos);
   EXPECT_EQ(std::regex_search(text, std::regex("\nimport ")), false);
-  EXPECT_EQ(std::regex_search(text, std::regex("\nexport (?!\\{ __kv_)")), false);
+  EXPECT_EQ(std::regex_search(text, std::regex("\nexport ")), false);
 }
 
 // A module import or a markup reference that names no embedded file would leave the page dead
@@ -173,8 +178,8 @@ TEST(PageAssets, EveryReferenceAndImportResolves) {
   }
 }
 
-// The window's page: one style sheet (the page's sheets joined in their order), then the guard, then
-// the joined module; no preloads, no inline script.
+// The window's page: one style sheet (the page's sheets joined in their order), then the guard, and
+// the joined script at the end of the body; no preloads, no inline script.
 TEST(PageAssets, IndexLoadsStylesThenGuardThenMain) {
   const PageAsset* index = find_page_asset("/index.html");
   ASSERT_NE(index, nullptr);
@@ -183,7 +188,9 @@ TEST(PageAssets, IndexLoadsStylesThenGuardThenMain) {
   ASSERT_NE(pos("href=\"page.css\""), std::string::npos);
   EXPECT_LT(pos("href=\"page.css\""), pos("src=\"security.js\""));
   EXPECT_LT(pos("src=\"security.js\""), pos("src=\"js/page.bundle.js\""));
-  EXPECT_NE(pos("<script type=\"module\" src=\"js/page.bundle.js\"></script>"), std::string::npos);
+  // a classic script, the last element of the body, so it runs once the markup is there
+  EXPECT_NE(pos("\n<script src=\"js/page.bundle.js\"></script>\n</body>"), std::string::npos);
+  EXPECT_EQ(pos("type=\"module\""), std::string::npos);
   EXPECT_EQ(pos("rel=\"stylesheet\" href=\"styles.css\""), std::string::npos);
   EXPECT_EQ(pos("modulepreload"), std::string::npos);
   // No inline script: every script element loads a file.
@@ -197,7 +204,9 @@ TEST(PageAssets, IndexLoadsStylesThenGuardThenMain) {
   EXPECT_LT(at("href=\"review.css\""), at("href=\"dialogs.css\""));
   EXPECT_LT(at("src=\"security.js\""), at("src=\"main.js\""));
   EXPECT_NE(at("<script type=\"module\" src=\"main.js\"></script>"), std::string::npos);
-  EXPECT_EQ(html.substr(html.find("<body>")), source.substr(source.find("<body>")));
+  std::string body = source.substr(source.find("<body>"));
+  body.insert(body.rfind("</body>"), "<script src=\"js/page.bundle.js\"></script>\n");
+  EXPECT_EQ(html.substr(html.find("<body>")), body);
 
   const PageAsset* css = find_page_asset("/page.css");
   ASSERT_NE(css, nullptr);
