@@ -45,15 +45,17 @@ function treeCpuMs(root) {
 }
 
 // Starts a program and resolves with the times (ms after the spawn) of the lines it prints and,
-// as cpu[line], the CPU time its process tree had used then, ending it once `last` has been printed.
-function timeLines(binary, env, last) {
+// as cpu[line], the CPU time its process tree had used then, ending it once every line of `wanted`
+// has been printed (the page may bind before WebKit reports its load as finished).
+function timeLines(binary, env, wanted) {
+  const last = [].concat(wanted);
   return new Promise((resolve, reject) => {
     const t0 = process.hrtime.bigint();
     const child = spawn(binary, [], { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'ignore'] });
     const seen = {};
     const cpu = {};
     let buf = '';
-    const timer = setTimeout(() => { child.kill('SIGKILL'); reject(new Error(`${binary}: no "${last}" in 60 s`)); }, 60000);
+    const timer = setTimeout(() => { child.kill('SIGKILL'); reject(new Error(`${binary}: no "${last.join('", "')}" in 60 s`)); }, 60000);
     child.stdout.on('data', (d) => {
       const at = Number(process.hrtime.bigint() - t0) / 1e6;
       buf += d;
@@ -67,11 +69,11 @@ function timeLines(binary, env, last) {
           cpu[line] = treeCpuMs(child.pid);
         }
       }
-      if (seen[last] !== undefined) child.kill('SIGTERM');
+      if (last.every((l) => seen[l] !== undefined)) child.kill('SIGTERM');
     });
     child.on('exit', () => {
       clearTimeout(timer);
-      if (seen[last] === undefined) reject(new Error(`${binary} ended before "${last}"`));
+      if (!last.every((l) => seen[l] !== undefined)) reject(new Error(`${binary} ended before "${last.join('", "')}"`));
       else resolve({ ...seen, cpu });
     });
   });
@@ -99,7 +101,7 @@ try {
     if (drawsWithCpu && process.env.WEBKIT_DISABLE_COMPOSITING_MODE === undefined) {
       bareCpuLoads.push((await timeLines(bare, { NO_AT_BRIDGE: '1', WEBKIT_DISABLE_COMPOSITING_MODE: '1' }, 'load')).load);
     }
-    const a = await timeLines(appBinary, { NO_AT_BRIDGE: '1', XDG_DATA_HOME: dataHome, LINTORA_PRINT_READY: '1' }, 'ready');
+    const a = await timeLines(appBinary, { NO_AT_BRIDGE: '1', XDG_DATA_HOME: dataHome, LINTORA_PRINT_READY: '1' }, ['ready', 'load']);
     appLoads.push(a.load);
     appReady.push(a.ready);
     appCpu.push(a.cpu.ready);
