@@ -9,10 +9,11 @@
 #   cmake -DPAGE_DIR=<page> -DOUT_DIR=<dir> -P bundle_page.cmake
 #
 # The modules are those main.js reaches through its imports, each after the modules it imports
-# (the page has no import cycle; a page test keeps it so). Each module runs inside its
-# own function, in strict mode as a module is, so top-level names of different modules cannot
-# clash; its imports become reads of the modules already run. Only the forms the page uses are accepted: `import { a, b as c } from
-# './x.js';` and `export function|async function|class|const NAME`. Anything else stops the build.
+# (the page has no import cycle; a page test keeps it so). Each module runs inside its own
+# function, in strict mode as a module does, so top-level names of different modules cannot clash;
+# its imports become reads of the modules already run. Only the forms the page uses are accepted:
+# `import { a, b as c } from './x.js';` and `export function|async function|class|const NAME`.
+# Anything else stops the build.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT PAGE_DIR OR NOT OUT_DIR)
@@ -180,6 +181,10 @@ string(REPLACE "@KV_SHEET@" "  <link rel=\"stylesheet\" href=\"${_css_name}\">\n
 string(REGEX REPLACE "  <!--[^>]*module graph[^>]*-->\n" "" _page "${_page}")
 string(REGEX REPLACE "  <link rel=\"modulepreload\" href=\"[^\"]+\">\n" "" _page "${_page}")
 string(REPLACE "  ${_entry_tag}\n" "" _page "${_page}")
+string(FIND "${_page}" "${_entry_tag}" _entry_left)
+if(NOT _entry_left LESS 0)
+  message(FATAL_ERROR "bundle_page: index.html's ${_entry_tag} must stand on its own line, indented by two spaces")
+endif()
 string(FIND "${_page}" "</body>" _body_end REVERSE)
 if(_body_end LESS 0)
   message(FATAL_ERROR "bundle_page: index.html has no </body>")
@@ -195,7 +200,6 @@ file(WRITE "${OUT_DIR}/${_css_name}" "${_css}")
 file(WRITE "${OUT_DIR}/${_bundle_name}" "${_bundle}")
 foreach(_mod IN LISTS _facades)
   _module_var("${_mod}" _var)
-  get_filename_component(_mod_dir "${OUT_DIR}/${_mod}" DIRECTORY)
   file(WRITE "${OUT_DIR}/${_mod}"
        "// ${_mod} as the window serves it: the page's own instance, from the joined script.\n"
        "const m = window.${_page_global}.${_var};\n"

@@ -161,7 +161,7 @@ AppWindow create_app_window(const std::string& data_folder, bool automation, boo
                                       (web_root + "/cache").c_str(), nullptr);
   app.context = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
-  // A memory cache (which the document viewer model has not) lets the page's module, requested
+  // A memory cache (which the document viewer model has not) lets the page's script, requested
   // early by the parser's look-ahead, be used from there instead of being served a second time.
   webkit_web_context_set_cache_model(app.context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   webkit_web_context_register_uri_scheme(app.context, kScheme, serve_page, nullptr, nullptr);

@@ -294,6 +294,10 @@ test('support mail: the mailto link, and the mailbox in an alert when it cannot 
   // The mailbox comes from the build's generated settings module, not from the page's fallback.
   assert.deepEqual(await s.evalAsync("import('./js/config.js').then((m) => m.KV_CONFIG.supportMail)"),
     { ok: true, value: 'support@lintora.invalid' });
+  // The page's own settings read that module too (a relative import from the joined page script).
+  const version = await s.evalAsync("import('./js/config.js').then((m) => m.KV_CONFIG.version)");
+  assert.ok(version.ok && version.value, 'config.js holds the version');
+  assert.deepEqual(await s.evalAsync("import('./js/settings.js').then((m) => m.KV_settings()).then((c) => c.version)"), version);
   await s.execute(`const shell = window.__KV_SHELL__; const real = shell.invoke.bind(shell);
     window.__kvUrls = [];
     shell.invoke = (name, args) => {
