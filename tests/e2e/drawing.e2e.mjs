@@ -11,16 +11,25 @@ const hasRenderNode = (() => {
   try { return fs.readdirSync('/dev/dri').some((e) => /^renderD.+/.test(e)); } catch { return false; }
 })();
 
-// The environment of the web process started below pid (its own /proc entry: set before it started).
+// The environment of the web process started below pid, at any depth (a sandbox may stand between
+// them); its /proc entry holds the environment it started with.
 function webProcessEnv(pid) {
+  const parent = new Map();
+  const isWeb = new Set();
   for (const entry of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      if (Number(fields[1]) !== pid || !stat.includes('(WebKitWebProces')) continue;
-      return fs.readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0');
+      parent.set(Number(entry), Number(fields[1]));
+      if (stat.includes('(WebKitWebProces')) isWeb.add(Number(entry));
     } catch { /* ended meanwhile */ }
+  }
+  for (const web of isWeb) {
+    for (let p = parent.get(web); p !== undefined && p > 1; p = parent.get(p)) {
+      if (p !== pid) continue;
+      try { return fs.readFileSync(`/proc/${web}/environ`, 'utf8').split('\0'); } catch { break; }
+    }
   }
   return null;
 }
