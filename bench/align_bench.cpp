@@ -31,9 +31,9 @@
 #include <string>
 #include <vector>
 
-#include "align/align_engine.h"
+#include "align/exact/align_engine.h"
 #include "align/char_groups.h"
-#include "align/dp_core.h"
+#include "align/kernels/dp_core.h"
 #include "align/utf8.h"
 #include "app/all_commands.h"
 #include "core/command_table.h"

@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "align/robust_chars.h"
+#include "align/robust/robust_chars.h"
 #include "align/utf8.h"
 #include "core/records.h"
 

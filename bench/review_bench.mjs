@@ -21,7 +21,7 @@ let s;
 
 // Runs an async page body with the review modules at hand; returns its value.
 async function page(body, args = []) {
-  const r = await s.evalAsync(`Promise.all([import('./js/state.js'), import('./js/review.js')])
+  const r = await s.evalAsync(`Promise.all([import('./js/workflow/state.js'), import('./js/review/review.js')])
     .then(async ([{ state }, review]) => { ${body} })`, args);
   if (!r.ok) throw new Error(r.error);
   return r.value;

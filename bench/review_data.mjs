@@ -1,7 +1,7 @@
 // Builds a long programme for the review benchmark: a script and its SRT, one subtitle in three misheard.
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { KV_HOMOPHONE_GROUPS } from '../page/js/homophones.js';
+import { KV_HOMOPHONE_GROUPS } from '../page/js/review/homophones.js';
 
 const COMMON = '我们今天来聊一下这个问题其实很多人都会遇到在生活中工作里学习上所以大家要注意方法' +
   '比如说时间管理就是非常重要的一个能力如果你能够把每天的事情安排好那么效率自然会提高' +

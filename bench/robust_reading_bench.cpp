@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "align/align_engine.h"
-#include "align/robust_align.h"
-#include "align/robust_chars.h"
+#include "align/exact/align_engine.h"
+#include "align/robust/robust_align.h"
+#include "align/robust/robust_chars.h"
 #include "align/utf8.h"
 #include "reading_gen.h"
 

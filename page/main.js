@@ -1,17 +1,17 @@
 // Page entry: waits for the shell, binds every part and links them, shows the version, schedules the
 // silent update check. The parts do not import each other: what one needs of another is passed here.
-import { KV_shellReady, KV_invoke } from './js/bridge.js';
-import { KV_errorText } from './js/errors.js';
-import { KV_bindWorkflow, KV_batchRenderChips, KV_batchApply } from './js/workflow.js';
-import { initReview, KV_renderResults, KV_clearReview, KV_showReviewTools } from './js/review.js';
-import { initReviewTools } from './js/reviewtools.js';
-import { initExport, KV_renderSummary, KV_resetAll } from './js/export.js';
-import { initDialogs } from './js/dialogs.js';
-import { KV_saveHistory } from './js/history.js';
-import { checkUpdate, showChangelog } from './js/service.js';
-import { KV_bindOpenedFiles } from './js/opened.js';
-import { initKeepWork, KV_keepWorkExported, KV_keepWorkDiscard, KV_keepWorkCheck } from './js/keepwork.js';
-import { KV_settings } from './js/settings.js';
+import { KV_shellReady, KV_invoke } from './js/bridge/bridge.js';
+import { KV_errorText } from './js/bridge/errors.js';
+import { KV_bindWorkflow, KV_batchRenderChips, KV_batchApply } from './js/workflow/workflow.js';
+import { initReview, KV_renderResults, KV_clearReview, KV_showReviewTools } from './js/review/review.js';
+import { initReviewTools } from './js/review/reviewtools.js';
+import { initExport, KV_renderSummary, KV_resetAll } from './js/export/export.js';
+import { initDialogs } from './js/workflow/dialogs.js';
+import { KV_saveHistory } from './js/history/history.js';
+import { checkUpdate, showChangelog } from './js/service/service.js';
+import { KV_bindOpenedFiles } from './js/bridge/opened.js';
+import { initKeepWork, KV_keepWorkExported, KV_keepWorkDiscard, KV_keepWorkCheck } from './js/history/keepwork.js';
+import { KV_settings } from './js/bridge/settings.js';
 
 async function KV_start() {
   try {

@@ -4,7 +4,7 @@
 # would run only after it (a paint of the whole page that costs the window a good part of its
 # start). The source modules stay as they are (the page tests import them); the window serves, at
 # each module's own path, a small module that hands out the same objects from the joined script, so
-# a later import('./js/state.js') sees the page's live state.
+# a later import('./js/workflow/state.js') sees the page's live state.
 #
 #   cmake -DPAGE_DIR=<page> -DOUT_DIR=<dir> -P bundle_page.cmake
 #
@@ -83,7 +83,7 @@ endfunction()
 _visit("main.js")
 get_property(_modules GLOBAL PROPERTY KV_ORDER)
 
-# A JavaScript name for a module's exports object: js/state.js -> __kv_js_state.
+# A JavaScript name for a module's exports object: js/workflow/state.js -> __kv_js_workflow_state.
 function(_module_var path out)
   string(REGEX REPLACE "\\.js$" "" _v "${path}")
   string(MAKE_C_IDENTIFIER "${_v}" _v)

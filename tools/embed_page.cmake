@@ -32,8 +32,8 @@ set(_entries "")
 foreach(_rel IN LISTS _files)
   list(APPEND _entries "${PAGE_DIR}|${_rel}")
 endforeach()
-# Files generated at build time (GEN_DIR and BUNDLE_DIR, both optional): js/config.js from
-# js/config.js.in; the joined page of bundle_page.cmake. A generated file takes the place of a page
+# Files generated at build time (GEN_DIR and BUNDLE_DIR, both optional): js/bridge/config.js from
+# js/bridge/config.js.in; the joined page of bundle_page.cmake. A generated file takes the place of a page
 # file at the same path.
 foreach(_gen_dir IN ITEMS ${GEN_DIR} ${BUNDLE_DIR})
   file(GLOB_RECURSE _gen RELATIVE "${_gen_dir}" "${_gen_dir}/*")

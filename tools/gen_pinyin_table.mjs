@@ -1,4 +1,4 @@
-// Builds src/align/pinyin_table.cpp: toneless pinyin readings of the 6,763 GB 2312 hanzi (from pinyin-pro).
+// Builds src/align/tables/pinyin_table.cpp: toneless pinyin readings of the 6,763 GB 2312 hanzi (from pinyin-pro).
 // Usage: node tools/gen_pinyin_table.mjs [output path]   (run `npm install` first)
 import { writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -9,7 +9,7 @@ import { pinyin } from 'pinyin-pro';
 const require = createRequire(import.meta.url);
 const version = require('pinyin-pro/package.json').version;
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const out = process.argv[2] ?? path.join(root, 'src/align/pinyin_table.cpp');
+const out = process.argv[2] ?? path.join(root, 'src/align/tables/pinyin_table.cpp');
 
 // GB 2312 level 1 and 2 hanzi: rows 0xB0..0xF7, cells 0xA1..0xFE, row 0xD7 stops at 0xF9.
 const decoder = new TextDecoder('gbk', { fatal: true });

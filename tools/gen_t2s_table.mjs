@@ -1,4 +1,4 @@
-// Builds src/align/t2s_table.cpp: every traditional (or regional variant) hanzi with its simplified
+// Builds src/align/tables/t2s_table.cpp: every traditional (or regional variant) hanzi with its simplified
 // form, one character to one character, from the conversion data of OpenCC (Apache-2.0).
 // Usage: node tools/gen_t2s_table.mjs [output path]   (needs the Debian packages opencc and its data)
 import { execFileSync } from 'node:child_process';
@@ -8,7 +8,7 @@ import { fileURLToPath } from 'node:url';
 import path from 'node:path';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const out = process.argv[2] ?? path.join(root, 'src/align/t2s_table.cpp');
+const out = process.argv[2] ?? path.join(root, 'src/align/tables/t2s_table.cpp');
 const dataDir = process.env.OPENCC_DATA ?? '/usr/share/opencc';
 
 // One OpenCC dictionary as a map from a single character to its first single-character candidate.

@@ -1,9 +1,9 @@
 // kv_run_align: subtitles and source in, one SubtitleResult per subtitle out, progress events while it runs.
 #include "align/align_commands.h"
 
-#include "align/align_engine.h"
-#include "align/long_lines.h"
-#include "align/robust_align.h"
+#include "align/exact/align_engine.h"
+#include "align/exact/long_lines.h"
+#include "align/robust/robust_align.h"
 #include "core/stage_clock.h"
 
 namespace lintora::inline align {

@@ -2,7 +2,7 @@
 #include "align/diffs.h"
 
 #include "align/char_classes.h"
-#include "align/robust_costs.h"
+#include "align/robust/robust_costs.h"
 #include "align/utf8.h"
 
 namespace lintora::inline align {

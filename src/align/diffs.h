@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "align/char_align.h"
-#include "align/dp_core.h"
+#include "align/kernels/char_align.h"
+#include "align/kernels/dp_core.h"
 #include "align/normalize.h"
 #include "core/records.h"
 

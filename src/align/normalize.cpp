@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "align/attach_table.h"
+#include "align/tables/attach_table.h"
 #include "align/char_classes.h"
 #include "align/markup.h"
 #include "align/utf8.h"

@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "align/char_classes.h"
-#include "align/robust_chars.h"
-#include "align/robust_costs.h"
+#include "align/robust/robust_chars.h"
+#include "align/robust/robust_costs.h"
 
 namespace lintora::inline align {
 

@@ -6,9 +6,9 @@ pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 # Every file under page/ becomes part of the asset table; adding a file re-runs the glob.
 file(GLOB_RECURSE LINTORA_PAGE_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/page/*)
 set(LINTORA_PAGE_ASSETS ${CMAKE_CURRENT_BINARY_DIR}/page_assets.cpp)
-# The page's build settings (support mailbox, the maker's site) as a generated module js/config.js.
+# The page's build settings (support mailbox, the maker's site) as a generated module js/bridge/config.js.
 set(LINTORA_PAGE_GEN ${CMAKE_CURRENT_BINARY_DIR}/page_gen)
-configure_file(${PROJECT_SOURCE_DIR}/page/js/config.js.in ${LINTORA_PAGE_GEN}/js/config.js @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/page/js/bridge/config.js.in ${LINTORA_PAGE_GEN}/js/bridge/config.js @ONLY)
 # The window loads the page as one module and one style sheet (the modules joined at build time).
 set(LINTORA_PAGE_BUNDLE ${CMAKE_CURRENT_BINARY_DIR}/page_bundle)
 add_custom_command(
@@ -22,7 +22,7 @@ add_custom_command(
   OUTPUT ${LINTORA_PAGE_ASSETS}
   COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${PROJECT_SOURCE_DIR}/page -DGEN_DIR=${LINTORA_PAGE_GEN}
           -DBUNDLE_DIR=${LINTORA_PAGE_BUNDLE} -DOUT=${LINTORA_PAGE_ASSETS} -P ${PROJECT_SOURCE_DIR}/tools/embed_page.cmake
-  DEPENDS ${LINTORA_PAGE_FILES} ${LINTORA_PAGE_GEN}/js/config.js ${LINTORA_PAGE_BUNDLE}/js/page.bundle.js
+  DEPENDS ${LINTORA_PAGE_FILES} ${LINTORA_PAGE_GEN}/js/bridge/config.js ${LINTORA_PAGE_BUNDLE}/js/page.bundle.js
           ${PROJECT_SOURCE_DIR}/tools/embed_page.cmake
   COMMENT "Embedding the page files"
   VERBATIM)

@@ -66,7 +66,7 @@ function clickLater(css) {
 }
 
 async function goStep(n) {
-  await s().execute(`import('./js/steps.js').then((m) => m.KV_goStep(${n})); return true;`);
+  await s().execute(`import('./js/workflow/steps.js').then((m) => m.KV_goStep(${n})); return true;`);
   await s().waitForScript(`!document.getElementById('panel-${n}').hidden`);
 }
 
@@ -218,7 +218,7 @@ test('files dropped together go where they belong, with a notice', async () => {
   await s().waitForScript("!document.getElementById('drop-notice').hidden");
   assert.equal(await s().text('#drop-notice'), '已按内容分开导入 · 字幕：drop.srt；原文：稿子.md');
   assert.equal(await s().text('#sub-count'), '2 条');
-  const st = await s().evalAsync("import('./js/state.js').then(({ state }) => ({ sourceName: state.sourceName, subName: state.subName }))");
+  const st = await s().evalAsync("import('./js/workflow/state.js').then(({ state }) => ({ sourceName: state.sourceName, subName: state.subName }))");
   assert.deepEqual(st.value, { sourceName: '稿子.md', subName: 'drop.srt' });
 });
 

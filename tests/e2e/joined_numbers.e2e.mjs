@@ -20,7 +20,7 @@ let dir;
 const visible = (id) => `(() => { const e = document.getElementById('${id}'); return !!e && !e.hidden && e.getClientRects().length > 0; })()`;
 
 async function pageState() {
-  const r = await app.session.evalAsync(`import('./js/state.js').then(({ state: s }) => ({
+  const r = await app.session.evalAsync(`import('./js/workflow/state.js').then(({ state: s }) => ({
     results: s.results, applied: [...s.applied], aligned: s.batch[s.cur]?.aligned }))`);
   assert.ok(r.ok, r.error);
   return r.value;

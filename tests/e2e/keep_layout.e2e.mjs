@@ -18,7 +18,7 @@ const s = () => app.session;
 const visible = (id) => `(() => { const e = document.getElementById('${id}'); return !!e && !e.hidden && e.getClientRects().length > 0; })()`;
 
 async function pageState() {
-  const r = await s().evalAsync(`import('./js/state.js').then(({ state: st }) => ({
+  const r = await s().evalAsync(`import('./js/workflow/state.js').then(({ state: st }) => ({
     results: st.results, applied: [...st.applied], cur: st.cur, subPath: st.subPath,
     batch: st.batch.map((b) => ({ name: b.name, aligned: b.aligned })) }))`);
   assert.ok(r.ok, r.error);

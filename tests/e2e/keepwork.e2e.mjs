@@ -15,7 +15,7 @@ const s = () => app.session;
 
 // The review state as plain JSON.
 async function review() {
-  const r = await s().evalAsync(`import('./js/state.js').then(({ state }) => ({
+  const r = await s().evalAsync(`import('./js/workflow/state.js').then(({ state }) => ({
     step: state.step, name: state.subName, source: state.source.length,
     applied: [...state.applied].sort((a, b) => a - b), texts: state.results.map((r) => r.corrected_text) }))`);
   assert.ok(r.ok, r.error);
@@ -70,7 +70,7 @@ after(async () => {
 test('a killed program offers the unfinished review at the next start, and restoring brings back ticks and edits', async () => {
   assert.equal(await keptOnDisk(), null, 'a check alone keeps nothing');
   // Untick two rows, tick an unticked one, edit a row's text as a user does (focus, type, leave).
-  const done = await s().evalAsync(`Promise.all([import('./js/state.js'), import('./js/review.js')]).then(([{ state }, rv]) => {
+  const done = await s().evalAsync(`Promise.all([import('./js/workflow/state.js'), import('./js/review/review.js')]).then(([{ state }, rv]) => {
     const on = state.results.map((r, k) => (state.applied.has(r.index) ? k : -1)).filter((k) => k >= 0);
     const off = state.results.map((r, k) => (r.matched && !state.applied.has(r.index) ? k : -1)).filter((k) => k >= 0);
     rv.KV_toggleTick(on[0]);

@@ -5,9 +5,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { launchApp, tempDir, repoRoot } from './lib/app.mjs';
-import { KV_runQuickOp } from '../../page/js/quickops.js';
-import { KV_isDefaultApplied } from '../../page/js/results.js';
-import { KV_normText } from '../../page/js/passes.js';
+import { KV_runQuickOp } from '../../page/js/review/quickops.js';
+import { KV_isDefaultApplied } from '../../page/js/review/results.js';
+import { KV_normText } from '../../page/js/review/passes.js';
 
 const data = path.join(repoRoot, 'tests', 'data', 'review');
 const SUB = path.join(data, 'review.srt');
@@ -30,7 +30,7 @@ const s = () => app.session;
 
 // The page's state as plain JSON (the same module instance the page uses).
 async function pageState() {
-  const r = await s().evalAsync(`import('./js/state.js').then(({ state }) => JSON.parse(JSON.stringify({
+  const r = await s().evalAsync(`import('./js/workflow/state.js').then(({ state }) => JSON.parse(JSON.stringify({
     subs: state.subs, source: state.source, results: state.results, applied: [...state.applied], preset: state.preset })))`);
   assert.ok(r.ok, r.error);
   return r.value;

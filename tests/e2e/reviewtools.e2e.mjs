@@ -31,7 +31,7 @@ async function press(...seq) {
 
 // The review state as plain JSON.
 async function review() {
-  const r = await s().evalAsync(`Promise.all([import('./js/state.js'), import('./js/reviewview.js')]).then(([{ state }, v]) => ({
+  const r = await s().evalAsync(`Promise.all([import('./js/workflow/state.js'), import('./js/review/reviewview.js')]).then(([{ state }, v]) => ({
     applied: [...state.applied].sort((a, b) => a - b),
     texts: state.results.map((r) => r.corrected_text),
     current: v.reviewView.current, hit: v.reviewView.hit,
@@ -76,7 +76,7 @@ after(async () => {
 
 test('全部应用 then Ctrl+Z restores every tick; Ctrl+Y and Ctrl+Shift+Z redo it', async () => {
   // A hand-made state: every row with differences is confident here, so untick a few of them first.
-  const unticked = await s().evalAsync(`Promise.all([import('./js/state.js'), import('./js/review.js')]).then(([{ state }, rv]) => {
+  const unticked = await s().evalAsync(`Promise.all([import('./js/workflow/state.js'), import('./js/review/review.js')]).then(([{ state }, rv]) => {
     const rows = state.results.map((r, k) => (state.applied.has(k) ? k : -1)).filter((k) => k >= 0).slice(0, 40);
     for (const k of rows.filter((_, n) => n % 3 === 0)) rv.KV_toggleTick(k, false);
     return rows.length;
@@ -102,7 +102,7 @@ test('全部应用 then Ctrl+Z restores every tick; Ctrl+Y and Ctrl+Shift+Z redo
 
 test('a review of 20 rows from the keyboard only ticks and edits what it should', async () => {
   await s().execute("document.getElementById('main').scrollTop = 0; document.activeElement.blur(); return true;");
-  const r = await s().evalAsync(`import('./js/state.js').then(({ state }) => state.results
+  const r = await s().evalAsync(`import('./js/workflow/state.js').then(({ state }) => state.results
     .map((r, k) => (r.diffs && r.diffs.length ? k : -1)).filter((k) => k >= 0).slice(0, 20))`);
   const diffRows = r.value;
   const start = await review();
@@ -158,7 +158,7 @@ test('find reaches a row far outside the view and counts its hits', async () => 
   await s().execute("document.getElementById('main').scrollTop = 0; document.activeElement.blur(); return true;");
   const far = 1987;
   assert.equal(await rowInView(far), false);
-  const q = (await s().evalAsync(`import('./js/state.js').then(({ state }) => state.subs[${far}].text.slice(0, 8))`)).value;
+  const q = (await s().evalAsync(`import('./js/workflow/state.js').then(({ state }) => state.subs[${far}].text.slice(0, 8))`)).value;
   await press([K.ctrl, 'f']);
   assert.equal(await s().execute("return document.activeElement.id;"), 'find-input');
   await s().execute(`const i = document.getElementById('find-input'); i.value = arguments[0];
@@ -200,7 +200,7 @@ test('the list holds only the rows near the view, wherever it is scrolled to, th
 test('a filter narrows the list and the bulk buttons to the filtered rows', async () => {
   await s().execute(`const b = document.querySelector('#rv-tools .flt-type[value="replace"]'); b.click();
     const t = document.getElementById('flt-ticked'); t.value = 'on'; t.dispatchEvent(new Event('change')); return true;`);
-  const info = await s().evalAsync(`Promise.all([import('./js/state.js'), import('./js/reviewview.js')]).then(([{ state }, v]) => ({
+  const info = await s().evalAsync(`Promise.all([import('./js/workflow/state.js'), import('./js/review/reviewview.js')]).then(([{ state }, v]) => ({
     shown: v.KV_visibleRows().length, total: state.results.length,
     ok: v.KV_visibleRows().every((k) => state.applied.has(k)
       && state.results[k].diffs.some((d) => d.diff_type === 'replace')) }))`);
@@ -223,7 +223,7 @@ test('a filter narrows the list and the bulk buttons to the filtered rows', asyn
 
 test('a group of identical proposals unticks all its rows at once, one undo step', async () => {
   await s().click('#btn-apply-all');
-  const g = await s().evalAsync(`Promise.all([import('./js/state.js'), import('./js/groups.js')]).then(([{ state }, G]) => {
+  const g = await s().evalAsync(`Promise.all([import('./js/workflow/state.js'), import('./js/review/groups.js')]).then(([{ state }, G]) => {
     const list = G.KV_proposalGroups(state.results);
     return { n: list.length, key: list[0].key, rows: list[0].rows };
   })`);

@@ -120,7 +120,7 @@ test('download: a second press waits, a cancel is silent, a failure and a refuse
   // Cancel: the native save dialog is closed; nothing is said.
   await s.click('#up-go');
   await s.waitForScript("document.getElementById('up-go').textContent === '下载中…' && document.getElementById('up-go').disabled");
-  const second = await s.evalAsync("import('./js/service.js').then((m) => m.doUpdate()).then(() => document.getElementById('up-go').textContent)");
+  const second = await s.evalAsync("import('./js/service/service.js').then((m) => m.doUpdate()).then(() => document.getElementById('up-go').textContent)");
   assert.deepEqual(second, { ok: true, value: '下载中…' });
   answerSaveDialog(null);
   await s.waitForScript("document.getElementById('up-go').textContent === '立即更新' && !document.getElementById('up-go').disabled");
@@ -292,12 +292,12 @@ test('policy dialog: four tabs, the chosen tab is kept', async () => {
 test('support mail: the mailto link, and the mailbox in an alert when it cannot be opened', async () => {
   const s = app.session;
   // The mailbox comes from the build's generated settings module, not from the page's fallback.
-  assert.deepEqual(await s.evalAsync("import('./js/config.js').then((m) => m.KV_CONFIG.supportMail)"),
+  assert.deepEqual(await s.evalAsync("import('./js/bridge/config.js').then((m) => m.KV_CONFIG.supportMail)"),
     { ok: true, value: 'support@lintora.invalid' });
   // The page's own settings read that module too (a relative import from the joined page script).
-  const version = await s.evalAsync("import('./js/config.js').then((m) => m.KV_CONFIG.version)");
+  const version = await s.evalAsync("import('./js/bridge/config.js').then((m) => m.KV_CONFIG.version)");
   assert.ok(version.ok && version.value, 'config.js holds the version');
-  assert.deepEqual(await s.evalAsync("import('./js/settings.js').then((m) => m.KV_settings()).then((c) => c.version)"), version);
+  assert.deepEqual(await s.evalAsync("import('./js/bridge/settings.js').then((m) => m.KV_settings()).then((c) => c.version)"), version);
   await s.execute(`const shell = window.__KV_SHELL__; const real = shell.invoke.bind(shell);
     window.__kvUrls = [];
     shell.invoke = (name, args) => {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "align/align_engine.h"
-#include "align/robust_align.h"
+#include "align/exact/align_engine.h"
+#include "align/robust/robust_align.h"
 #include "encoding/decode_text.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "align/align_engine.h"
+#include "align/exact/align_engine.h"
 #include "align/normalize.h"
-#include "align/robust_align.h"
+#include "align/robust/robust_align.h"
 #include "app/corrections.h"
 #include "encoding/decode_text.h"
 

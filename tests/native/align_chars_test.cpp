@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "align/char_align.h"
+#include "align/kernels/char_align.h"
 #include "align/char_classes.h"
 #include "align/char_groups.h"
 #include "align/diffs.h"
-#include "align/dp_core.h"
+#include "align/kernels/dp_core.h"
 #include "align/normalize.h"
 
 namespace lintora {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "align/align_engine.h"
-#include "align/char_align.h"
+#include "align/exact/align_engine.h"
+#include "align/kernels/char_align.h"
 #include "align/char_classes.h"
 #include "align/normalize.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "align/align_commands.h"
-#include "align/long_lines.h"
+#include "align/exact/long_lines.h"
 #include "align/normalize.h"
 #include "align/utf8.h"
 #include "core/command_table.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "align/dp_core.h"
+#include "align/kernels/dp_core.h"
 #include "align/utf8.h"
 #include "app/all_commands.h"
 #include "core/command_table.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "align/align_engine.h"
-#include "align/dp_core.h"
+#include "align/exact/align_engine.h"
+#include "align/kernels/dp_core.h"
 #include "align/utf8.h"
 #include "app/all_commands.h"
 #include "core/command_table.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "align/dp_core.h"
+#include "align/kernels/dp_core.h"
 
 namespace lintora::testing {
 

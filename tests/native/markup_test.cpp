@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "align/align_engine.h"
+#include "align/exact/align_engine.h"
 #include "align/markup.h"
-#include "align/robust_align.h"
+#include "align/robust/robust_align.h"
 
 namespace lintora {
 namespace {

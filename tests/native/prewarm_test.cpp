@@ -5,10 +5,10 @@
 #include <thread>
 #include <vector>
 
-#include "align/char_align.h"
+#include "align/kernels/char_align.h"
 #include "align/char_classes.h"
 #include "align/prewarm.h"
-#include "align/robust_chars.h"
+#include "align/robust/robust_chars.h"
 
 namespace lintora {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "align/align_engine.h"
-#include "align/dp_core.h"
-#include "align/robust_align.h"
-#include "align/robust_chars.h"
+#include "align/exact/align_engine.h"
+#include "align/kernels/dp_core.h"
+#include "align/robust/robust_align.h"
+#include "align/robust/robust_chars.h"
 #include "align/utf8.h"
 #include "app/all_commands.h"
 #include "core/command_table.h"

@@ -6,9 +6,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "align/pinyin_table.h"
-#include "align/robust_chars.h"
-#include "align/robust_costs.h"
+#include "align/tables/pinyin_table.h"
+#include "align/robust/robust_chars.h"
+#include "align/robust/robust_costs.h"
 
 namespace lintora {
 namespace {

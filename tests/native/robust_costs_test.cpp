@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "align/char_classes.h"
-#include "align/robust_costs.h"
+#include "align/robust/robust_costs.h"
 
 namespace lintora {
 namespace {

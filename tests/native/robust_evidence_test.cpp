@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/records.h"
-#include "align/robust_align.h"
-#include "align/robust_chars.h"
-#include "align/robust_evidence.h"
+#include "align/robust/robust_align.h"
+#include "align/robust/robust_chars.h"
+#include "align/robust/robust_evidence.h"
 #include "align/utf8.h"
 
 namespace lintora {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "align/robust_chars.h"
-#include "align/robust_place.h"
+#include "align/robust/robust_chars.h"
+#include "align/robust/robust_place.h"
 
 namespace lintora {
 namespace {

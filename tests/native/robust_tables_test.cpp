@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "align/char_align.h"
+#include "align/kernels/char_align.h"
 #include "align/char_classes.h"
-#include "align/dp_core.h"
-#include "align/robust_costs.h"
+#include "align/kernels/dp_core.h"
+#include "align/robust/robust_costs.h"
 
 namespace lintora {
 namespace {

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KV_neutralizeBidi } from '../../page/js/util.js';
-import { KV_buildReportHtml } from '../../page/js/report.js';
+import { KV_neutralizeBidi } from '../../page/js/workflow/util.js';
+import { KV_buildReportHtml } from '../../page/js/export/report.js';
 
 const BIDI = ['\u202A', '\u202B', '\u202C', '\u202D', '\u202E', '\u2066', '\u2067', '\u2068', '\u2069'];
 

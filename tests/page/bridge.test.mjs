@@ -3,8 +3,8 @@ import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   KV_getShell, KV_shellReady, KV_invoke, KV_invokeText, KV_listen, KV_dialogOpen, KV_dialogSave, KV_onWindowDrop,
-} from '../../page/js/bridge.js';
-import { KV_CommandError } from '../../page/js/errors.js';
+} from '../../page/js/bridge/bridge.js';
+import { KV_CommandError } from '../../page/js/bridge/errors.js';
 
 afterEach(() => { delete globalThis.__KV_SHELL__; });
 
@@ -72,7 +72,7 @@ test('KV_invokeText hands the text over as it is, or parses it for a shell witho
 });
 
 test('the arguments given in pieces reach the shell as pieces, or joined where it takes only text', async () => {
-  const { KV_invokeParts } = await import('../../page/js/bridge.js');
+  const { KV_invokeParts } = await import('../../page/js/bridge/bridge.js');
   const seen = [];
   globalThis.__KV_SHELL__ = { invoke: async () => null, invokeText: async (n, t) => { seen.push(['text', n, t]); return 1; },
     invokeParts: async (n, p) => { seen.push(['parts', n, p]); return 2; } };

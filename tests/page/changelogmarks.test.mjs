@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KV_markChangelogItem } from '../../page/js/changelogmarks.js';
+import { KV_markChangelogItem } from '../../page/js/service/changelogmarks.js';
 
 const span = (cls, t) => `<span class="${cls}">${t}</span>`;
 

@@ -4,8 +4,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   KV_unplacedSubtitles, KV_unreadPassages, KV_unreadLine, KV_MIN_UNREAD, KV_csvExtraRows,
-} from '../../page/js/coverage.js';
-import { KV_buildReportHtml } from '../../page/js/report.js';
+} from '../../page/js/review/coverage.js';
+import { KV_buildReportHtml } from '../../page/js/export/report.js';
 
 const M = (source_text) => ({ matched: true, source_text });
 const U = { matched: false, source_text: '' };

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import {
   KV_parseDict, KV_dictText, KV_dictBackupText, KV_dictBackupName, KV_learnPair, KV_learnPairs,
   KV_mergeLearned, KV_filterRestore,
-} from '../../page/js/dictcore.js';
+} from '../../page/js/dictionary/dictcore.js';
 
 test('learning cuts the common beginning and end and keeps short stretches only', () => {
   const cases = [

@@ -1,7 +1,7 @@
 // Error values of the page: the text shown for an error, and the native message against the page's own fallback.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KV_CommandError, KV_toError, KV_errorText, KV_commandText } from '../../page/js/errors.js';
+import { KV_CommandError, KV_toError, KV_errorText, KV_commandText } from '../../page/js/bridge/errors.js';
 
 test('the text of an error', () => {
   const cases = [

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KV_summaryCounts, KV_summaryHtml, KV_docxRecords, KV_supportMailto } from '../../page/js/exportdata.js';
+import { KV_summaryCounts, KV_summaryHtml, KV_docxRecords, KV_supportMailto } from '../../page/js/export/exportdata.js';
 
 const d = { diff_type: 'replace', sub_char: 'a', src_char: 'b', pos_sub: 1, pos_src: 2, hint: 'h' };
 

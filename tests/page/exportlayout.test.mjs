@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   KV_keepLayoutFrom, KV_keepLayoutValue, KV_layoutLabel, KV_exportKeepingLayout, KV_exportDoneText, KV_keptSaveOpts,
-} from '../../page/js/exportlayout.js';
+} from '../../page/js/export/exportlayout.js';
 
 test('the tick is on unless stored off', () => {
   assert.deepEqual([null, '1', '0', 'x'].map(KV_keepLayoutFrom), [true, true, false, true]);

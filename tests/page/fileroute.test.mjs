@@ -1,7 +1,7 @@
 // Sorting dropped files into subtitles and the script.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KV_kindByName, KV_looksLikeScript, KV_routeNotice } from '../../page/js/fileroute.js';
+import { KV_kindByName, KV_looksLikeScript, KV_routeNotice } from '../../page/js/workflow/fileroute.js';
 
 const lines = (texts, timed = false) => texts.map((text, i) => ({ index: i + 1, start_ms: timed ? i * 1000 : 0, end_ms: timed ? i * 1000 + 900 : 0, text }));
 const PARAGRAPH = '这是一段很长的原文段落，讲述了节目开头主持人介绍嘉宾的全部内容，以及他们随后就这个话题展开的讨论。';

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KV_byteStarts, KV_byteToIndex, KV_highlight } from '../../page/js/highlight.js';
+import { KV_byteStarts, KV_byteToIndex, KV_highlight } from '../../page/js/review/highlight.js';
 
 const d = (diff_type, pos_sub, extra = {}) => ({
   diff_type, sub_char: '', src_char: '', pos_sub, pos_src: pos_sub, hint: '', ...extra,

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KV_historyId, KV_buildHistoryRecord, KV_historyRowHtml, KV_historyState } from '../../page/js/histdata.js';
-import { KV_defaultApplied } from '../../page/js/results.js';
+import { KV_historyId, KV_buildHistoryRecord, KV_historyRowHtml, KV_historyState } from '../../page/js/history/histdata.js';
+import { KV_defaultApplied } from '../../page/js/review/results.js';
 
 const d = { diff_type: 'replace', sub_char: 'a', src_char: 'b', pos_sub: 0, pos_src: 0, hint: '' };
 
@@ -74,8 +74,8 @@ test('a saved record loads with the ticks it was saved with: unticked rows keep 
 });
 
 test('the record built in slices is the record built whole, and its mark follows ticks and texts only', async () => {
-  const { KV_buildHistoryRecordSliced, KV_historyMark } = await import('../../page/js/histdata.js');
-  const { KV_slicer } = await import('../../page/js/slices.js');
+  const { KV_buildHistoryRecordSliced, KV_historyMark } = await import('../../page/js/history/histdata.js');
+  const { KV_slicer } = await import('../../page/js/bridge/slices.js');
   const n = 300;
   const subs = Array.from({ length: n }, (_, i) => ({ index: i + 1, start_ms: i, end_ms: i + 1, text: `字幕${i}` }));
   const results = subs.map((s, i) => ({ index: s.index, matched: i % 5 !== 0, confidence: 0.9, source_text: `原文${i}`,

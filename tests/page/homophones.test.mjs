@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { KV_HOMOPHONE_GROUPS, KV_HOMOPHONE_GROUP_OF, KV_homoFold } from '../../page/js/homophones.js';
+import { KV_HOMOPHONE_GROUPS, KV_HOMOPHONE_GROUP_OF, KV_homoFold } from '../../page/js/review/homophones.js';
 
 const nativeFile = fileURLToPath(new URL('../../src/align/char_groups.cpp', import.meta.url));
 

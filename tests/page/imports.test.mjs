@@ -15,9 +15,10 @@ function importSources(text) {
   return [...code.matchAll(re)].map((m) => m[1]);
 }
 
-// Every .js module of the page with the page-relative paths it imports.
+// Every .js module of the page (in any folder under js/) with the page-relative paths it imports.
 function pageGraph() {
-  const files = ['main.js', ...readdirSync(join(PAGE, 'js')).filter((f) => f.endsWith('.js')).map((f) => `js/${f}`)];
+  const files = ['main.js', ...readdirSync(join(PAGE, 'js'), { recursive: true })
+    .filter((f) => f.endsWith('.js')).map((f) => `js/${f.split('\\').join('/')}`)];
   const graph = new Map();
   for (const file of files) {
     const from = dirname(join(PAGE, file));
@@ -81,7 +82,7 @@ test('the cycle finder reports a cycle through several modules and none in a dia
 
 test('the page\'s modules import each other without a cycle, and every import names an existing module', () => {
   const graph = pageGraph();
-  assert.ok(graph.get('main.js').includes('js/workflow.js'), 'the graph is read from the real files');
+  assert.ok(graph.get('main.js').includes('js/workflow/workflow.js'), 'the graph is read from the real files');
   const cycle = findCycle(graph);
   assert.equal(cycle, null, cycle && `import cycle: ${cycle.join(' -> ')}`);
   for (const [file, deps] of graph) {

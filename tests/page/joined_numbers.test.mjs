@@ -2,12 +2,12 @@
 // first cue 1 never ticks, exports or reports the third cue, which carries the same number.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KV_defaultApplied } from '../../page/js/results.js';
-import { KV_appliedArgs } from '../../page/js/exportdata.js';
-import { KV_buildReportHtml } from '../../page/js/report.js';
-import { KV_buildHistoryRecord, KV_historyState } from '../../page/js/histdata.js';
-import { KV_filterRows, KV_emptyFilter } from '../../page/js/find.js';
-import { KV_learnPairs } from '../../page/js/dictcore.js';
+import { KV_defaultApplied } from '../../page/js/review/results.js';
+import { KV_appliedArgs } from '../../page/js/export/exportdata.js';
+import { KV_buildReportHtml } from '../../page/js/export/report.js';
+import { KV_buildHistoryRecord, KV_historyState } from '../../page/js/history/histdata.js';
+import { KV_filterRows, KV_emptyFilter } from '../../page/js/review/find.js';
+import { KV_learnPairs } from '../../page/js/dictionary/dictcore.js';
 
 const diff = { diff_type: 'replace', sub_char: '蒜', src_char: '算', pos_sub: 0, pos_src: 0, hint: '' };
 

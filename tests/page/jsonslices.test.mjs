@@ -1,7 +1,7 @@
 // JSON built in slices is byte for byte JSON.stringify's text, and it really hands the thread back.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KV_jsonInSlices } from '../../page/js/jsonslices.js';
+import { KV_jsonInSlices } from '../../page/js/bridge/jsonslices.js';
 
 const long = (n, f) => Array.from({ length: n }, (_, i) => f(i));
 const CASES = [

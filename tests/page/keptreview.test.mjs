@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   KV_reviewFiles, KV_keptBase, KV_keptMarks, KV_keptRestore, KV_keptOffer, KV_throttle,
-} from '../../page/js/keptreview.js';
+} from '../../page/js/history/keptreview.js';
 
 const diff = (sub, src) => ({ diff_type: 'replace', sub_char: sub, src_char: src, pos_sub: 0, pos_src: 0, hint: '' });
 

@@ -1,7 +1,7 @@
 // The window of a long list: the chunks that meet the view band, whatever their heights.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KV_chunkRange } from '../../page/js/listwindow.js';
+import { KV_chunkRange } from '../../page/js/review/listwindow.js';
 
 test('the chunks meeting the band, with uneven heights and at both ends', () => {
   const h = [100, 300, 50, 50, 400, 100];

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KV_exportExt, KV_subBase, KV_reportBase, KV_itemBase, KV_subtitleSaveOpts, KV_reportSaveOpts } from '../../page/js/names.js';
+import { KV_exportExt, KV_subBase, KV_reportBase, KV_itemBase, KV_subtitleSaveOpts, KV_reportSaveOpts } from '../../page/js/export/names.js';
 
 test('export extension follows the format; both TXT kinds and unknown formats give srt', () => {
   const cases = [['ASS', 'ass'], ['SSA', 'ssa'], ['VTT', 'vtt'], ['SRT', 'srt'], ['TXT(带时间戳)', 'srt'],

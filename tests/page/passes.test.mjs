@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KV_normText, KV_highPrecisionPass, KV_wordPass, KV_byteOffsetOf, KV_PRESETS } from '../../page/js/passes.js';
+import { KV_normText, KV_highPrecisionPass, KV_wordPass, KV_byteOffsetOf, KV_PRESETS } from '../../page/js/review/passes.js';
 
 const sub = (text, index = 1) => ({ index, start_ms: 0, end_ms: 1000, text });
 const res = (o) => ({ index: 1, matched: true, confidence: 0.9, source_text: '', corrected_text: '', diffs: [], note: '', ...o });

@@ -3,7 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   KV_applyPunctPolicy, KV_applyDiffs, KV_fixDisplayLines, KV_punctToSpace, KV_punctPolicyOf, KV_isPunctDiff,
-} from '../../page/js/punctpolicy.js';
+} from '../../page/js/review/punctpolicy.js';
 
 const D = (diff_type, sub_char, src_char, pos_sub, pos_src = pos_sub) => ({ diff_type, sub_char, src_char, pos_sub, pos_src, hint: '' });
 

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KV_chipOf, KV_bulkApply, KV_quickText, KV_runQuickOp } from '../../page/js/quickops.js';
-import { KV_isDefaultApplied, KV_defaultApplied } from '../../page/js/results.js';
+import { KV_chipOf, KV_bulkApply, KV_quickText, KV_runQuickOp } from '../../page/js/review/quickops.js';
+import { KV_isDefaultApplied, KV_defaultApplied } from '../../page/js/review/results.js';
 
 const one = [{ diff_type: 'replace' }];
 const res = (index, o) => ({ index, matched: true, confidence: 0.9, source_text: '', corrected_text: '', diffs: [], note: '', ...o });

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KV_buildReportHtml, KV_reportNow, KV_rate } from '../../page/js/report.js';
+import { KV_buildReportHtml, KV_reportNow, KV_rate } from '../../page/js/export/report.js';
 
 const sub = (index, text, start_ms = 1000) => ({ index, start_ms, end_ms: start_ms + 500, text });
 const res = (index, o) => ({ index, matched: true, confidence: 0.9, source_text: '源', corrected_text: '改', diffs: [], note: '', ...o });

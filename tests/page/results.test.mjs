@@ -1,9 +1,9 @@
 // The rules on results that the review list, history, summary and reports share.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KV_HIGH_CONFIDENCE, KV_MID_CONFIDENCE, KV_hasDiff, KV_isDefaultApplied } from '../../page/js/results.js';
-import { KV_chipOf } from '../../page/js/quickops.js';
-import { KV_summaryCounts } from '../../page/js/exportdata.js';
+import { KV_HIGH_CONFIDENCE, KV_MID_CONFIDENCE, KV_hasDiff, KV_isDefaultApplied } from '../../page/js/review/results.js';
+import { KV_chipOf } from '../../page/js/review/quickops.js';
+import { KV_summaryCounts } from '../../page/js/export/exportdata.js';
 
 const d = { diff_type: 'replace' };
 

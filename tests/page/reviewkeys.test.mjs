@@ -1,12 +1,12 @@
 // The review list's keyboard map, row navigation, find over every row, filters and identical proposals.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KV_keyCommand, KV_needsHuman, KV_isDiffRow, KV_stepRow } from '../../page/js/keys.js';
+import { KV_keyCommand, KV_needsHuman, KV_isDiffRow, KV_stepRow } from '../../page/js/review/keys.js';
 import {
   KV_emptyFilter, KV_filterActive, KV_filterRows, KV_findHits, KV_nextHit, KV_hitCount, KV_bulkRows, KV_isEdited,
-} from '../../page/js/find.js';
-import { KV_proposalGroups, KV_groupTicks, KV_setGroup } from '../../page/js/groups.js';
-import { KV_isDefaultApplied } from '../../page/js/results.js';
+} from '../../page/js/review/find.js';
+import { KV_proposalGroups, KV_groupTicks, KV_setGroup } from '../../page/js/review/groups.js';
+import { KV_isDefaultApplied } from '../../page/js/review/results.js';
 import { KV_benchProgramme } from '../../bench/review_data.mjs';
 
 const key = (k, mods = {}) => ({ key: k, ctrlKey: false, shiftKey: false, altKey: false, metaKey: false, ...mods });

@@ -2,8 +2,8 @@
 // change hooks (which keep the work), on a list of 30,000 rows as on a short one.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { state } from '../../page/js/state.js';
-import { KV_tickAction, KV_onReviewChange, KV_reviewUndo, reviewUndo } from '../../page/js/reviewview.js';
+import { state } from '../../page/js/workflow/state.js';
+import { KV_tickAction, KV_onReviewChange, KV_reviewUndo, reviewUndo } from '../../page/js/review/reviewview.js';
 
 // Results whose row reads are counted.
 function countedResults(n) {

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { KV_versionTagView, KV_toastView, KV_changelogHtml, KV_reviewSummaryHtml, KV_reviewListHtml, KV_reviewEnv,
-  KV_feedbackParse, KV_feedbackPush, KV_feedbackCheck, KV_feedbackHistoryView } from '../../page/js/servicedata.js';
+  KV_feedbackParse, KV_feedbackPush, KV_feedbackCheck, KV_feedbackHistoryView } from '../../page/js/service/servicedata.js';
 
 const info = { name: 'KORAVEX 工具', current_version: '0.9.1', latest_version: '0.9.2', build_no: '7', stage: 'beta',
   has_update: true, changelog: [{ version: '0.9.2', date: '2026-01-01', title: '<i>新</i>', items: ['一键导出', 'b', 'c', 'd'] }] };

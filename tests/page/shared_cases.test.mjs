@@ -4,11 +4,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { KV_wordPass } from '../../page/js/passes.js';
-import { KV_bulkApply } from '../../page/js/quickops.js';
-import { KV_isDefaultApplied } from '../../page/js/results.js';
-import { KV_parseDictCsv, KV_formatDictCsv, KV_dictSkippedMessage } from '../../page/js/dictcsv.js';
-import { KV_buildReportHtml } from '../../page/js/report.js';
+import { KV_wordPass } from '../../page/js/review/passes.js';
+import { KV_bulkApply } from '../../page/js/review/quickops.js';
+import { KV_isDefaultApplied } from '../../page/js/review/results.js';
+import { KV_parseDictCsv, KV_formatDictCsv, KV_dictSkippedMessage } from '../../page/js/dictionary/dictcsv.js';
+import { KV_buildReportHtml } from '../../page/js/export/report.js';
 
 const load = (name) => JSON.parse(readFileSync(new URL(`../data/shared_cases/${name}`, import.meta.url), 'utf8'));
 

@@ -2,11 +2,11 @@
 // is used, and the run's preparation in slices ending exactly where the passes run in one piece end.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KV_nextTask, KV_slicer, KV_sliceRanges, KV_runSliced, KV_runWhole, KV_SLICE_MS } from '../../page/js/slices.js';
-import { KV_prepareResults } from '../../page/js/prepare.js';
-import { KV_applyPunctPolicy } from '../../page/js/punctpolicy.js';
-import { KV_highPrecisionPass, KV_wordPass, KV_normText, KV_normTextSliced } from '../../page/js/passes.js';
-import { KV_defaultApplied, KV_hasDiff } from '../../page/js/results.js';
+import { KV_nextTask, KV_slicer, KV_sliceRanges, KV_runSliced, KV_runWhole, KV_SLICE_MS } from '../../page/js/bridge/slices.js';
+import { KV_prepareResults } from '../../page/js/review/prepare.js';
+import { KV_applyPunctPolicy } from '../../page/js/review/punctpolicy.js';
+import { KV_highPrecisionPass, KV_wordPass, KV_normText, KV_normTextSliced } from '../../page/js/review/passes.js';
+import { KV_defaultApplied, KV_hasDiff } from '../../page/js/review/results.js';
 
 // A clock the test moves: every call of now() costs `step` ms; pauses are counted, not waited for.
 function fakeSlicer({ budgetMs = KV_SLICE_MS, step = 1 } = {}) {

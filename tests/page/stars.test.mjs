@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KV_starRow, KV_avgView } from '../../page/js/stars.js';
+import { KV_starRow, KV_avgView } from '../../page/js/service/stars.js';
 
 test('averages: one decimal and the rounded star row', () => {
   const cases = [

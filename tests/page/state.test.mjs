@@ -1,7 +1,7 @@
 // The state record and the write-back of the current batch file.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { state, KV_batchSaveCur, KV_resetState } from '../../page/js/state.js';
+import { state, KV_batchSaveCur, KV_resetState } from '../../page/js/workflow/state.js';
 
 test('the state starts empty on step 1 with the general preset', () => {
   assert.equal(state.step, 1);

@@ -5,10 +5,10 @@ import assert from 'node:assert/strict';
 import {
   KV_createUndo, KV_undoClear, KV_captureReview, KV_reviewStep, KV_editStep, KV_swapStep, KV_undoPush,
   KV_undo, KV_redo, KV_undoTitle, KV_UNDO_LIMIT,
-} from '../../page/js/undo.js';
-import { KV_bulkApply, KV_runQuickOp } from '../../page/js/quickops.js';
-import { KV_defaultApplied } from '../../page/js/results.js';
-import { KV_proposalGroups, KV_setGroup } from '../../page/js/groups.js';
+} from '../../page/js/review/undo.js';
+import { KV_bulkApply, KV_runQuickOp } from '../../page/js/review/quickops.js';
+import { KV_defaultApplied } from '../../page/js/review/results.js';
+import { KV_proposalGroups, KV_setGroup } from '../../page/js/review/groups.js';
 
 const diff = (sub, src) => ({ diff_type: 'replace', sub_char: sub, src_char: src, pos_sub: 0, pos_src: 0, hint: '' });
 

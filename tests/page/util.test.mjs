@@ -1,7 +1,7 @@
 // The page's small pure helpers: escaping, time stamps, file names, dialog filters.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KV_escapeHtml, KV_fmtTime, KV_baseName, KV_stripExt, KV_nowStr, KV_dropFilters } from '../../page/js/util.js';
+import { KV_escapeHtml, KV_fmtTime, KV_baseName, KV_stripExt, KV_nowStr, KV_dropFilters } from '../../page/js/workflow/util.js';
 
 test('KV_escapeHtml replaces the five markup characters, ampersand first', () => {
   const cases = [

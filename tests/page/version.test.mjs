@@ -16,5 +16,5 @@ test('the page writes no version of its own', () => {
   for (const name of ['page/index.html', 'page/main.js']) {
     assert.doesNotMatch(read(name), new RegExp(`\\b${escaped}\\b`), name);
   }
-  assert.match(read('page/js/config.js.in'), /version: '@PROJECT_VERSION@'/);
+  assert.match(read('page/js/bridge/config.js.in'), /version: '@PROJECT_VERSION@'/);
 });

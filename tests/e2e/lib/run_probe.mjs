@@ -2,7 +2,7 @@
 // trivial command and records every change of the progress strip. Used by the end-to-end test of a
 // long check and by the window benchmark.
 export const RUN_PROBE = `
-  const [review, bridge] = await Promise.all([import('./js/review.js'), import('./js/bridge.js')]);
+  const [review, bridge] = await Promise.all([import('./js/review/review.js'), import('./js/bridge/bridge.js')]);
   const fill = document.getElementById('progress-fill');
   const t0 = performance.now();
   const widths = [];

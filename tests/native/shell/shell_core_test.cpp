@@ -35,7 +35,7 @@ TEST(AssetPathOfUri, MapsOnlyTheAppsOwnPages) {
   } cases[] = {
       {"index", "lintora://app/index.html", "/index.html"},
       {"root means index", "lintora://app/", "/index.html"},
-      {"nested module", "lintora://app/js/util.js", "/js/util.js"},
+      {"nested module", "lintora://app/js/util.js", "/js/workflow/util.js"},
       {"query and fragment ignored", "lintora://app/main.js?v=2#x", "/main.js"},
       // other hosts, schemes and the bare host are not the app's pages
       {"other host", "lintora://evil/index.html", ""},
@@ -135,7 +135,7 @@ TEST(PageAssets, JoinedScriptHoldsEveryModuleOnce) {
   ASSERT_NE(handed, std::string::npos);
   EXPECT_LT(handed, text.find("\n// main.js\n"));
   for (const auto& asset : page_assets()) {
-    if (!asset.path.starts_with("/js/") || asset.path == "/js/page.bundle.js" || asset.path == "/js/config.js") continue;
+    if (!asset.path.starts_with("/js/") || asset.path == "/js/page.bundle.js" || asset.path == "/js/bridge/config.js") continue;
     SCOPED_TRACE(std::string(asset.path));
     std::string var = "__kv_js_" + std::string(asset.path.substr(4, asset.path.size() - 7));
     std::replace_if(var.begin(), var.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '_'; }, '_');
