@@ -10,7 +10,7 @@ let loaded = null;
 // supplied no config.js.
 export function KV_settings() {
   if (!loaded) {
-    loaded = import('../config.js')
+    loaded = import('./config.js')
       .then((m) => ({ ...KV_DEFAULT_SETTINGS, ...(m.KV_CONFIG || {}) }))
       .catch(() => KV_DEFAULT_SETTINGS);
   }

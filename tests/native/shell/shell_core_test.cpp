@@ -35,7 +35,7 @@ TEST(AssetPathOfUri, MapsOnlyTheAppsOwnPages) {
   } cases[] = {
       {"index", "lintora://app/index.html", "/index.html"},
       {"root means index", "lintora://app/", "/index.html"},
-      {"nested module", "lintora://app/js/util.js", "/js/workflow/util.js"},
+      {"nested module", "lintora://app/js/workflow/util.js", "/js/workflow/util.js"},
       {"query and fragment ignored", "lintora://app/main.js?v=2#x", "/main.js"},
       // other hosts, schemes and the bare host are not the app's pages
       {"other host", "lintora://evil/index.html", ""},
