@@ -161,6 +161,16 @@ TEST_F(CheckCli, InPlaceKeepsABackupOfTheOriginal) {
   EXPECT_TRUE(fs::exists(dir_ / "work/ep01_校对报告.csv"));
   EXPECT_TRUE(fs::exists(dir_ / "work/ep01.review.csv"));
   EXPECT_FALSE(fs::exists(dir_ / "lintora-out")) << "--in-place writes no output folder";
+  EXPECT_NE(r.out.find("work/ep01.srt.bak"), std::string::npos) << "the run says where the original is: " << r.out;
+
+  // A second run never copies the corrected file over the first backup: that one holds the original.
+  Outcome again = run("work/ep01.srt --script work/ep01.txt --in-place --report none --quiet");
+  EXPECT_EQ(read_file(dir_ / "work/ep01.srt.bak"), original);
+  EXPECT_EQ(read_file(dir_ / "work/ep01.srt.bak.1"), fixed);
+  EXPECT_NE(again.out.find("work/ep01.srt.bak.1"), std::string::npos) << again.out;
+  run("work/ep01.srt --script work/ep01.txt --in-place --report none --quiet");
+  EXPECT_TRUE(fs::exists(dir_ / "work/ep01.srt.bak.2"));
+  EXPECT_EQ(read_file(dir_ / "work/ep01.srt.bak"), original);
 }
 
 TEST_F(CheckCli, OutputOverTheInputIsRefused) {

@@ -119,6 +119,9 @@ async function until(cond, what = String(cond)) {
   assert.fail(`timed out waiting for ${what}`);
 }
 
+// Lets the page's pending work (an awaited question with nothing at stake) run.
+const settle = () => new Promise((r) => realSetTimeout(r, 30));
+
 const shown = (id) => !$(id).hidden;
 const rows = () => [...document.querySelectorAll('#list .row')];
 const fire = (el, type) => el.dispatchEvent(new window.Event(type, { bubbles: true }));
@@ -239,7 +242,8 @@ test('export step: the summary, the corrected subtitles written, and a native fa
   shell.saves.push('/out/b.srt');
   $('btn-export-sub').click();
   await until(() => $('export-result').classList.contains('err'));
-  assert.equal($('export-result').textContent, '导出失败：写入失败：磁盘已满 (os error 28)');
+  // Said in Chinese with the file's name; the system's own text stays on a detail line.
+  assert.equal($('export-result').textContent, '导出失败：写入失败：磁盘已满（b.srt）\n详情：写入失败：磁盘已满 (os error 28)');
   shell.fail.delete('kv_export_subtitle');
 });
 
@@ -311,12 +315,14 @@ test('history: a stored run re-exported lands on the export step with its summar
   assert.equal(rows().length, 3);
 });
 
-test('restart: the workspace empties and step 1 shows', () => {
+test('restart: the workspace empties and step 1 shows', async () => {
   confirmAnswer = false;
   $('btn-restart').click();
+  await settle();
   assert.ok(shown('panel-4'));
   confirmAnswer = true;
   $('btn-restart').click();
+  await until(() => shown('panel-1'));
   assert.ok(shown('panel-1') && !shown('panel-4'));
   assert.equal(rows().length, 0);
   assert.deepEqual([$('list-empty').textContent, shown('list-empty'), shown('sub-info'), $('sub-next').disabled],
@@ -404,13 +410,15 @@ test('a failing run shows the native message in the list and an alert', async ()
   shell.fail.delete('kv_run_align');
 });
 
-test('the brand empties the workspace too, after its own confirmation', () => {
+test('the brand empties the workspace too, after its own confirmation', async () => {
   assert.ok(shown('panel-3') && shown('batch-bar'));
   confirmAnswer = false;
   $('brand').click();
+  await settle();
   assert.ok(shown('panel-3'));
   confirmAnswer = true;
   $('brand').click();
+  await until(() => shown('panel-1'));
   assert.ok(shown('panel-1') && !shown('panel-3'));
   assert.deepEqual([rows().length, shown('batch-bar'), shown('stats'), $('al-next').disabled], [0, false, false, true]);
 });
