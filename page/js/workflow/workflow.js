@@ -139,7 +139,6 @@ export async function KV_loadSubtitleBatch(paths, read = new Map()) {
   staleResults();
   $('sub-next').disabled = false;
   showNotice(refused.join('；'));
-  checkScriptFit();
   return items.length;
 }
 
@@ -220,6 +219,7 @@ export function KV_batchApply() {
   if (result) result.hidden = true;
   KV_batchRenderChips();
   KV_renderNames();
+  checkScriptFit();
 }
 
 // The chip bar of the batch (hidden for one file) and the batch-export button (two files or more).
