@@ -45,7 +45,9 @@ function windowTitles() {
 async function shots(step) {
   for (const [w, h] of [[900, 620], [1600, 1000]]) {
     await s().setWindowRect({ width: w, height: h });
-    await new Promise((r) => setTimeout(r, 400));
+    await s().waitForScript(`Math.abs(window.outerWidth - ${w}) < 40 && Math.abs(window.outerHeight - ${h}) < 80`, { timeout: 5000 })
+      .catch(() => {});
+    await new Promise((r) => setTimeout(r, 600));
     const file = await app.screenshot(`${step}-${w}x${h}`);
     if (SHOTS && typeof file === 'string') fs.copyFileSync(file, path.join(SHOTS, path.basename(file)));
   }
