@@ -15,6 +15,9 @@ test('the names and the title: the subtitle file with its place in a batch, and 
       names: { subtitle: 'ep01.srt', script: '' }, title: 'ep01.srt — 砚川·校对字幕' },
     { st: { subName: 'ep02.srt', source: '稿', sourceName: 'ep02.docx', batch: ['ep01.srt', 'ep02.srt', 'ep03.srt'].map(item), cur: 1 },
       names: { subtitle: 'ep02.srt（2/3）', script: 'ep02.docx' }, title: 'ep02.srt（2/3） · ep02.docx — 砚川·校对字幕' },
+    // a history record loaded over a batch is none of its files
+    { st: { subName: '旧.srt', subs: [], source: '', batch: ['a.srt', 'b.srt'].map(item), cur: 0 },
+      names: { subtitle: '旧.srt', script: '' }, title: '旧.srt — 砚川·校对字幕' },
     // a history record loaded without a batch: no position; a script without a name still shows
     { st: { subName: '旧.srt', source: '稿', sourceName: '', batch: [], cur: 0 },
       names: { subtitle: '旧.srt', script: '未命名原文' }, title: '旧.srt · 未命名原文 — 砚川·校对字幕' },

@@ -11,7 +11,9 @@ function subtitleLabel(st) {
   const name = st.subName || '';
   if (!name) return '';
   const n = Array.isArray(st.batch) ? st.batch.length : 0;
-  return n > 1 && st.batch[st.cur] ? `${name}（${st.cur + 1}/${n}）` : name;
+  // A history record loaded over a batch is not one of its files: no position then.
+  const inBatch = n > 1 && st.batch[st.cur] && (st.subs === undefined || st.batch[st.cur].subs === st.subs);
+  return inBatch ? `${name}（${st.cur + 1}/${n}）` : name;
 }
 
 // { subtitle, script } as the window names them; either is '' when not loaded.
