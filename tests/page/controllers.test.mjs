@@ -468,7 +468,7 @@ test('feedback: a native failure is shown as its message, a success is kept in t
   shell.fail.set('kv_feedback', '网络异常：connection refused');
   $('fb-submit').click();
   await until(() => $('fb-err').textContent !== '');
-  assert.equal($('fb-err').textContent, '网络异常：connection refused');
+  assert.equal($('fb-err').textContent, '网络异常：无法连接服务器，请检查网络\n详情：网络异常：connection refused');
   shell.fail.delete('kv_feedback');
   shell.answers.kv_feedback = () => ({ ok: true });
   alerts.length = 0;

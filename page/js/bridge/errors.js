@@ -21,9 +21,10 @@ export function KV_errorText(err) {
   return String(err);
 }
 
-// The native side's message, or the fallback for failures of the page itself (no shell, a bad answer).
-export function KV_commandText(err, fallback) {
-  return err instanceof KV_CommandError ? err.message : fallback;
+// The native side's message (a system or network failure said in Chinese, the original on a detail
+// line), or the fallback for failures of the page itself (no shell, a bad answer).
+export function KV_commandText(err, fallback, path = null) {
+  return err instanceof KV_CommandError ? KV_errorLines(err.message, path) : fallback;
 }
 
 // Operating-system and network failures as the user reads them: the pattern of the system's own
