@@ -116,6 +116,7 @@ test('a file opened from outside with an edit pending asks first; the kept revie
   // Before any answer the work and what is kept are untouched.
   assert.equal((await review()).name, 'ep01.srt');
   assert.ok(keptEdits(await keptOnDisk()).includes('手改的第三句'), 'kept review deleted before the answer');
+  await new Promise((res) => setTimeout(res, 400));
   await app.screenshot('opened-from-outside-asks');
 
   // 继续校对: nothing is opened.
