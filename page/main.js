@@ -31,7 +31,8 @@ async function KV_start() {
   initReviewTools();
   initExport({ saveHistory: KV_saveHistory, exported: KV_keepWorkExported, discarded: KV_keepWorkDiscard });
   initDialogs({ showResults: KV_renderResults, renderSummary: KV_renderSummary });
-  initKeepWork({ applyBatch: KV_batchApply, showResults: showChecked, clearResults: KV_clearReview });
+  initKeepWork({ applyBatch: KV_batchApply, showResults: showChecked, clearResults: KV_clearReview,
+    saveHistory: KV_saveHistory });
   const tag = document.getElementById('ver-tag');
   try {
     const version = await KV_invoke('kv_app_version', {});

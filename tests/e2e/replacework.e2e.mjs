@@ -136,6 +136,10 @@ test('a file opened from outside with an edit pending asks first; the kept revie
   assert.match(await s().text('#restore-text'), /ep01\.srt/);
   await new Promise((res) => setTimeout(res, 2500));
   assert.ok(keptEdits(await keptOnDisk()).includes('手改的第三句'), 'the kept review survives the new file');
+  // The history holds the kept file's edit as well.
+  const list = (await app.invoke('kv_history_list', {})).value;
+  const rec = await app.invoke('kv_history_load', { id: list.find((m) => m.sub_name === 'ep01.srt').id });
+  assert.equal(rec.value.results[2].corrected_text, '手改的第三句');
   await app.screenshot('kept-and-offered');
 
   await s().click('#restore-yes');

@@ -105,6 +105,11 @@ test('a script that does not belong: the check says so, and the review opens all
   await s().execute("document.querySelector('#batch-bar [data-k=\"0\"]').click(); return true;");
   await check();
   assert.equal(await shown('pair-notice'), false);
+  // The line is each file's own as the batch is switched.
+  await s().execute("document.querySelector('#batch-bar [data-k=\"1\"]').click(); return true;");
+  await s().waitForScript("!document.getElementById('pair-notice').hidden");
+  await s().execute("document.querySelector('#batch-bar [data-k=\"0\"]').click(); return true;");
+  await s().waitForScript("document.getElementById('pair-notice').hidden");
 });
 
 test('a new subtitle file that does not belong to the loaded script is named in step 2', async () => {

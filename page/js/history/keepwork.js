@@ -262,6 +262,8 @@ async function beforeReplace() {
     return true;
   }
   await throttle.flush();
+  // The history holds the current file's ticks and edits too, should later work take the kept place.
+  await links.saveHistory?.();
   forgetDirty();
   arm(false);
   await offerKept();
@@ -276,9 +278,10 @@ function bindClose() {
 }
 
 // Binds the keeping of work. applyBatch copies the current batch item into the state and its boxes,
-// showResults renders the review of the current results, clearResults(text) empties the review.
-export async function initKeepWork({ applyBatch, showResults, clearResults }) {
-  links = { applyBatch, showResults, clearResults };
+// showResults renders the review of the current results, clearResults(text) empties the review,
+// saveHistory stores the current run in the history (never fails).
+export async function initKeepWork({ applyBatch, showResults, clearResults, saveHistory }) {
+  links = { applyBatch, showResults, clearResults, saveHistory };
   KV_onReviewChange(onChange);
   bindClose();
   $('restore-yes').addEventListener('click', () => { if (offered) restore(offered); });

@@ -17,7 +17,7 @@ import {
 import { KV_bulkRows, KV_filterActive } from './find.js';
 import { KV_chunkRange } from './listwindow.js';
 import { KV_stageClock } from '../bridge/stages.js';
-import { KV_pairNotice, KV_textChars } from '../workflow/worknames.js';
+import { KV_pairNoticeOf } from '../workflow/worknames.js';
 
 const $ = (id) => document.getElementById(id);
 const esc = KV_escapeHtml;
@@ -501,8 +501,7 @@ export async function KV_runAlign() {
     KV_showReviewTools(true);
     $('al-next').disabled = false;
     // A wrong pair is said at once; the review opens all the same.
-    showPairNotice(KV_pairNotice(results, KV_textChars(state.subs.map((s) => s.text).join('')),
-      KV_textChars(state.source)));
+    showPairNotice(KV_pairNoticeOf(results, state.subs, state.source));
     // The save starts once the list has been painted, so it never delays the list; the page awaits it
     // nowhere, and it settles every failure itself.
     afterPaint(() => {

@@ -6,7 +6,7 @@ import { KV_baseName, KV_escapeHtml, KV_dropFilters } from './util.js';
 import { KV_errorLines } from '../bridge/errors.js';
 import { KV_goStep, KV_renderNames, KV_stepNotice } from './steps.js';
 import { KV_confirmReplace } from './replace.js';
-import { KV_scriptShare, KV_scriptFitNotice } from './worknames.js';
+import { KV_scriptShare, KV_scriptFitNotice, KV_pairNoticeOf } from './worknames.js';
 import { KV_kindByName, KV_looksLikeScript, KV_routeNotice } from './fileroute.js';
 
 const $ = (id) => document.getElementById(id);
@@ -255,6 +255,12 @@ export function KV_batchSwitch(k) {
   if (item.aligned && item.results && item.results.length > 0) {
     links.showResults();
     $('al-next').disabled = false;
+    // The wrong-pair line is the shown file's own.
+    const notice = $('pair-notice');
+    if (notice) {
+      notice.textContent = KV_pairNoticeOf(state.results, state.subs, state.source);
+      notice.hidden = !notice.textContent;
+    }
   } else {
     links.clearResults('该文件尚未校对，点击「开始校对」');
   }

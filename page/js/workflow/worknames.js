@@ -77,3 +77,8 @@ export function KV_pairNotice(results, subChars, sourceChars) {
 export function KV_textChars(text) {
   return [...plainChars(text)].length;
 }
+
+// The notice for a checked file: its results, its subtitles and the script.
+export function KV_pairNoticeOf(results, subs, source) {
+  return KV_pairNotice(results, KV_textChars((subs || []).map((s) => s?.text ?? '').join('')), KV_textChars(source));
+}
