@@ -505,6 +505,13 @@ int main(int argc, char** argv) {
   }
   const int exit_code = failed > 0 ? kExitError : review > 0 ? kExitReview : kExitClean;
   if (!cli.quiet) print_table(cli.json ? std::cerr : std::cout, outcomes);
+  // A pair whose script locates under a third of the lines is most likely the wrong script: said
+  // even with --quiet, since every line of such a file would otherwise need a human for nothing.
+  for (const FileOutcome& o : outcomes)
+    if (o.ok && o.lines > 0 && o.matched * 3 < o.lines)
+      std::cerr << fs::path(o.subtitle_path).filename().string() << "：只有 " << o.matched << "/" << o.lines
+                << " 行在原文中找到：原文可能不是这份字幕的稿子 / only " << o.matched << " of " << o.lines
+                << " lines were found in the script: it may not be this file's script\n";
   // Said even with --quiet: the one place that tells where the original went.
   for (const FileOutcome& o : outcomes)
     if (!o.backup.empty())
