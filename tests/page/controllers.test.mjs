@@ -193,6 +193,48 @@ test('review: a tick and an edit change the applied set and the figures', () => 
   assert.equal($('st-applied').textContent, '2');
 });
 
+test('with an edit not exported, every path that would replace the work asks the close question; 继续校对 keeps all', async () => {
+  const { state } = await import('../../page/js/workflow/state.js');
+  const before = () => ({ name: state.subName, step: state.step, batch: state.batch.length, text: state.results[0].corrected_text });
+  const was = before();
+  assert.equal(was.text, '今天天气真好');
+  shell.answers.kv_scan_folder = () => ['/in/b.srt'];
+  const paths = [
+    ['a subtitle file picked', () => { shell.opens.push(['/in/b.srt']); $('sub-drop').click(); }],
+    ['a script picked', () => { shell.opens.push('/in/other.txt'); $('src-drop').click(); }],
+    ['files dropped on the window', () => shell.drop({ type: 'drop', paths: ['/in/b.srt'] })],
+    ['a file opened from outside', () => shell.drop({ type: 'open', subtitles: ['/in/b.srt'] })],
+    ['a folder import', () => { shell.opens.push('/in/season'); $('btn-scan-folder').click(); }],
+    ['a history record', async () => {
+      $('btn-history').click();
+      await until(() => document.querySelector('#history-list [data-act="recheck"]'));
+      document.querySelector('#history-list [data-act="recheck"]').click();
+    }],
+    ['starting over', () => $('btn-restart').click()],
+    ['the brand', () => $('brand').click()],
+  ];
+  for (const [name, act] of paths) {
+    confirms.length = 0;
+    const cleared = shell.called('kv_review_state_clear').length;
+    await act();
+    await until(() => shown('close-modal'), name);
+    assert.match($('close-msg').textContent, /^a\.srt 有尚未导出的修改。/, name);
+    assert.deepEqual([$('close-cancel').textContent, $('close-discard').textContent, $('close-keep').textContent],
+      ['继续校对', '放弃修改', '保留以便恢复'], name);
+    assert.equal(confirms.length, 0, `${name}: one question, not two`);
+    $('close-cancel').click();
+    await settle();
+    assert.equal(shown('close-modal'), false, name);
+    assert.deepEqual(before(), was, `${name}: nothing replaced`);
+    assert.equal(shell.called('kv_review_state_clear').length, cleared, `${name}: nothing kept was deleted`);
+  }
+  delete shell.answers.kv_scan_folder;
+  alerts.length = 0;
+  // The record read before the question is not one the later history test loads.
+  const kept = shell.calls.filter((c) => c.name !== 'kv_history_load');
+  shell.calls.splice(0, shell.calls.length, ...kept);
+});
+
 test('keep the work: bulk ticks keep edited rows, 全部忽略 and a new check ask first, leaving the review saves it', async () => {
   const ticks = () => rows().map((r) => r.querySelector('input.ap').checked);
   $('btn-apply-high').click();
