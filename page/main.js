@@ -5,7 +5,7 @@ import { KV_errorText } from './js/bridge/errors.js';
 import { KV_bindWorkflow, KV_batchRenderChips, KV_batchApply } from './js/workflow/workflow.js';
 import { initReview, KV_renderResults, KV_clearReview, KV_showReviewTools } from './js/review/review.js';
 import { initReviewTools } from './js/review/reviewtools.js';
-import { initExport, KV_renderSummary, KV_resetAll } from './js/export/export.js';
+import { initExport, KV_renderSummary, KV_resetAll, KV_startOver } from './js/export/export.js';
 import { initDialogs } from './js/workflow/dialogs.js';
 import { KV_saveHistory } from './js/history/history.js';
 import { checkUpdate, showChangelog } from './js/service/service.js';
@@ -25,13 +25,14 @@ async function KV_start() {
   // An import that empties the review may leave nothing unexported: the kept review follows.
   const clearResults = (text) => { KV_clearReview(text); KV_keepWorkCheck(); };
   KV_bindWorkflow({ showResults: showChecked, clearResults, renderSummary: KV_renderSummary, resetAll: KV_resetAll,
-    saveHistory: KV_saveHistory });
+    saveHistory: KV_saveHistory, startOver: KV_startOver });
   initReview({ renderBatchChips: KV_batchRenderChips, saveHistory: KV_saveHistory });
   KV_bindOpenedFiles();
   initReviewTools();
   initExport({ saveHistory: KV_saveHistory, exported: KV_keepWorkExported, discarded: KV_keepWorkDiscard });
   initDialogs({ showResults: KV_renderResults, renderSummary: KV_renderSummary });
-  initKeepWork({ applyBatch: KV_batchApply, showResults: showChecked, clearResults: KV_clearReview });
+  initKeepWork({ applyBatch: KV_batchApply, showResults: showChecked, clearResults: KV_clearReview,
+    saveHistory: KV_saveHistory });
   const tag = document.getElementById('ver-tag');
   try {
     const version = await KV_invoke('kv_app_version', {});

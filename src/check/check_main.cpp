@@ -42,7 +42,8 @@ const char* const kHelp =
     "  --script FILE     the script (TXT, Markdown or DOCX) for every SUB\n"
     "  --pairs DIR       every subtitle in DIR with the script of the same base name (.docx, .md, .txt)\n"
     "  --out DIR         output folder (default ./lintora-out; created when missing)\n"
-    "  --in-place        overwrite each subtitle file, after copying it to <file>.bak; reports beside it\n"
+    "  --in-place        overwrite each subtitle file, after copying it to <file>.bak (an existing backup is kept:\n"
+    "                    later ones are <file>.bak.1, .bak.2, …); reports beside it\n"
     "  --mode M          robust (default) or exact locating\n"
     "  --apply A         high (default: the window's selection), all (every matched line with differences), none\n"
     "  --dict FILE.csv   word dictionary: UTF-8 CSV with the header 错误写法,正确写法 (at most 500 pairs)\n"
@@ -264,6 +265,7 @@ Json outcome_json(const FileOutcome& o) {
   j["error"] = o.ok ? Json(nullptr) : Json(o.error);
   j["format"] = o.format;
   j["output"] = o.output;
+  if (!o.backup.empty()) j["backup"] = o.backup;
   j["reports"] = o.report_files;
   j["lines"] = o.lines;
   j["matched"] = o.matched;
@@ -503,6 +505,17 @@ int main(int argc, char** argv) {
   }
   const int exit_code = failed > 0 ? kExitError : review > 0 ? kExitReview : kExitClean;
   if (!cli.quiet) print_table(cli.json ? std::cerr : std::cout, outcomes);
+  // A pair whose script locates under a third of the lines is most likely the wrong script: said
+  // even with --quiet, since every line of such a file would otherwise need a human for nothing.
+  for (const FileOutcome& o : outcomes)
+    if (o.ok && o.lines > 0 && o.matched * 3 < o.lines)
+      std::cerr << fs::path(o.subtitle_path).filename().string() << "：只有 " << o.matched << "/" << o.lines
+                << " 行在原文中找到：原文可能不是这份字幕的稿子 / only " << o.matched << " of " << o.lines
+                << " lines were found in the script: it may not be this file's script\n";
+  // Said even with --quiet: the one place that tells where the original went.
+  for (const FileOutcome& o : outcomes)
+    if (!o.backup.empty())
+      (cli.json ? std::cerr : std::cout) << "原文件已备份为 " << o.backup << " / original kept as " << o.backup << "\n";
   if (cli.json) {
     summary["exit_code"] = exit_code;
     summary["files"] = Json::array();

@@ -52,6 +52,12 @@ std::string bilingual(const std::string& file, const std::string& zh, const std:
   return file + "：" + zh + "\n" + file + ": " + en;
 }
 
+std::string free_backup_path(const std::string& file, const std::function<bool(const std::string&)>& taken) {
+  std::string path = file + ".bak";
+  for (unsigned n = 1; taken(path); ++n) path = file + ".bak." + std::to_string(n);
+  return path;
+}
+
 std::string strip_ext(const std::string& name) {
   const size_t dot = name.rfind('.');
   return dot == std::string::npos || dot == 0 ? (dot == 0 ? std::string() : name) : name.substr(0, dot);
@@ -152,13 +158,18 @@ FileOutcome check_file(const CommandTable& table, const FileJob& job, const Chec
 
   std::string original = job.subtitle_path;
   if (options.in_place) {
-    const std::string backup = job.subtitle_path + ".bak";
-    fs::copy_file(job.subtitle_path, backup, fs::copy_options::overwrite_existing, ec);
+    const std::string backup = free_backup_path(job.subtitle_path, [](const std::string& p) {
+      std::error_code e;
+      return fs::exists(fs::symlink_status(p, e));
+    });
+    // No overwrite: a backup that appeared meanwhile is an error, never replaced.
+    fs::copy_file(job.subtitle_path, backup, fs::copy_options::none, ec);
     if (ec)
       return failed("无法写备份 " + file_name(backup) + "：" + ec.message() + "，原文件未改动，请检查文件夹权限",
                     "cannot write the backup " + file_name(backup) + " (" + ec.message() +
                         "); the file was left unchanged; check the folder's permissions");
     original = backup;
+    out.backup = backup;
   }
   Json export_args = Json::object();
   export_args["subtitles"] = std::move(final_subs).value();

@@ -42,6 +42,7 @@ struct FileOutcome {
   uint64_t lines = 0, matched = 0, applied = 0, needs_review = 0, unmatched = 0, uncovered = 0;
   double seconds = 0;
   std::string output;                    // the corrected subtitle file
+  std::string backup;                    // with --in-place: where the original now is
   std::vector<std::string> report_files;  // in the order csv, html, docx, json, review
   std::string format;
   Json review = Json::array();
@@ -54,6 +55,10 @@ using LinesCallback = std::function<void(uint64_t lines)>;
 std::string strip_ext(const std::string& name);
 // The extension the writer uses for a format label: ass, ssa, vtt, else srt.
 std::string export_ext(const std::string& format);
+// The first name of "<file>.bak", "<file>.bak.1", "<file>.bak.2", … that is not taken: an earlier
+// backup holds the true original and is never overwritten. `taken` answers whether a path exists.
+std::string free_backup_path(const std::string& file, const std::function<bool(const std::string&)>& taken);
+
 // The base name the outputs of a subtitle file share.
 std::string output_base(const std::string& subtitle_path);
 

@@ -114,6 +114,11 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 void on_view_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
 
+void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer window) {
+  const gchar* title = webkit_web_view_get_title(view);
+  gtk_window_set_title(GTK_WINDOW(window), title != nullptr && title[0] != '\0' ? title : kWindowTitle);
+}
+
 void on_initialize_web_extensions(WebKitWebContext* context, gpointer data) {
   const auto* folders = static_cast<const std::pair<std::string, std::string>*>(data);
   webkit_web_context_set_web_extensions_directory(context, folders->first.c_str());
@@ -204,6 +209,9 @@ AppWindow create_app_window(const std::string& data_folder, bool automation, boo
   gtk_window_set_decorated(window, TRUE);
   gtk_container_add(GTK_CONTAINER(app.window), GTK_WIDGET(app.view));
   g_signal_connect(app.view, "close", G_CALLBACK(on_view_close), app.window);
+  // The page names the files it works on in its title; the window shows it (the program's name alone
+  // while the page has none).
+  g_signal_connect(app.view, "notify::title", G_CALLBACK(on_title_changed), app.window);
 
   g_idle_add_full(G_PRIORITY_LOW, prepare_style_sheet, nullptr, nullptr);
 

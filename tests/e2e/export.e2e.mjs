@@ -165,7 +165,7 @@ test('a cancelled save dialog is silent and a failing write is reported', async 
   await s.click('#btn-export-sub');
   const line = await resultLine();
   assert.equal(line.err, true);
-  assert.match(line.text, /^导出失败：写入失败：No such file or directory \(os error 2\)$/);
+  assert.match(line.text, /^导出失败：写入失败：文件不存在（x\.srt）\n详情：写入失败：No such file or directory \(os error 2\)$/);
   await new Promise((r) => setTimeout(r, 300));
   await app.screenshot('export-error');
 });
@@ -191,7 +191,7 @@ test('CSV and Word reports match what the native writers make from the same run'
   const docx = path.join(out, 'other-name.docx');
   await app.stubDialogs({ save: [docx] });
   await s.click('#btn-export-docx');
-  await s.waitFor(async () => (await resultLine()).text === '已导出 Word 校对报告：a.b_校对报告.docx');
+  await s.waitFor(async () => (await resultLine()).text === `已导出 Word 校对报告：${docx}`);
   assert.deepEqual((await saveCalls()).at(-1), { defaultPath: 'a.b_校对报告.docx', filters: [{ name: 'Word 文档', extensions: ['docx'] }] });
   const docxRef = path.join(out, 'ref.docx');
   const strip = (r) => ({ index: r.index, matched: r.matched, confidence: r.confidence ?? 0, source_text: r.source_text ?? '',
@@ -206,7 +206,8 @@ test('the HTML report escapes every text and runs nothing when opened in a brows
   const html = path.join(out, 'renamed.html');
   await app.stubDialogs({ save: [html] });
   await s.click('#btn-export-pro');
-  await s.waitFor(async () => (await resultLine()).text === '已导出专业校对报告：a.b_专业校对报告.html');
+  // The message names the file chosen, not the name offered.
+  await s.waitFor(async () => (await resultLine()).text === `已导出专业校对报告：${html}`);
   assert.deepEqual((await saveCalls()).at(-1), { defaultPath: 'a.b_专业校对报告.html', filters: [{ name: 'HTML 报告', extensions: ['html'] }] });
   const st = await pageState();
   const text = fs.readFileSync(html, 'utf8');
@@ -303,7 +304,8 @@ test('history: re-export goes to step 4 with the record\'s names, re-check to st
   assert.equal(st2.subName, 'a.b.srt');
   assert.equal(st2.results.length, A_LINES.length);
   assert.equal(await s.execute("return document.getElementById('al-next').disabled;"), false);
-  assert.equal(await s.execute('return document.title;'), '砚川·校对字幕');
+  // The title names the record's files; a history record has no place in the batch.
+  assert.equal(await s.execute('return document.title;'), 'a.b.srt · source.txt — 砚川·校对字幕');
 });
 
 test('history: delete asks first; a declined delete keeps the record', async () => {

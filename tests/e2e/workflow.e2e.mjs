@@ -158,12 +158,13 @@ test('a failing source import says so and keeps the state', async () => {
   await app.stubDialogs({ open: [path.join(files, 'missing.txt')] });
   await s.click('#src-drop');
   const text = await s.waitFor(() => s.alertText(), { message: 'the alert' });
-  assert.match(text, /^导入原文失败：读取原文失败：No such file or directory \(os error 2\)$/);
+  // Said in Chinese with the file's name; the system's own words on the detail line.
+  assert.match(text, /^导入原文失败：读取原文失败：文件不存在（missing\.txt）\n详情：读取原文失败：No such file or directory \(os error 2\)$/);
   await s.acceptAlert();
   assert.equal(await textOf('src-count'), '17 字符');
 });
 
-test('a window drop on step 2 takes the first path as the source; on step 3 drops are ignored', async () => {
+test('a window drop on step 2 takes the first path as the source; on step 3 dropped subtitles become the batch and the line says so', async () => {
   const s = app.session;
   await app.dragDrop('drop', [path.join(files, 'source-utf8.txt'), path.join(files, 'source-gbk.txt')]);
   await s.waitForScript("document.getElementById('src-count').textContent === '2 字符'");
@@ -172,8 +173,9 @@ test('a window drop on step 2 takes the first path as the source; on step 3 drop
   await s.waitForScript(visible('panel-3'));
   assert.equal(await s.execute("return document.querySelectorAll('#steps .step.done').length;"), 2);
   await app.dragDrop('drop', [path.join(files, 'good.srt'), path.join(files, 'second.srt')]);
-  await new Promise((r) => setTimeout(r, 500));
-  assert.equal(await s.execute("return document.getElementById('batch-bar').hidden;"), true);
+  await s.waitForScript("!document.getElementById('drop-notice').hidden", { timeout: 10000 });
+  assert.match(await textOf('drop-notice'), /^已导入字幕：good\.srt、second\.srt，请重新校对$/);
+  assert.equal(await s.execute("return document.getElementById('batch-bar').hidden;"), false);
   assert.equal(await s.execute("return document.querySelector('#steps .step.active').dataset.step;"), '3');
   assert.equal(await s.alertText(), null);
   await app.screenshot('step-3');

@@ -161,6 +161,27 @@ TEST_F(CheckCli, InPlaceKeepsABackupOfTheOriginal) {
   EXPECT_TRUE(fs::exists(dir_ / "work/ep01_校对报告.csv"));
   EXPECT_TRUE(fs::exists(dir_ / "work/ep01.review.csv"));
   EXPECT_FALSE(fs::exists(dir_ / "lintora-out")) << "--in-place writes no output folder";
+  EXPECT_NE(r.out.find("work/ep01.srt.bak"), std::string::npos) << "the run says where the original is: " << r.out;
+
+  // A second run never copies the corrected file over the first backup: that one holds the original.
+  Outcome again = run("work/ep01.srt --script work/ep01.txt --in-place --report none --quiet");
+  EXPECT_EQ(read_file(dir_ / "work/ep01.srt.bak"), original);
+  EXPECT_EQ(read_file(dir_ / "work/ep01.srt.bak.1"), fixed);
+  EXPECT_NE(again.out.find("work/ep01.srt.bak.1"), std::string::npos) << again.out;
+  run("work/ep01.srt --script work/ep01.txt --in-place --report none --quiet");
+  EXPECT_TRUE(fs::exists(dir_ / "work/ep01.srt.bak.2"));
+  EXPECT_EQ(read_file(dir_ / "work/ep01.srt.bak"), original);
+}
+
+TEST_F(CheckCli, AScriptThatIsNotTheFilesIsSaidSo) {
+  fs::create_directories(dir_ / "work");
+  std::ofstream(dir_ / "work/other.txt") << "欢迎收看今天的美食节目。这道红烧肉要先焯水去掉血沫，再放冰糖小火炒出糖色。\n";
+  Outcome wrong = run(q(kData + "/pair/ep01.srt") + " --script work/other.txt --out out --report none --quiet");
+  EXPECT_TRUE(std::regex_search(wrong.err, std::regex("ep01\\.srt：只有 [0-2]/\\d+ 行在原文中找到：原文可能不是这份字幕的稿子")))
+      << wrong.err;
+  // The right script says nothing of the kind.
+  Outcome right = run(q(kData + "/pair/ep01.srt") + " --script " + q(kData + "/pair/ep01.txt") + " --out out2 --report none --quiet");
+  EXPECT_EQ(right.err.find("原文可能不是"), std::string::npos) << right.err;
 }
 
 TEST_F(CheckCli, OutputOverTheInputIsRefused) {

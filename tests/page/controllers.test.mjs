@@ -119,6 +119,9 @@ async function until(cond, what = String(cond)) {
   assert.fail(`timed out waiting for ${what}`);
 }
 
+// Lets the page's pending work (an awaited question with nothing at stake) run.
+const settle = () => new Promise((r) => realSetTimeout(r, 30));
+
 const shown = (id) => !$(id).hidden;
 const rows = () => [...document.querySelectorAll('#list .row')];
 const fire = (el, type) => el.dispatchEvent(new window.Event(type, { bubbles: true }));
@@ -190,6 +193,48 @@ test('review: a tick and an edit change the applied set and the figures', () => 
   assert.equal($('st-applied').textContent, '2');
 });
 
+test('with an edit not exported, every path that would replace the work asks the close question; 继续校对 keeps all', async () => {
+  const { state } = await import('../../page/js/workflow/state.js');
+  const before = () => ({ name: state.subName, step: state.step, batch: state.batch.length, text: state.results[0].corrected_text });
+  const was = before();
+  assert.equal(was.text, '今天天气真好');
+  shell.answers.kv_scan_folder = () => ['/in/b.srt'];
+  const paths = [
+    ['a subtitle file picked', () => { shell.opens.push(['/in/b.srt']); $('sub-drop').click(); }],
+    ['a script picked', () => { shell.opens.push('/in/other.txt'); $('src-drop').click(); }],
+    ['files dropped on the window', () => shell.drop({ type: 'drop', paths: ['/in/b.srt'] })],
+    ['a file opened from outside', () => shell.drop({ type: 'open', subtitles: ['/in/b.srt'] })],
+    ['a folder import', () => { shell.opens.push('/in/season'); $('btn-scan-folder').click(); }],
+    ['a history record', async () => {
+      $('btn-history').click();
+      await until(() => document.querySelector('#history-list [data-act="recheck"]'));
+      document.querySelector('#history-list [data-act="recheck"]').click();
+    }],
+    ['starting over', () => $('btn-restart').click()],
+    ['the brand', () => $('brand').click()],
+  ];
+  for (const [name, act] of paths) {
+    confirms.length = 0;
+    const cleared = shell.called('kv_review_state_clear').length;
+    await act();
+    await until(() => shown('close-modal'), name);
+    assert.match($('close-msg').textContent, /^a\.srt 有尚未导出的修改。/, name);
+    assert.deepEqual([$('close-cancel').textContent, $('close-discard').textContent, $('close-keep').textContent],
+      ['继续校对', '放弃修改', '保留以便恢复'], name);
+    assert.equal(confirms.length, 0, `${name}: one question, not two`);
+    $('close-cancel').click();
+    await settle();
+    assert.equal(shown('close-modal'), false, name);
+    assert.deepEqual(before(), was, `${name}: nothing replaced`);
+    assert.equal(shell.called('kv_review_state_clear').length, cleared, `${name}: nothing kept was deleted`);
+  }
+  delete shell.answers.kv_scan_folder;
+  alerts.length = 0;
+  // The record read before the question is not one the later history test loads.
+  const kept = shell.calls.filter((c) => c.name !== 'kv_history_load');
+  shell.calls.splice(0, shell.calls.length, ...kept);
+});
+
 test('keep the work: bulk ticks keep edited rows, 全部忽略 and a new check ask first, leaving the review saves it', async () => {
   const ticks = () => rows().map((r) => r.querySelector('input.ap').checked);
   $('btn-apply-high').click();
@@ -239,7 +284,8 @@ test('export step: the summary, the corrected subtitles written, and a native fa
   shell.saves.push('/out/b.srt');
   $('btn-export-sub').click();
   await until(() => $('export-result').classList.contains('err'));
-  assert.equal($('export-result').textContent, '导出失败：写入失败：磁盘已满 (os error 28)');
+  // Said in Chinese with the file's name; the system's own text stays on a detail line.
+  assert.equal($('export-result').textContent, '导出失败：写入失败：磁盘已满（b.srt）\n详情：写入失败：磁盘已满 (os error 28)');
   shell.fail.delete('kv_export_subtitle');
 });
 
@@ -311,12 +357,14 @@ test('history: a stored run re-exported lands on the export step with its summar
   assert.equal(rows().length, 3);
 });
 
-test('restart: the workspace empties and step 1 shows', () => {
+test('restart: the workspace empties and step 1 shows', async () => {
   confirmAnswer = false;
   $('btn-restart').click();
+  await settle();
   assert.ok(shown('panel-4'));
   confirmAnswer = true;
   $('btn-restart').click();
+  await until(() => shown('panel-1'));
   assert.ok(shown('panel-1') && !shown('panel-4'));
   assert.equal(rows().length, 0);
   assert.deepEqual([$('list-empty').textContent, shown('list-empty'), shown('sub-info'), $('sub-next').disabled],
@@ -404,13 +452,15 @@ test('a failing run shows the native message in the list and an alert', async ()
   shell.fail.delete('kv_run_align');
 });
 
-test('the brand empties the workspace too, after its own confirmation', () => {
+test('the brand empties the workspace too, after its own confirmation', async () => {
   assert.ok(shown('panel-3') && shown('batch-bar'));
   confirmAnswer = false;
   $('brand').click();
+  await settle();
   assert.ok(shown('panel-3'));
   confirmAnswer = true;
   $('brand').click();
+  await until(() => shown('panel-1'));
   assert.ok(shown('panel-1') && !shown('panel-3'));
   assert.deepEqual([rows().length, shown('batch-bar'), shown('stats'), $('al-next').disabled], [0, false, false, true]);
 });
@@ -460,7 +510,7 @@ test('feedback: a native failure is shown as its message, a success is kept in t
   shell.fail.set('kv_feedback', '网络异常：connection refused');
   $('fb-submit').click();
   await until(() => $('fb-err').textContent !== '');
-  assert.equal($('fb-err').textContent, '网络异常：connection refused');
+  assert.equal($('fb-err').textContent, '网络异常：无法连接服务器，请检查网络\n详情：网络异常：connection refused');
   shell.fail.delete('kv_feedback');
   shell.answers.kv_feedback = () => ({ ok: true });
   alerts.length = 0;

@@ -31,3 +31,23 @@ test('only native failures show their message; the page\'s own failures show the
   assert.equal(KV_commandText(new Error('未找到桌面程序接口（__KV_SHELL__）'), '请重试'), '请重试');
   assert.equal(KV_commandText('网络异常：timeout', '请重试'), '请重试');
 });
+
+test('system failures are said in Chinese with the file name, the original text kept for the detail line', async () => {
+  const { KV_systemError, KV_errorLines } = await import('../../page/js/bridge/errors.js');
+  const cases = [
+    ['读取字幕文件失败：No such file or directory (os error 2)', '/v/ep01.srt', '读取字幕文件失败：文件不存在（ep01.srt）'],
+    ['写入失败：Permission denied (os error 13)', '/out/a.srt', '写入失败：没有权限（a.srt）'],
+    ['写入失败：No space left on device (os error 28)', '/out/a.html', '写入失败：磁盘已满（a.html）'],
+    // the program already said it: only the name is added
+    ['写入失败：磁盘已满 (os error 28)', '/out/b.srt', '写入失败：磁盘已满（b.srt）'],
+    ['Could not resolve host: lintora.example.com', null, '无法连接服务器，请检查网络'],
+    ['Failed to connect to 127.0.0.1 port 9: Connection refused', null, '无法连接服务器，请检查网络'],
+  ];
+  for (const [message, path, text] of cases) {
+    assert.deepEqual(KV_systemError(message, path), { text, detail: message }, message);
+  }
+  assert.equal(KV_systemError('记录不存在', '/x'), null, 'the program\'s own messages stay as they are');
+  assert.equal(KV_errorLines(new KV_CommandError('写入失败：Permission denied (os error 13)'), '/o/r.csv'),
+    '写入失败：没有权限（r.csv）\n详情：写入失败：Permission denied (os error 13)');
+  assert.equal(KV_errorLines('不是文本原文：a.png'), '不是文本原文：a.png');
+});

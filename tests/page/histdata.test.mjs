@@ -103,3 +103,18 @@ test('the record built in slices is the record built whole, and its mark follows
   assert.equal(late.record.results[299].corrected_text, subs[299].text);
   assert.equal(late.mark, KV_historyMark(live));
 });
+
+test('a re-check takes over the record of the same subtitle file and script', async () => {
+  const { KV_pairRecordId } = await import('../../page/js/history/histdata.js');
+  const meta = (id, sub, src, n = 3, chars = 40) => ({ id, sub_name: sub, source_name: src, sub_count: n, source_chars: chars });
+  const list = [meta('2', 'ep02.srt', 'ep02.txt'), meta('1', 'ep01.srt', 'ep01.txt')];
+  const cases = [
+    { rec: meta('', 'ep01.srt', 'ep01.txt'), id: '1' },
+    { rec: meta('', 'ep01.srt', 'ep02.txt'), id: null },           // another script: another programme
+    { rec: meta('', 'ep01.srt', 'ep01.txt', 4), id: null },        // same names, another file
+    { rec: meta('', 'ep01.srt', 'ep01.txt', 3, 41), id: null },
+    { rec: meta('', 'ep03.srt', 'ep03.txt'), id: null },
+  ];
+  for (const c of cases) assert.equal(KV_pairRecordId(list, c.rec), c.id, JSON.stringify(c.rec));
+  assert.equal(KV_pairRecordId(null, meta('', 'a', 'b')), null);
+});

@@ -132,3 +132,17 @@ test('the throttle saves at most once per interval however often it is poked, an
   advance(20000);
   assert.equal(saves.length, 6);
 });
+
+test('the undo history travels with the small part and comes back for the current file only', () => {
+  const st = page();
+  const undo = { file: 1, done: [{ name: '编辑第 1 条', count: 1, added: [], removed: [], texts: [[0, '甲', '乙']] }], undone: [] };
+  const files = KV_reviewFiles(st);
+  const base = viaDisk(KV_keptBase(st, files, 't1', '2026-12-15 22:40:05', () => true));
+  const marks = viaDisk(KV_keptMarks(files, 't1', '2026-12-15 22:41:30', () => true, undo));
+  assert.deepEqual(KV_keptRestore({ base, marks }).undo, { done: undo.done, undone: [] });
+  // The large part alone carries its own moment's history (none here).
+  assert.equal(KV_keptRestore({ base, marks: null }).undo, null);
+  // A history of another file than the current one is not put on the current one.
+  const other = viaDisk(KV_keptMarks(files, 't1', '2026-12-15 22:41:30', () => true, { ...undo, file: 0 }));
+  assert.equal(KV_keptRestore({ base, marks: other }).undo, null);
+});

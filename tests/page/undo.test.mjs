@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   KV_createUndo, KV_undoClear, KV_captureReview, KV_reviewStep, KV_editStep, KV_swapStep, KV_undoPush,
-  KV_undo, KV_redo, KV_undoTitle, KV_UNDO_LIMIT,
+  KV_undo, KV_redo, KV_undoTitle, KV_UNDO_LIMIT, KV_undoToKept, KV_undoFromKept,
 } from '../../page/js/review/undo.js';
 import { KV_bulkApply, KV_runQuickOp } from '../../page/js/review/quickops.js';
 import { KV_defaultApplied } from '../../page/js/review/results.js';
@@ -160,4 +160,58 @@ test('a bulk action over 10,000 rows is recorded as its changes only', () => {
   assert.equal(step.added.length, 3334);
   assert.equal(step.texts.length, 0);
   assert.equal(step.count, 3334);
+});
+
+test('the history kept with the review comes back after a restart: every action undone and redone again', () => {
+  const st = fixture();
+  const h = KV_createUndo();
+  const states = [snap(st)];
+  // An earlier check's swap: the kept history starts after it, its result lists are not kept.
+  KV_undoPush(h, KV_swapStep('重新校对', { results: [], applied: new Set() }, st));
+  for (const [name, act] of ACTIONS.slice(0, 6)) {
+    const cap = KV_captureReview(st.results, st.applied);
+    act(st);
+    KV_undoPush(h, KV_reviewStep(name, cap, st.results, st.applied));
+    states.push(snap(st));
+  }
+  KV_undo(h, st);
+  KV_undo(h, st);
+  const kept = JSON.parse(JSON.stringify(KV_undoToKept(h)));
+  assert.deepEqual([kept.done.length, kept.undone.length], [4, 2], 'the swap and what lies below it stay behind');
+
+  // What a restart brings back: the review as it was and the kept history, on fresh objects.
+  const back = { results: JSON.parse(JSON.stringify(st.results)), applied: new Set(st.applied) };
+  const h2 = KV_createUndo();
+  assert.equal(KV_undoFromKept(h2, kept, 'owner', back.results.length), true);
+  assert.equal(h2.owner, 'owner');
+  assert.ok(KV_redo(h2, back));
+  assert.deepEqual(snap(back), states[5]);
+  KV_undo(h2, back);
+  for (let k = 4; k >= 1; k--) {
+    assert.ok(KV_undo(h2, back), `undo to state ${k - 1}`);
+    assert.deepEqual(snap(back), states[k - 1]);
+  }
+  assert.equal(KV_undo(h2, back), null, 'nothing below the kept steps');
+});
+
+test('the kept history is bounded, and a malformed one brings nothing back', () => {
+  const h = KV_createUndo();
+  for (let k = 0; k < 30; k++) KV_undoPush(h, KV_editStep(`编辑第 ${k} 条`, k, 'a', 'b', false, false));
+  assert.equal(KV_undoToKept(h, { steps: 10 }).done.length, 10);
+  assert.equal(KV_undoToKept(h, { rows: 7 }).done.length, 7);
+  assert.equal(KV_undoToKept(h).done.at(-1).name, '编辑第 29 条', 'the newest steps are kept');
+  const good = KV_undoToKept(h);
+  const cases = [
+    { name: 'a row past the list', kept: { done: [{ name: 'x', added: [40], removed: [], texts: [] }], undone: [] } },
+    { name: 'a text pair cut short', kept: { done: [{ name: 'x', added: [], removed: [], texts: [[1, 'a']] }], undone: [] } },
+    { name: 'no object', kept: 'junk' },
+  ];
+  for (const c of cases) {
+    const h2 = KV_createUndo();
+    assert.equal(KV_undoFromKept(h2, c.kept, null, 30), false, c.name);
+    assert.deepEqual([h2.done.length, h2.undone.length], [0, 0], c.name);
+  }
+  const h3 = KV_createUndo();
+  assert.equal(KV_undoFromKept(h3, good, null, 30), true);
+  assert.equal(h3.done.length, 30);
 });

@@ -3,10 +3,15 @@
 import { KV_invoke, KV_onWindowDrop } from './bridge.js';
 import { KV_goStep } from '../workflow/steps.js';
 import { KV_loadSubtitleBatch, KV_loadSource } from '../workflow/workflow.js';
+import { KV_confirmReplace } from '../workflow/replace.js';
+import { KV_errorLines } from './errors.js';
 
 // Imports one set of opened files: {subtitles, folders, source}. Folders are scanned as the folder
 // import does; every subtitle import replaces the batch. Shows step 2 when a script came, else step 1.
+// Unexported work is asked about first, as closing the window does; kept to continue, nothing is opened.
 export async function KV_openFiles({ subtitles = [], folders = [], source = null } = {}) {
+  if (subtitles.length === 0 && folders.length === 0 && !source) return;
+  if (!(await KV_confirmReplace())) return;
   const paths = [...subtitles];
   let scanFailed = false;
   for (const folder of folders) {
@@ -15,7 +20,7 @@ export async function KV_openFiles({ subtitles = [], folders = [], source = null
       if (Array.isArray(found)) paths.push(...found);
     } catch (err) {
       scanFailed = true;
-      alert(`扫描文件夹失败：${err?.message ?? err}`);
+      alert(`扫描文件夹失败：${KV_errorLines(err, folder)}`);
     }
   }
   const unique = [...new Set(paths)];

@@ -2,7 +2,8 @@
 import { state, KV_resetState } from '../workflow/state.js';
 import { KV_invoke, KV_dialogSave } from '../bridge/bridge.js';
 import { KV_baseName } from '../workflow/util.js';
-import { KV_errorText } from '../bridge/errors.js';
+import { KV_errorLines } from '../bridge/errors.js';
+import { KV_confirmReplace } from '../workflow/replace.js';
 import { KV_goStep } from '../workflow/steps.js';
 import { KV_subBase, KV_reportBase, KV_itemBase, KV_subtitleSaveOpts, KV_reportSaveOpts } from './names.js';
 import { KV_summaryCounts, KV_summaryHtml, KV_docxRecords, KV_supportMailto, KV_appliedArgs } from './exportdata.js';
@@ -105,7 +106,7 @@ export async function KV_exportSubtitle() {
     }
     links.saveHistory();
   } catch (err) {
-    KV_showExport(`导出失败：${KV_errorText(err)}`, true);
+    KV_showExport(`导出失败：${KV_errorLines(err, path)}`, true);
   }
 }
 
@@ -147,7 +148,7 @@ export async function KV_exportCsv() {
     links.exported(false);
     links.saveHistory();
   } catch (err) {
-    KV_showExport(`导出失败：${KV_errorText(err)}`, true);
+    KV_showExport(`导出失败：${KV_errorLines(err, path)}`, true);
   }
 }
 
@@ -161,11 +162,11 @@ export async function KV_exportHtmlReport() {
       unplaced: KV_unplacedSubtitles(state.results, state.subs), unread: KV_unreadPassages(state.source, state.results),
       subName: state.subName, format: state.format, date: new Date() });
     await KV_invoke('kv_write_text_file', { path, content });
-    KV_showExport(`已导出专业校对报告：${opts.defaultPath}`, false);
+    KV_showExport(`已导出专业校对报告：${path}`, false);
     links.exported(false);
     links.saveHistory();
   } catch (err) {
-    KV_showExport(`导出失败：${KV_errorText(err)}`, true);
+    KV_showExport(`导出失败：${KV_errorLines(err, path)}`, true);
   }
 }
 
@@ -183,11 +184,11 @@ export async function exportDocx() {
     const subName = state.subName || KV_baseName(state.subPath) || '字幕';
     await KV_invoke('kv_export_docx_report',
       { subtitles, results, ...KV_appliedArgs(results, state.applied), subName, path });
-    KV_showExport(`已导出 Word 校对报告：${opts.defaultPath}`, false);
+    KV_showExport(`已导出 Word 校对报告：${path}`, false);
     links.exported(false);
     links.saveHistory();
   } catch (err) {
-    KV_showExport(`导出失败：${KV_errorText(err)}`, true);
+    KV_showExport(`导出失败：${KV_errorLines(err, path)}`, true);
   }
 }
 
@@ -218,6 +219,12 @@ export function KV_resetAll() {
   }
   ['sub-next', 'src-next', 'al-next'].forEach(disable);
   KV_goStep(1);
+}
+
+// Empties the workspace after the question about unexported work, or, with none at stake, after
+// question (the action's own confirmation).
+export async function KV_startOver(question) {
+  if (await KV_confirmReplace({ otherwise: () => confirm(question) })) KV_resetAll();
 }
 
 // What the exports need from the history, given by initExport.
@@ -254,7 +261,5 @@ export function initExport({ saveHistory, exported, discarded } = {}) {
   on('btn-export-pro', KV_exportHtmlReport);
   on('btn-export-docx', exportDocx);
   on('btn-support', KV_openSupport);
-  on('btn-restart', () => {
-    if (confirm('重新开始将清空当前数据，确定？')) KV_resetAll();
-  });
+  on('btn-restart', () => KV_startOver('重新开始将清空当前数据，确定？'));
 }

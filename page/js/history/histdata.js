@@ -125,3 +125,14 @@ export function KV_historyState(rec) {
     historyId: text(rec.id) || null,
   };
 }
+
+// The id of the stored record of the same programme as record (the same subtitle file and script: names
+// and sizes alike), or null: a re-check replaces that record rather than adding another.
+export function KV_pairRecordId(list, record) {
+  if (!Array.isArray(list) || !record) return null;
+  const same = (m) => m && typeof m.id === 'string' && m.id !== '' &&
+    m.sub_name === record.sub_name && m.source_name === record.source_name &&
+    Number(m.sub_count) === Number(record.sub_count) && Number(m.source_chars) === Number(record.source_chars);
+  const hit = list.find(same);
+  return hit ? hit.id : null;
+}

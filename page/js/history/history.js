@@ -3,9 +3,12 @@ import { state } from '../workflow/state.js';
 import { KV_invoke, KV_invokeParts } from '../bridge/bridge.js';
 import { KV_jsonPartsInSlices } from '../bridge/jsonslices.js';
 import { KV_nowStr, KV_escapeHtml } from '../workflow/util.js';
-import { KV_errorText } from '../bridge/errors.js';
+import { KV_errorLines } from '../bridge/errors.js';
+import { KV_confirmReplace } from '../workflow/replace.js';
 import { KV_goStep } from '../workflow/steps.js';
-import { KV_historyId, KV_buildHistoryRecordSliced, KV_historyMark, KV_historyRowHtml, KV_historyState } from './histdata.js';
+import {
+  KV_historyId, KV_buildHistoryRecordSliced, KV_historyMark, KV_historyRowHtml, KV_historyState, KV_pairRecordId,
+} from './histdata.js';
 import { KV_slicer } from '../bridge/slices.js';
 import { KV_openModal, KV_closeModal } from '../workflow/modal.js';
 
@@ -26,23 +29,26 @@ let saving = Promise.resolve();
 // once, the mark with them, so a change made meanwhile is at worst saved once more, never lost.
 export function KV_saveHistory() {
   if (!state.results || state.results.length === 0) return Promise.resolve();
-  let id;
   let built;
+  const st = { ...state };
+  const item = state.batch[state.cur];
   try {
-    if (!state.historyId) {
-      state.historyId = KV_historyId(Date.now());
-      const item = state.batch[state.cur];
-      if (item) item.historyId = state.historyId;
-    }
-    id = state.historyId;
-    const st = { ...state };
-    built = KV_buildHistoryRecordSliced(st, id, KV_nowStr(), KV_slicer());
+    built = KV_buildHistoryRecordSliced(st, st.historyId || '', KV_nowStr(), KV_slicer());
   } catch (_) {
     return Promise.resolve();
   }
   saving = saving
     .then(() => built)
     .then(async ({ record, mark }) => {
+      // A run without a record of its own takes over the record of the same subtitle file and script,
+      // so a re-check replaces it: the history keeps one record per pair.
+      let id = st.historyId || (state.results === st.results ? state.historyId : null);
+      if (!id) {
+        id = KV_pairRecordId(await listRecords(), record) || KV_historyId(Date.now());
+        if (state.results === st.results) state.historyId = id;
+        if (item && item.results === st.results) item.historyId = id;
+      }
+      record.id = id;
       // Unchanged since its last save: the record (and its place in the list) stays as it is.
       if (savedMarks.get(id) === mark) return;
       savedMarks.set(id, mark);
@@ -55,6 +61,15 @@ export function KV_saveHistory() {
     })
     .catch(() => {});
   return saving;
+}
+
+async function listRecords() {
+  try {
+    const list = await KV_invoke('kv_history_list', {});
+    return Array.isArray(list) ? list : [];
+  } catch (_) {
+    return [];
+  }
 }
 
 function renderList(list, notice) {
@@ -90,6 +105,8 @@ async function reload() {
 // export step (step 4, re-export).
 export function KV_applyHistory(rec, step) {
   Object.assign(state, KV_historyState(rec || {}));
+  const result = $('export-result');
+  if (result) result.hidden = true;
   if (state.historyId) savedMarks.set(state.historyId, KV_historyMark(state));
   const set = (id, text) => { const el = $(id); if (el) el.textContent = text; };
   const show = (id, on = true) => { const el = $(id); if (el) el.hidden = !on; };
@@ -116,10 +133,11 @@ async function loadRecord(id, step) {
   try {
     rec = await KV_invoke('kv_history_load', { id });
   } catch (err) {
-    alert(`加载记录失败：${KV_errorText(err)}`);
+    alert(`加载记录失败：${KV_errorLines(err)}`);
     return;
   }
   KV_HISTORY.close();
+  if (!(await KV_confirmReplace())) return;
   KV_applyHistory(rec, step);
 }
 
@@ -128,7 +146,7 @@ async function deleteRecord(id) {
   try {
     await KV_invoke('kv_history_delete', { id });
   } catch (err) {
-    alert(`删除失败：${KV_errorText(err)}`);
+    alert(`删除失败：${KV_errorLines(err)}`);
   }
   await reload();
 }

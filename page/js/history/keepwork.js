@@ -5,7 +5,8 @@ import { state } from '../workflow/state.js';
 import { KV_invoke, KV_listen } from '../bridge/bridge.js';
 import { KV_nowStr } from '../workflow/util.js';
 import { KV_goStep } from '../workflow/steps.js';
-import { KV_onReviewChange, KV_onRender } from '../review/reviewview.js';
+import { KV_onReviewChange, KV_onRender, KV_keptUndo, KV_restoreUndo } from '../review/reviewview.js';
+import { KV_setReplaceQuestion } from '../workflow/replace.js';
 import {
   KV_reviewFiles, KV_keptBase, KV_keptMarks, KV_keptRestore, KV_keptOffer, KV_throttle,
 } from './keptreview.js';
@@ -75,14 +76,15 @@ async function saveNow() {
   arm(true);
   const time = KV_nowStr();
   const lists = listsOf(files);
+  const undo = keptUndo(files);
   let base = null;
   let token = kept.token;
   if (!token || !sameLists(kept.lists, lists)) {
     token = `${Date.now().toString(36)}${Math.random().toString(36).slice(2, 7)}`;
-    base = KV_keptBase(state, files, token, time, isDirty);
+    base = KV_keptBase(state, files, token, time, isDirty, undo);
   }
-  const marks = KV_keptMarks(files, token, time, isDirty);
-  const text = JSON.stringify(marks.files);
+  const marks = KV_keptMarks(files, token, time, isDirty, undo);
+  const text = JSON.stringify([marks.files, marks.undo ?? null]);
   if (!base && text === kept.marks) return;
   try {
     await KV_invoke('kv_review_state_save', base ? { base, marks } : { marks });
@@ -91,6 +93,14 @@ async function saveNow() {
     // Written again whole at the next change.
     kept = { ...kept, token: null };
   }
+}
+
+// The current file's undo history with its position among the files, or null.
+function keptUndo(files) {
+  const h = KV_keptUndo();
+  if (!h) return null;
+  const file = files.findIndex((f) => f.subs === state.subs);
+  return file >= 0 ? { file, ...h } : null;
 }
 
 // Saves run one after another, never two at once.
@@ -115,10 +125,10 @@ export function KV_keepWorkExported(all = false) {
   return save();
 }
 
-// The work was thrown away on purpose (the workspace emptied): nothing is kept.
+// The work was thrown away on purpose (the workspace emptied): nothing of it is kept. A kept review
+// still offered (from an earlier start, or kept when new work replaced it) stays offered.
 export function KV_keepWorkDiscard() {
   for (const f of KV_reviewFiles(state)) dirty.delete(f.results);
-  hideOffer();
   return save();
 }
 
@@ -137,6 +147,7 @@ function restore(back) {
   });
   for (const item of back.batch) if (item.dirty) dirty.add(item.results);
   links.applyBatch();
+  if (back.undo) KV_restoreUndo(back.undo);
   const set = (id, text) => { const el = $(id); if (el) el.textContent = text; };
   set('src-encoding', '已恢复');
   set('src-count', `${state.sourceChars} 字符`);
@@ -181,41 +192,96 @@ function closeWindow() {
   return KV_invoke('kv_close_window', {}).catch(() => {});
 }
 
+// The one question about unexported work, asked before the window closes and before new work replaces
+// the current one: 继续校对 ('cancel'), 放弃修改 ('discard') or 保留以便恢复 ('keep').
+let answer = null;
+
+const QUESTION = {
+  close: { after: '关闭后，下次启动时可恢复这些修改。', discard: '放弃修改并关闭', keep: '关闭，下次启动时恢复' },
+  replace: { after: '打开新的文件会替换当前的校对；保留的修改可随时从“恢复”找回，下次启动时也会提供。',
+    discard: '放弃修改', keep: '保留以便恢复' },
+};
+
+function ask(files, kind) {
+  const words = QUESTION[kind];
+  $('close-msg').textContent = `${files.map((f) => f.name || '未命名字幕').join('、')} 有尚未导出的修改。${words.after}`;
+  $('close-discard').textContent = words.discard;
+  $('close-keep').textContent = words.keep;
+  // A question still open is answered "continue" by the newer one.
+  if (answer) answer('cancel');
+  KV_openModal('close-modal');
+  return new Promise((resolve) => { answer = resolve; });
+}
+
+function answered(choice) {
+  KV_closeModal('close-modal');
+  const done = answer;
+  answer = null;
+  if (done) done(choice);
+}
+
+// Forgets the unexported marks of every file: what is kept on disk is then the store's business.
+function forgetDirty() {
+  for (const f of KV_reviewFiles(state)) dirty.delete(f.results);
+}
+
 async function onCloseRequested() {
   await throttle.flush();
-  if (!KV_reviewFiles(state).some(isDirty)) {
+  const files = KV_reviewFiles(state).filter(isDirty);
+  if (files.length === 0) {
     closeWindow();
     return;
   }
+  const choice = await ask(files, 'close');
+  if (choice === 'keep') {
+    await throttle.flush();
+    closeWindow();
+  } else if (choice === 'discard') {
+    forgetDirty();
+    await save();
+    closeWindow();
+  } else {
+    // The answer: a later close asks again.
+    KV_invoke('kv_close_guard', { armed: true }).catch(() => {});
+  }
+}
+
+// Before new work replaces the current one: null when nothing unexported is at stake, else whether to
+// go ahead after the user's answer. Kept, the work is written whole and offered back at once (the
+// restore bar) and at the next start until new work of its own replaces it; never deleted unasked.
+async function beforeReplace() {
+  await throttle.flush();
   const files = KV_reviewFiles(state).filter(isDirty);
-  $('close-msg').textContent = `${files.map((f) => f.name || '未命名字幕').join('、')} 有尚未导出的修改。` +
-    '关闭后，下次启动时可恢复这些修改。';
-  KV_openModal('close-modal');
+  if (files.length === 0) return null;
+  const choice = await ask(files, 'replace');
+  if (choice === 'cancel') return false;
+  if (choice === 'discard') {
+    forgetDirty();
+    hideOffer();
+    await save();
+    return true;
+  }
+  await throttle.flush();
+  // The history holds the current file's ticks and edits too, should later work take the kept place.
+  await links.saveHistory?.();
+  forgetDirty();
+  arm(false);
+  await offerKept();
+  return true;
 }
 
 function bindClose() {
-  $('close-keep').addEventListener('click', async () => {
-    KV_closeModal('close-modal');
-    await throttle.flush();
-    closeWindow();
-  });
-  $('close-discard').addEventListener('click', async () => {
-    KV_closeModal('close-modal');
-    for (const f of KV_reviewFiles(state)) dirty.delete(f.results);
-    await save();
-    closeWindow();
-  });
-  $('close-cancel').addEventListener('click', () => {
-    KV_closeModal('close-modal');
-    // The answer: a later close asks again.
-    KV_invoke('kv_close_guard', { armed: true }).catch(() => {});
-  });
+  $('close-keep').addEventListener('click', () => answered('keep'));
+  $('close-discard').addEventListener('click', () => answered('discard'));
+  $('close-cancel').addEventListener('click', () => answered('cancel'));
+  KV_setReplaceQuestion(beforeReplace);
 }
 
 // Binds the keeping of work. applyBatch copies the current batch item into the state and its boxes,
-// showResults renders the review of the current results, clearResults(text) empties the review.
-export async function initKeepWork({ applyBatch, showResults, clearResults }) {
-  links = { applyBatch, showResults, clearResults };
+// showResults renders the review of the current results, clearResults(text) empties the review,
+// saveHistory stores the current run in the history (never fails).
+export async function initKeepWork({ applyBatch, showResults, clearResults, saveHistory }) {
+  links = { applyBatch, showResults, clearResults, saveHistory };
   KV_onReviewChange(onChange);
   bindClose();
   $('restore-yes').addEventListener('click', () => { if (offered) restore(offered); });

@@ -37,17 +37,20 @@ function editsOf(results) {
   return out;
 }
 
-// The small part: per file its ticks, its edits and whether it holds work not yet exported.
-export function KV_keptMarks(files, token, time, isDirty = () => false) {
-  return {
+// The small part: per file its ticks, its edits and whether it holds work not yet exported, and the
+// undo history ({ file: its position, done, undone }) when there is one.
+export function KV_keptMarks(files, token, time, isDirty = () => false, undo = null) {
+  const marks = {
     token,
     time,
     files: files.map((f) => ({ applied: [...f.applied], edits: editsOf(f.results), dirty: !!isDirty(f) })),
   };
+  if (undo && Number.isInteger(undo.file)) marks.undo = { file: undo.file, done: undo.done, undone: undo.undone };
+  return marks;
 }
 
 // The large part, carrying the small part of its own moment (used when the later small part is missing).
-export function KV_keptBase(st, files, token, time, isDirty) {
+export function KV_keptBase(st, files, token, time, isDirty, undo = null) {
   const cur = Array.isArray(st.batch) && st.batch[st.cur] ? st.cur : 0;
   return {
     v: 1,
@@ -61,7 +64,7 @@ export function KV_keptBase(st, files, token, time, isDirty) {
       name: f.name, path: f.path, format: f.format, encoding: f.encoding ?? null, warning: f.warning || '',
       subs: f.subs, results: f.results, historyId: f.historyId, aligned: f.aligned,
     })),
-    marks: KV_keptMarks(files, token, time, isDirty),
+    marks: KV_keptMarks(files, token, time, isDirty, undo),
   };
 }
 
@@ -72,7 +75,8 @@ function marksFor(base, marks) {
 }
 
 // What a kept review brings back ({ base, marks } as stored), or null when it is not usable:
-// { time, cur, source, sourceName, sourceChars, batch: items with results, applied set, dirty }.
+// { time, cur, source, sourceName, sourceChars, batch: items with results, applied set, dirty,
+// undo: the current file's kept undo history or null }.
 export function KV_keptRestore(kept) {
   const base = kept && kept.base;
   if (!base || typeof base !== 'object' || !Array.isArray(base.files) || base.files.length === 0) return null;
@@ -105,7 +109,9 @@ export function KV_keptRestore(kept) {
     });
   }
   const cur = Number.isInteger(base.cur) && batch[base.cur] ? base.cur : 0;
+  const undo = marks.undo && typeof marks.undo === 'object' && marks.undo.file === cur ? marks.undo : null;
   return {
+    undo: undo ? { done: undo.done, undone: undo.undone } : null,
     time: String(marks.time || base.time || ''),
     cur,
     source: String(base.source || ''),

@@ -17,6 +17,7 @@ import {
 import { KV_bulkRows, KV_filterActive } from './find.js';
 import { KV_chunkRange } from './listwindow.js';
 import { KV_stageClock } from '../bridge/stages.js';
+import { KV_pairNoticeOf } from '../workflow/worknames.js';
 
 const $ = (id) => document.getElementById(id);
 const esc = KV_escapeHtml;
@@ -410,6 +411,7 @@ function afterPaint(fn) {
 // Empties the review when there are no results for what is loaded: no list, statistics or review
 // tools, export disabled, text in the empty-state line.
 export function KV_clearReview(text) {
+  showPairNotice('');
   view?.stop?.();
   view = null;
   $('list').innerHTML = '';
@@ -427,6 +429,14 @@ function setProgress(done, total) {
   $('progress-fill').style.width = `${Math.max(0, Math.min(100, pct))}%`;
   const empty = $('list-empty');
   empty.textContent = `正在校对… ${done}/${total}`;
+}
+
+// The line saying the subtitles and the script do not look like a pair ('' hides it).
+function showPairNotice(text) {
+  const el = $('pair-notice');
+  if (!el) return;
+  el.textContent = text;
+  el.hidden = !text;
 }
 
 // Runs the alignment of the current file, the page passes, the default applied set and the list.
@@ -490,6 +500,8 @@ export async function KV_runAlign() {
     clock.mark('statistics');
     KV_showReviewTools(true);
     $('al-next').disabled = false;
+    // A wrong pair is said at once; the review opens all the same.
+    showPairNotice(KV_pairNoticeOf(results, state.subs, state.source));
     // The save starts once the list has been painted, so it never delays the list; the page awaits it
     // nowhere, and it settles every failure itself.
     afterPaint(() => {

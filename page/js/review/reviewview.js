@@ -4,7 +4,7 @@ import { state, KV_batchSaveCur } from '../workflow/state.js';
 import { KV_emptyFilter, KV_filterActive, KV_filterRows } from './find.js';
 import {
   KV_createUndo, KV_undoClear, KV_captureReview, KV_reviewStep, KV_editStep, KV_swapStep, KV_undoPush,
-  KV_undo, KV_redo,
+  KV_undo, KV_redo, KV_undoToKept, KV_undoFromKept,
 } from './undo.js';
 
 // filter: the row filter; current: the position of the row with the keyboard focus (-1: none);
@@ -130,6 +130,18 @@ function step(fn) {
   changed();
   KV_reviewChanged();
   return done;
+}
+
+// The undo history of the current file as kept between starts, or null when it belongs to no list
+// the page shows.
+export function KV_keptUndo() {
+  return reviewUndo.owner === state.subs ? KV_undoToKept(reviewUndo) : null;
+}
+
+// Brings back a kept undo history for the current file (after the kept review was restored).
+export function KV_restoreUndo(kept) {
+  KV_undoFromKept(reviewUndo, kept, state.subs, state.results.length);
+  changed();
 }
 
 // Undoes the last review action; returns its step or null.

@@ -124,3 +124,52 @@ export function KV_undoTitle(h, redo = false) {
   if (!step) return verb;
   return `${verb}：${step.name}（${step.count} 条）`;
 }
+
+// Bounds of the undo history kept with a review between starts: steps, and rows changed in all.
+export const KV_KEPT_UNDO_STEPS = 100;
+export const KV_KEPT_UNDO_ROWS = 20000;
+
+// The undo and redo steps as kept between starts: on each stack the steps nearest the current state,
+// back to the last re-run (whose result lists are not kept), within the bounds; { done, undone } in
+// stack order.
+export function KV_undoToKept(h, { steps = KV_KEPT_UNDO_STEPS, rows = KV_KEPT_UNDO_ROWS } = {}) {
+  let budget = rows;
+  const take = (stack) => {
+    const out = [];
+    for (let k = stack.length - 1; k >= 0 && out.length < steps; k--) {
+      const s = stack[k];
+      if (!s || s.swap) break;
+      const size = s.added.length + s.removed.length + s.texts.length;
+      if (size > budget) break;
+      budget -= size;
+      out.push({ name: s.name, count: s.count, added: s.added, removed: s.removed, texts: s.texts });
+    }
+    return out.reverse();
+  };
+  const done = take(h.done);
+  const undone = take(h.undone);
+  return { done, undone };
+}
+
+function keptStep(s, rowCount) {
+  const pos = (k) => Number.isInteger(k) && k >= 0 && k < rowCount;
+  if (!s || typeof s !== 'object' || typeof s.name !== 'string') return null;
+  const { added, removed, texts } = s;
+  if (!Array.isArray(added) || !added.every(pos) || !Array.isArray(removed) || !removed.every(pos)) return null;
+  if (!Array.isArray(texts) || !texts.every((t) => Array.isArray(t) && t.length === 3 && pos(t[0]) &&
+    typeof t[1] === 'string' && typeof t[2] === 'string')) return null;
+  return { name: s.name, count: Number(s.count) || 0, added, removed, texts };
+}
+
+// Puts a kept history ({ done, undone } as KV_undoToKept made it) back into h, bound to owner, for a
+// list of rowCount results; anything malformed leaves h empty. Returns whether steps came back.
+export function KV_undoFromKept(h, kept, owner, rowCount) {
+  KV_undoClear(h, owner);
+  if (!kept || typeof kept !== 'object') return false;
+  const done = Array.isArray(kept.done) ? kept.done.map((s) => keptStep(s, rowCount)) : [];
+  const undone = Array.isArray(kept.undone) ? kept.undone.map((s) => keptStep(s, rowCount)) : [];
+  if (done.some((s) => !s) || undone.some((s) => !s)) return false;
+  h.done.push(...done.slice(-h.limit));
+  h.undone.push(...undone.slice(-h.limit));
+  return h.done.length + h.undone.length > 0;
+}

@@ -3,8 +3,10 @@
 import { state, KV_batchSaveCur, KV_dropResults } from './state.js';
 import { KV_invoke, KV_dialogOpen, KV_onWindowDrop } from '../bridge/bridge.js';
 import { KV_baseName, KV_escapeHtml, KV_dropFilters } from './util.js';
-import { KV_errorText } from '../bridge/errors.js';
-import { KV_goStep } from './steps.js';
+import { KV_errorLines } from '../bridge/errors.js';
+import { KV_goStep, KV_renderNames, KV_stepNotice } from './steps.js';
+import { KV_confirmReplace } from './replace.js';
+import { KV_scriptShare, KV_scriptFitNotice, KV_pairNoticeOf } from './worknames.js';
 import { KV_kindByName, KV_looksLikeScript, KV_routeNotice } from './fileroute.js';
 
 const $ = (id) => document.getElementById(id);
@@ -70,7 +72,7 @@ export function KV_registerWindowDrop() {
     } else if (type === 'drop') {
       setZonesDragging(false);
       if (!Array.isArray(paths) || paths.length === 0) return;
-      if (state.step === 1 || state.step === 2) KV_importDropped(paths);
+      KV_importDropped(paths);
     }
   });
 }
@@ -81,7 +83,7 @@ async function parseSubtitle(path) {
   try {
     r = await KV_invoke('kv_parse_subtitle', { path });
   } catch (err) {
-    return { error: KV_errorText(err) };
+    return { error: KV_errorLines(err, path) };
   }
   if (!r || !Array.isArray(r.subtitles) || r.subtitles.length === 0) return { error: '' };
   return {
@@ -100,11 +102,19 @@ async function parseSubtitle(path) {
   };
 }
 
+// The line saying where dropped or imported files went; it belongs to the step it was shown on.
 function showNotice(text) {
-  const el = $('drop-notice');
+  KV_stepNotice('drop-notice', text);
+}
+
+// Step 2 says so when the subtitle file now current does not look like the loaded script's.
+function checkScriptFit() {
+  const item = state.batch[state.cur];
+  const share = state.source && item ? KV_scriptShare(item.subs, state.source) : null;
+  const el = $('src-fit');
   if (!el) return;
-  el.textContent = text;
-  el.hidden = !text;
+  el.textContent = KV_scriptFitNotice(item?.name, state.sourceName, share);
+  el.hidden = !el.textContent;
 }
 
 // Imports subtitle files as a new batch, one after another (files already read are given in `read`).
@@ -135,7 +145,10 @@ export async function KV_loadSubtitleBatch(paths, read = new Map()) {
 // Files dropped on the window: sorted into subtitles and the script by name, and for plain texts by
 // content (no timing lines and long paragraphs make a script; on the script step any untimed text
 // does), then imported where they belong, with a line saying where each went.
+// Dropped on the review or export step, the files go where they belong the same way, after the question
+// about unexported work, and the line says where they went.
 export async function KV_importDropped(paths) {
+  if (!(await KV_confirmReplace())) return;
   const subtitles = [];
   const scripts = [];
   const read = new Map();
@@ -162,11 +175,17 @@ export async function KV_importDropped(paths) {
   if (subtitles.length) taken = await KV_loadSubtitleBatch(subtitles, read);
   let sourceOk = false;
   if (scripts.length) sourceOk = await KV_loadSource(scripts[0]);
-  const notice = KV_routeNotice({
+  const names = {
     subtitles: taken ? state.batch.map((it) => it.name) : [],
     source: sourceOk ? KV_baseName(scripts[0]) : null,
     unused: scripts.slice(1).map(KV_baseName),
-  });
+  };
+  let notice = KV_routeNotice(names);
+  if (!notice && state.step >= 3 && (names.subtitles.length || names.source)) {
+    // Past the imports a drop always says what it did: the review starts again from the new files.
+    const what = names.subtitles.length ? `字幕：${names.subtitles.join('、')}` : `原文：${names.source}`;
+    notice = `已导入${what}，请重新校对`;
+  }
   if (notice) showNotice(notice);
 }
 
@@ -196,7 +215,11 @@ export function KV_batchApply() {
     warn.hidden = true;
   }
   $('sub-info').hidden = false;
+  const result = $('export-result');
+  if (result) result.hidden = true;
   KV_batchRenderChips();
+  KV_renderNames();
+  checkScriptFit();
 }
 
 // The chip bar of the batch (hidden for one file) and the batch-export button (two files or more).
@@ -232,6 +255,12 @@ export function KV_batchSwitch(k) {
   if (item.aligned && item.results && item.results.length > 0) {
     links.showResults();
     $('al-next').disabled = false;
+    // The wrong-pair line is the shown file's own.
+    const notice = $('pair-notice');
+    if (notice) {
+      notice.textContent = KV_pairNoticeOf(state.results, state.subs, state.source);
+      notice.hidden = !notice.textContent;
+    }
   } else {
     links.clearResults('该文件尚未校对，点击「开始校对」');
   }
@@ -251,7 +280,7 @@ export async function KV_loadSource(path) {
     r = await KV_invoke('kv_parse_source', { path });
   } catch (err) {
     // A refusal names the file and says why; the script already loaded stays.
-    const text = KV_errorText(err);
+    const text = KV_errorLines(err, path);
     alert(text.startsWith('不是文本原文') ? text : `导入原文失败：${text}`);
     return false;
   }
@@ -269,6 +298,8 @@ export async function KV_loadSource(path) {
   $('src-count').textContent = `${r.chars} 字符`;
   $('src-info').hidden = false;
   $('src-next').disabled = !r.chars;
+  checkScriptFit();
+  KV_renderNames();
   return true;
 }
 
@@ -280,13 +311,14 @@ export async function KV_scanFolder() {
   try {
     paths = await KV_invoke('kv_scan_folder', { folder });
   } catch (err) {
-    alert(`扫描文件夹失败：${KV_errorText(err)}`);
+    alert(`扫描文件夹失败：${KV_errorLines(err, folder)}`);
     return;
   }
   if (!Array.isArray(paths) || paths.length === 0) {
     alert('该文件夹中没有找到字幕文件（支持 srt / ass / ssa / vtt / txt）');
     return;
   }
+  if (!(await KV_confirmReplace())) return;
   const n = await KV_loadSubtitleBatch(paths);
   if (n > 0) alert(`已从文件夹批量导入 ${n} 个字幕文件，可逐份校对并批量导出`);
 }
@@ -295,10 +327,14 @@ export async function KV_scanFolder() {
 // showResults renders the review list and statistics of the current results, clearResults(text) empties
 // the review (list, statistics, tools, export) and shows text, renderSummary the export summary,
 // resetAll empties the workspace, saveHistory stores the reviewed state of the current run (never fails).
-export function KV_bindWorkflow({ showResults, clearResults, renderSummary, resetAll, saveHistory }) {
-  links = { showResults, clearResults, renderSummary, resetAll, saveHistory };
-  KV_registerDrop($('sub-drop'), (paths) => KV_loadSubtitleBatch(paths), true);
-  KV_registerDrop($('src-drop'), (paths) => KV_loadSource(paths[0]), false);
+export function KV_bindWorkflow({ showResults, clearResults, renderSummary, resetAll, saveHistory, startOver }) {
+  links = { showResults, clearResults, renderSummary, resetAll, saveHistory, startOver };
+  KV_registerDrop($('sub-drop'), async (paths) => {
+    if (await KV_confirmReplace()) await KV_loadSubtitleBatch(paths);
+  }, true);
+  KV_registerDrop($('src-drop'), async (paths) => {
+    if (await KV_confirmReplace()) await KV_loadSource(paths[0]);
+  }, false);
   KV_registerWindowDrop();
   $('sub-next').addEventListener('click', () => KV_goStep(2));
   $('src-prev').addEventListener('click', () => KV_goStep(1));
@@ -319,9 +355,7 @@ export function KV_bindWorkflow({ showResults, clearResults, renderSummary, rese
     if (chip) KV_batchSwitch(Number(chip.dataset.k));
   });
   $('btn-scan-folder').addEventListener('click', () => { KV_scanFolder(); });
-  $('brand').addEventListener('click', () => {
-    if (confirm('返回工具首页将清空当前数据，确定？')) links.resetAll();
-  });
+  $('brand').addEventListener('click', () => { links.startOver('返回工具首页将清空当前数据，确定？'); });
   const preset = $('opt-preset');
   if (preset) preset.value = state.preset;
 }
