@@ -135,8 +135,9 @@ struct LineRanges {
 // Hands the script between two neighbouring fits to the lines. A line's own unpaired edge characters
 // claim as many script characters beside its run (a substituted word at its edge). What the script
 // separates from the earlier line (a punctuation run or a paragraph end lies between them) goes to the
-// later line: recognisers often lose the first words of an utterance. The rest is left unattached,
-// unread: a word the script runs on with belongs to neither line for sure. Punctuation alone between
+// later line: recognisers often lose the first words of an utterance; what a paragraph end separates
+// from the later line stays in the earlier one's paragraph. The rest is left unattached, unread: a
+// word the script runs on with belongs to neither line for sure. Punctuation alone between
 // the fits is split after its first run, or at a paragraph end.
 // Returns the fits it made, each with the range it searched.
 std::vector<Fit> place_leftovers(const PreparedSource& src, const std::vector<bool>& brk,
@@ -145,8 +146,13 @@ std::vector<Fit> place_leftovers(const PreparedSource& src, const std::vector<bo
   const size_t m = placed.size();
   const size_t ls = src.size();
   std::vector<Fit> fits(m);
-  ranges.lo.assign(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(m));
-  ranges.hi.assign(b.begin() + 1, b.end());
+  ranges.lo.assign(m, 0);
+  ranges.hi.assign(m, 0);
+  if (m == 0 || b.size() < m + 1) return fits;  // nothing placed: no bounds either
+  for (size_t k = 0; k < m; ++k) {
+    ranges.lo[k] = b[k];
+    ranges.hi[k] = b[k + 1];
+  }
   for (size_t k = 0; k < m; ++k) fits[k] = fit_in(placed[k], src, b[k], std::min(ls, b[k + 1]), ws);
   auto is_mark = [&](size_t q) { return is_robust_punct(src.text.folded[q]); };
   for (size_t k = 1; k < m; ++k) {
@@ -177,18 +183,25 @@ std::vector<Fit> place_leftovers(const PreparedSource& src, const std::vector<bo
     // the earlier line already ends where the script's sentence or paragraph ends
     const bool ended = is_mark(x - 1) || brk[x];
     if (ended) cut = sep = x;
-    for (size_t q = x; q < y && !ended; ++q) {
-      if (brk[q] && q > x) {
+    bool paragraph = false;  // the separator is a paragraph end
+    for (size_t q = x; q <= y && !ended; ++q) {
+      if (brk[q] && q > x) {  // a paragraph end right before the later line's run counts too
         cut = sep = q;
+        paragraph = true;
         break;
       }
+      if (q == y) break;
       if (is_mark(q)) {
         cut = q;
         while (q < y && is_mark(q)) ++q;
         sep = q;
         // a paragraph end inside or right after the marks: the later line starts there
-        for (size_t r = cut + 1; r <= sep && r < y; ++r)
-          if (brk[r]) sep = r;
+        for (size_t r = cut + 1; r <= sep && r < y; ++r) {
+          if (brk[r]) {
+            sep = r;
+            paragraph = true;
+          }
+        }
         break;
       }
     }
@@ -198,7 +211,8 @@ std::vector<Fit> place_leftovers(const PreparedSource& src, const std::vector<bo
     size_t hi = after_content(src, x, cut, std::min(tail, own));
     // The earlier line read its words up to the separator: nothing is left before it, or its own
     // unpaired last characters stand for about that much (a long word heard as a short one).
-    if (own == 0 || (cut < y && tail > 0 && own <= 2 * tail + 1)) hi = sep;
+    // A paragraph end keeps what comes before it in the earlier line's paragraph.
+    if (own == 0 || paragraph || (cut < y && tail > 0 && own <= 2 * tail + 1)) hi = sep;
     size_t lo = sep;
     if (cut == y) {
       // No separator: each line takes what its own unpaired edge characters stand for; when only one
@@ -424,7 +438,8 @@ std::vector<SubtitleResult> run_robust_align(std::span<const Subtitle> subtitles
     SubtitleResult r = align_to_run(subtitles[i], sub, src, from, to, flag_punct, ws, &al);
     const LineEvidence ev = weigh_differences(al.ops);
     r.confidence = gap_confidence(ev, gap);
-    r.matched = r.confidence >= 0.45 && ev.equal + ev.sound >= 1;
+    // short of sure, the proposal is shown for review but the line is not taken as placed
+    r.matched = r.confidence >= kSure && ev.equal + ev.sound >= 1;
     r.note = note_for(r.matched, r.confidence);
     results[i] = std::move(r);
     if (ki < m) {
