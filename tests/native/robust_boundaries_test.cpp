@@ -76,6 +76,10 @@ TEST(RobustBoundaries, ScriptBetweenTwoLines) {
        {"今天我们一起去公园散步", "明天再去图书馆看书"},
        "今天我们一起去公园散步那么明天再去图书馆看书",
        {{"今天我们一起去公园散步", "今天我们一起去公园散步"}, {"明天再去图书馆看书", "明天再去图书馆看书"}}},
+      {"no separator: a single word stays unread",
+       {"今天我们一起去公园散步", "明天再去图书馆看书"},
+       "今天我们一起去公园散步吧明天再去图书馆看书",
+       {{"今天我们一起去公园散步", "今天我们一起去公园散步"}, {"明天再去图书馆看书", "明天再去图书馆看书"}}},
       // the line heard 心 where the script says 步吧: replaced, not dropped beside an unread word
       {"a substituted word at the earlier line's end",
        {"今天我们一起去公园散心", "明天再去图书馆看书"},

@@ -218,7 +218,7 @@ std::vector<Fit> place_leftovers(const PreparedSource& src, const std::vector<bo
       // No separator: each line takes what its own unpaired edge characters stand for; when only one
       // of them has such characters, they stand for a word about that long (heard shorter or longer).
       if (head == 0 && tail > 0 && own <= 2 * tail + 1) hi = y;
-      lo = std::max(hi, before_content(src, hi, y, tail == 0 && own <= 2 * head + 1 ? own : head));
+      lo = std::max(hi, before_content(src, hi, y, tail == 0 && head > 0 && own <= 2 * head + 1 ? own : head));
     }
     // Past the separator, the earlier line's unpaired last characters stand for the script's words
     // there when the later line starts exactly where its own first characters are (it claims none).
