@@ -23,6 +23,8 @@ constexpr size_t kSnap = 5;      // unmatched characters this close to a range e
 constexpr size_t kGapSlack = 3;  // a left-out line fills a gap within this many characters of its length
 constexpr size_t kLooseJoin = 2; // script characters left unread between two runs that still join them
 constexpr double kSure = 0.8;    // the confidence the default selection takes
+constexpr size_t kMaxGapRun = 4; // the most lines in a row that share out the script between two neighbours
+constexpr double kUnmarkedSplit = 0.1;  // what an end the script does not mark costs a shared-out part
 
 // brk[p]: the source breaks its line between folded positions p − 1 and p (a paragraph end).
 std::vector<bool> paragraph_breaks(const NormalizedText& t) {
@@ -448,6 +450,66 @@ std::vector<SubtitleResult> run_robust_align(std::span<const Subtitle> subtitles
     }
     if (from > runs[kl].end) extend_run(kl, runs[kl].start, from);
     if (to < runs[kr].start) extend_run(kr, to, runs[kr].end);
+  }
+
+  // A few such lines in a row: the script between the neighbours is shared out in reading order,
+  // each line's part about as long as the line, its end moved to a punctuation run close by. A part
+  // whose end the script does not mark is less sure.
+  auto sure_line = [&](size_t i) { return results[i].matched && results[i].confidence >= kSure; };
+  for (size_t i = 1; i + 2 < n; ++i) {
+    if (sure_line(i) || sure_line(i + 1)) continue;
+    size_t j = i + 2;  // the first line after the run
+    while (j < n && j - i < kMaxGapRun && !sure_line(j)) ++j;
+    if (j >= n || !sure_line(j)) continue;
+    const size_t kl = k_of[i - 1], kr = k_of[j];
+    if (!exact_neighbour(kl) || !exact_neighbour(kr) || !runs[kl].sure_end || !runs[kr].sure_start) continue;
+    if (runs[kr].start <= runs[kl].end) continue;
+    auto line_of = [&](size_t x) -> const PreparedSubtitle& { return k_of[x] < m ? placed[k_of[x]] : subs[x]; };
+    size_t total = 0;
+    for (size_t x = i; x < j; ++x) total += content_length({line_of(x).text.folded.data(), line_of(x).size()});
+    const auto [from, to] = trim_foreign_marks(src, runs[kl].end, runs[kr].start);
+    if (to <= from || total == 0) continue;
+    const size_t gap = content_between(src, from, to);
+    if (gap == 0 || gap > 2 * total + kGapSlack || total > 2 * gap + kGapSlack) continue;
+    size_t cur = from, rest_gap = gap, rest_lines = total;
+    bool cur_marked = true;  // the part's start is the neighbour's exact edge or a punctuation run's end
+    for (size_t x = i; x < j; ++x) {
+      const PreparedSubtitle& sub = line_of(x);
+      const size_t length = content_length({sub.text.folded.data(), sub.size()});
+      size_t end = to;
+      bool end_marked = true;
+      if (x + 1 < j) {
+        const size_t want = rest_lines == 0 ? 0 : (rest_gap * length + rest_lines / 2) / rest_lines;
+        end = after_content(src, cur, to, want);
+        end_marked = false;
+        // the nearest end of a punctuation run within a few characters
+        for (size_t d = 0; d <= kGapSlack && !end_marked; ++d) {
+          for (size_t q : {end + d, end >= d ? end - d : cur}) {
+            if (q <= cur || q >= to || !is_robust_punct(src.text.folded[q - 1]) || is_robust_punct(src.text.folded[q]))
+              continue;
+            end = q;
+            end_marked = true;
+            break;
+          }
+        }
+      }
+      const size_t part = content_between(src, cur, end);
+      rest_gap -= std::min(rest_gap, part);
+      rest_lines -= std::min(rest_lines, length);
+      const auto [s0, e0] = trim_foreign_marks(src, cur, end);
+      const bool marked = cur_marked && end_marked;
+      cur = end;
+      cur_marked = end_marked;
+      if (length == 0 || part == 0 || e0 <= s0) continue;
+      Alignment al;
+      SubtitleResult r = align_to_run(subtitles[x], sub, src, s0, e0, flag_punct, ws, &al);
+      const LineEvidence ev = weigh_differences(al.ops);
+      r.confidence = std::max(0.0, gap_confidence(ev, part) - (marked ? 0.0 : kUnmarkedSplit));
+      r.matched = r.confidence >= kSure && ev.equal + ev.sound >= 1;
+      r.note = note_for(r.matched, r.confidence);
+      results[x] = std::move(r);
+    }
+    i = j;
   }
   return results;
 }
