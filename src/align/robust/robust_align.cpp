@@ -267,10 +267,12 @@ constexpr double kLengthShare = 0.3;
 
 double gap_confidence(const LineEvidence& ev, size_t gap_content) {
   const double longer = static_cast<double>(std::max<size_t>({ev.content, gap_content, 1}));
+  const double line = static_cast<double>(std::max<size_t>(ev.content, 1));
   const double agree = static_cast<double>(ev.equal) + 0.9 * static_cast<double>(ev.sound) +
                        0.8 * static_cast<double>(ev.look_alike + ev.transliterated) + 0.5 * static_cast<double>(ev.other);
   const double ratio = static_cast<double>(std::min(ev.content, gap_content)) / longer;
-  double conf = kNeighbourShare + kAgreementShare * std::min(1.0, agree / longer) + kLengthShare * ratio;
+  // agreement over the line's own characters: script words it dropped count in the length ratio
+  double conf = kNeighbourShare + kAgreementShare * std::min(1.0, agree / line) + kLengthShare * ratio;
   conf = std::max(conf, evidence_confidence(ev, true));
   if (ev.equal + ev.sound == 0) conf = std::min(conf, 0.6);
   return std::clamp(conf, 0.0, 1.0);
