@@ -258,7 +258,8 @@ bool edge_is_exact(std::span<const AlignOp> ops, bool from_end) {
 
 // How sure the script between two exactly located neighbours is the text of the line read there:
 // the neighbours' placement stands for a part, the rest is how much of the line agrees with that
-// script (equal characters most, sounds and shapes nearly as much, another character half) and how
+// script (equal characters most, sounds and shapes nearly as much, another character half while
+// fewer than the equal and sounding ones, otherwise a quarter: a rewording) and how
 // close their lengths are. A line that shares neither an equal character nor a sound with it is no
 // reading of it, whatever the lengths.
 constexpr double kNeighbourShare = 0.3;
@@ -269,7 +270,8 @@ double gap_confidence(const LineEvidence& ev, size_t gap_content) {
   const double longer = static_cast<double>(std::max<size_t>({ev.content, gap_content, 1}));
   const double line = static_cast<double>(std::max<size_t>(ev.content, 1));
   const double agree = static_cast<double>(ev.equal) + 0.9 * static_cast<double>(ev.sound) +
-                       0.8 * static_cast<double>(ev.look_alike + ev.transliterated) + 0.5 * static_cast<double>(ev.other);
+                       0.8 * static_cast<double>(ev.look_alike + ev.transliterated) +
+                       (ev.other < ev.equal + ev.sound ? 0.5 : 0.25) * static_cast<double>(ev.other);
   const double ratio = static_cast<double>(std::min(ev.content, gap_content)) / longer;
   // agreement over the line's own characters: script words it dropped count in the length ratio
   double conf = kNeighbourShare + kAgreementShare * std::min(1.0, agree / line) + kLengthShare * ratio;
