@@ -234,6 +234,23 @@ std::vector<Fit> place_leftovers(const PreparedSource& src, const std::vector<bo
   return fits;
 }
 
+// A run [s, e) that crosses a paragraph end keeps only the side the line's own characters match
+// (ops: the line aligned with the run).
+std::pair<size_t, size_t> paragraph_side(const std::vector<bool>& brk, std::span<const AlignOp> ops, size_t s, size_t e) {
+  const size_t s0 = s;
+  for (size_t q = s + 1; q < e; ++q) {
+    if (!brk[q]) continue;
+    size_t before = 0, after = 0;
+    for (const AlignOp& op : ops) {
+      if (op.sub_ch == kNoChar || op.src_ch == kNoChar || robust_key(op.sub_ch) != robust_key(op.src_ch)) continue;
+      (s0 + op.src_idx < q ? before : after) += 1;
+    }
+    if (before == 0 && after > 0) s = q;
+    else if (after == 0 && before > 0) e = q;
+  }
+  return {s, e};
+}
+
 struct LineRun {
   bool aligned = false;
   size_t start = 0, end = 0;
@@ -372,18 +389,8 @@ std::vector<SubtitleResult> run_robust_align(std::span<const Subtitle> subtitles
     if (s > snapped && k > 0 && runs[k - 1].aligned && runs[k - 1].end == snapped) extend_run(k - 1, runs[k - 1].start, s);
     Alignment al;
     SubtitleResult r = align_to_run(subtitles[i], sub, src, s, e, flag_punct, ws, &al);
-    // A run that crosses a paragraph end keeps only the side the line's own characters match.
     const size_t s0 = s, e0 = e;
-    for (size_t q = s + 1; q < e; ++q) {
-      if (!brk[q]) continue;
-      size_t before = 0, after = 0;
-      for (const AlignOp& op : al.ops) {
-        if (op.sub_ch == kNoChar || op.src_ch == kNoChar || robust_key(op.sub_ch) != robust_key(op.src_ch)) continue;
-        (s + op.src_idx < q ? before : after) += 1;
-      }
-      if (before == 0 && after > 0) s = q;
-      else if (after == 0 && before > 0) e = q;
-    }
+    std::tie(s, e) = paragraph_side(brk, al.ops, s, e);
     if (s != s0 || e != e0) r = align_to_run(subtitles[i], sub, src, s, e, flag_punct, ws, &al);
     runs[k].aligned = true;
     runs[k].start = s;
@@ -436,12 +443,19 @@ std::vector<SubtitleResult> run_robust_align(std::span<const Subtitle> subtitles
     const size_t length = content_length({sub.text.folded.data(), sub.size()});
     if (length == 0 || runs[kr].start <= runs[kl].end) continue;
     // The marks that end the earlier line's sentence are its own, an opening mark the later line's.
-    const auto [from, to] = trim_foreign_marks(src, runs[kl].end, runs[kr].start);
+    auto [from, to] = trim_foreign_marks(src, runs[kl].end, runs[kr].start);
     if (to <= from) continue;
-    const size_t gap = content_between(src, from, to);
-    if (gap == 0 || gap > 2 * length + kGapSlack || length > 2 * gap + kGapSlack) continue;
     Alignment al;
     SubtitleResult r = align_to_run(subtitles[i], sub, src, from, to, flag_punct, ws, &al);
+    // a paragraph end inside: the proposal is the paragraph the line's characters are in
+    const auto [pf, pt] = paragraph_side(brk, al.ops, from, to);
+    if (pf != from || pt != to) {
+      std::tie(from, to) = trim_foreign_marks(src, pf, pt);
+      if (to <= from) continue;
+      r = align_to_run(subtitles[i], sub, src, from, to, flag_punct, ws, &al);
+    }
+    const size_t gap = content_between(src, from, to);
+    if (gap == 0 || gap > 2 * length + kGapSlack || length > 2 * gap + kGapSlack) continue;
     const LineEvidence ev = weigh_differences(al.ops);
     r.confidence = gap_confidence(ev, gap);
     // short of sure, the proposal is shown for review but the line is not taken as placed
@@ -452,8 +466,9 @@ std::vector<SubtitleResult> run_robust_align(std::span<const Subtitle> subtitles
       runs[ki].start = from;
       runs[ki].end = to;
     }
-    if (from > runs[kl].end) extend_run(kl, runs[kl].start, from);
-    if (to < runs[kr].start) extend_run(kr, to, runs[kr].end);
+    // the neighbours take the marks beside the proposal, never words
+    if (from > runs[kl].end && content_between(src, runs[kl].end, from) == 0) extend_run(kl, runs[kl].start, from);
+    if (to < runs[kr].start && content_between(src, to, runs[kr].start) == 0) extend_run(kr, to, runs[kr].end);
   }
 
   // A few such lines in a row: the script between the neighbours is shared out in reading order,
