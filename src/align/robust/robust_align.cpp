@@ -472,7 +472,8 @@ std::vector<SubtitleResult> run_robust_align(std::span<const Subtitle> subtitles
   }
 
   // A few such lines in a row: the script between the neighbours is shared out in reading order,
-  // each line's part about as long as the line, its end moved to a punctuation run close by. A part
+  // each line's part about as long as the line, its end moved to a punctuation run or a paragraph end
+  // close by. A part
   // whose end the script does not mark is less sure.
   auto sure_line = [&](size_t i) { return results[i].matched && results[i].confidence >= kSure; };
   for (size_t i = 1; i + 2 < n; ++i) {
@@ -504,8 +505,9 @@ std::vector<SubtitleResult> run_robust_align(std::span<const Subtitle> subtitles
         // the nearest end of a punctuation run within a few characters
         for (size_t d = 0; d <= kGapSlack && !end_marked; ++d) {
           for (size_t q : {end + d, end >= d ? end - d : cur}) {
-            if (q <= cur || q >= to || !is_robust_punct(src.text.folded[q - 1]) || is_robust_punct(src.text.folded[q]))
-              continue;
+            if (q <= cur || q >= to) continue;
+            const bool mark_end = is_robust_punct(src.text.folded[q - 1]) && !is_robust_punct(src.text.folded[q]);
+            if (!mark_end && !brk[q]) continue;
             end = q;
             end_marked = true;
             break;
