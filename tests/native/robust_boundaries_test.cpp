@@ -112,6 +112,14 @@ TEST(RobustBoundaries, GapBetweenExactNeighbours) {
         {"货运道在哪？", "货运道在哪？"},
         {"是谁的过奖。", "是谁的过奖。"},
         {after, "明天再去图书馆看书"}}},
+      // the earlier line's lost 呢 lies before a paragraph end: it stays in its paragraph, and the
+      // proposal keeps to the line's own paragraph
+      {"paragraph ends around the gap",
+       {"今天我们一起去公园散步", "鹤园道在哪", "明天再去图书馆看书"},
+       "今天我们一起去公园散步呢？\n货运道在哪？\n明天再去图书馆看书。",
+       {{"今天我们一起去公园散步呢？", "今天我们一起去公园散步呢？"},
+        {"货运道在哪？", "货运道在哪？"},
+        {"明天再去图书馆看书。", "明天再去图书馆看书"}}},
       {"nothing in common: proposal for review only",
        {"今天我们一起去公园散步", "蛊惑", "明天再去图书馆看书"},
        before + "画虎画皮难画骨。" + after,
