@@ -42,6 +42,8 @@ std::vector<DiffItem> build_diffs(std::span<const AlignOp> ops, const Normalized
         }
       } else if (sub_raw != src_raw && flag_punct && is_punct(sub_raw) && is_punct(src_raw)) {
         item.diff_type = "punct";
+      } else if (robust && sub_raw != src_raw && is_latin_letter(sub_raw) && is_latin_letter(src_raw)) {
+        item.diff_type = "replace";  // letters in another case: the corrected text takes the script's
       } else if (attachments_differ(unit_text(sub, op.sub_idx), unit_text(src, run_start + op.src_idx))) {
         item.diff_type = "replace";
       } else {
