@@ -1,0 +1,128 @@
+#include "review/passes.h"
+
+#include <map>
+
+#include "align/char_classes.h"
+#include "align/char_groups.h"
+#include "encoding/unicode_props.h"
+#include "encoding/utf8_append.h"
+#include "review/text.h"
+
+namespace lintora::inline review {
+
+namespace {
+
+const std::map<std::string, std::vector<WordPair>, std::less<>>& presets() {
+  static const std::map<std::string, std::vector<WordPair>, std::less<>> table = {
+      {"通用", {}},
+      {"科技",
+       {{"云计蒜", "云计算"}, {"算发", "算法"}, {"人工智恼", "人工智能"}, {"深度学洗", "深度学习"},
+        {"硅骨", "硅谷"}, {"神经络网", "神经网络"}, {"大数剧", "大数据"}, {"数据怀", "数据化"}}},
+      {"法律",
+       {{"胜素", "诉讼"}, {"法贵", "法规"}, {"宪发", "宪法"}, {"判决树", "判决书"}, {"证据练", "证据链"},
+        {"辩护状师", "辩护律师"}, {"合同高", "合同稿"}}},
+      {"医疗",
+       {{"患折", "患者"}, {"疾并", "疾病"}, {"诊端", "诊断"}, {"手束", "手术"}, {"复药", "服药"},
+        {"医升", "医生"}, {"药方子", "药方"}}},
+  };
+  return table;
+}
+
+constexpr std::u32string_view kQuickPunct = U"，。！？；：、（）【】《》〈〉“”‘’…—·～,.;:!?()[]{}<>\"'";
+
+char32_t homophone_fold(char32_t c) {
+  const uint8_t g = align::homophone_group(c);
+  if (g == 0) return c;
+  const char* first = reinterpret_cast<const char*>(align::homophone_groups()[g - 1]);
+  size_t i = 0;
+  return next_char(first, &i);
+}
+
+}  // namespace
+
+const std::vector<WordPair>& preset_pairs(std::string_view preset) {
+  auto it = presets().find(preset);
+  return it == presets().end() ? presets().find("通用")->second : it->second;
+}
+
+std::vector<std::string> preset_names() { return {"通用", "科技", "法律", "医疗"}; }
+
+bool is_space_or_quick_punct(char32_t c) {
+  return is_white_space(c) || kQuickPunct.find(c) != std::u32string_view::npos;
+}
+
+std::string norm_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const char32_t c = homophone_fold(next_char(text, &i));
+    if (!is_space_or_quick_punct(c)) append_utf8(out, c);
+  }
+  return out;
+}
+
+size_t high_precision_pass(std::vector<SubtitleResult>& results, std::span<const Subtitle> subs, std::string_view source) {
+  if (source.empty()) return 0;
+  const std::string norm_src = norm_text(source);
+  if (norm_src.empty()) return 0;
+  size_t changed = 0;
+  for (size_t i = 0; i < results.size() && i < subs.size(); ++i) {
+    SubtitleResult& r = results[i];
+    if (r.matched) continue;
+    std::string norm_sub = norm_text(subs[i].text);
+    if (norm_sub.empty() || norm_src.find(norm_sub) == std::string::npos) continue;
+    r.matched = true;
+    r.confidence = kHighPrecisionConfidence;
+    r.source_text = std::move(norm_sub);
+    // Nothing to correct: the subtitle is written as it stands, never as its folded form.
+    r.corrected_text = subs[i].text;
+    r.diffs.clear();
+    r.note = kHighPrecisionNote;
+    ++changed;
+  }
+  return changed;
+}
+
+size_t word_pass(std::vector<SubtitleResult>& results, std::span<const Subtitle> subs, std::string_view preset,
+                 std::span<const WordPair> dict) {
+  struct Pair {
+    const std::string* wrong;
+    const std::string* right;
+    const char* hint;
+  };
+  std::vector<Pair> pairs;
+  for (const auto& [w, r] : preset_pairs(preset))
+    if (!w.empty() && !r.empty()) pairs.push_back({&w, &r, "预设易错词"});
+  for (const auto& [w, r] : dict)
+    if (!w.empty() && !r.empty()) pairs.push_back({&w, &r, "自定义易错词"});
+  if (pairs.empty()) return 0;
+  size_t changed = 0;
+  for (size_t i = 0; i < results.size() && i < subs.size(); ++i) {
+    SubtitleResult& r = results[i];
+    if (!r.matched) continue;
+    const std::string& sub_text = subs[i].text;
+    bool hit = false;
+    for (const Pair& p : pairs) {
+      // Byte positions: the first occurrence in UTF-8 is the first occurrence by characters.
+      const size_t at = sub_text.find(*p.wrong);
+      if (at == std::string::npos) continue;
+      const size_t src_at = r.source_text.find(*p.right);
+      if (src_at == std::string::npos) continue;
+      DiffItem d;
+      d.diff_type = "replace";
+      d.sub_char = *p.wrong;
+      d.src_char = *p.right;
+      d.pos_sub = at;
+      d.pos_src = src_at;
+      d.hint = p.hint;
+      r.diffs.push_back(std::move(d));
+      const size_t c = r.corrected_text.find(*p.wrong);
+      if (c != std::string::npos) r.corrected_text.replace(c, p.wrong->size(), *p.right);
+      hit = true;
+    }
+    if (hit) ++changed;
+  }
+  return changed;
+}
+
+}  // namespace lintora::inline review
