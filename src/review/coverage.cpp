@@ -38,7 +38,7 @@ std::string_view trim(std::string_view s) {
 std::vector<UnplacedSubtitle> unplaced_subtitles(const std::vector<SubtitleResult>& results, std::span<const Subtitle> subs) {
   std::vector<UnplacedSubtitle> out;
   for (size_t k = 0; k < results.size() && k < subs.size(); ++k)
-    if (!results[k].matched) out.push_back({static_cast<uint32_t>(k), results[k].index, subs[k].text});
+    if (!results[k].matched) out.push_back({static_cast<uint32_t>(k), subs[k].index, subs[k].text});
   return out;
 }
 

@@ -1,22 +1,37 @@
-// lintora-check's copies of the page's rules, run on the same case files as the page's tests
-// (tests/data/shared_cases), plus the HTML report both must build byte for byte.
+// The review rules on their case files (tests/data/review_cases): the word pass, the applied set, the
+// dictionary CSV and the HTML report.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <set>
 #include <sstream>
 
-#include "check/check_html.h"
-#include "check/check_rules.h"
+#include "review/dict_csv.h"
+#include "review/passes.h"
+#include "review/report_html.h"
+#include "review/selection.h"
 
-namespace lintora::check {
+namespace lintora::review {
 namespace {
 
 std::string read_file(const std::string& name) {
-  std::ifstream in(std::string(LINTORA_TEST_DATA) + "/shared_cases/" + name, std::ios::binary);
+  std::ifstream in(std::string(LINTORA_TEST_DATA) + "/review_cases/" + name, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+template <class T>
+T decoded(const Json& v) {
+  auto r = Decode<T>::from(v);
+  EXPECT_TRUE(r.ok()) << r.error();
+  return r.ok() ? std::move(r).value() : T{};
+}
+
+Json as_json(const std::vector<SubtitleResult>& results) {
+  Json out = Json::array();
+  for (const SubtitleResult& r : results) out.push_back(to_json(r));
+  return out;
 }
 
 Json load(const std::string& name) {
@@ -25,26 +40,33 @@ Json load(const std::string& name) {
   return j;
 }
 
-TEST(CheckSharedCases, WordPass) {
+TEST(ReviewCases, WordPass) {
   const Json cases = load("dict_pass.json")["cases"];
   ASSERT_FALSE(cases.empty());
   for (const Json& c : cases) {
     SCOPED_TRACE(c["name"].get<std::string>());
     std::vector<WordPair> dict;
     for (const Json& e : c["dict"]) dict.emplace_back(e[0].get<std::string>(), e[1].get<std::string>());
-    Json results = c["results"];
-    EXPECT_EQ(word_pass(results, c["subtitles"], c["preset"].get<std::string>(), dict), c["want_changed"].get<int>());
-    EXPECT_EQ(results, c["want_results"]) << results.dump();
+    auto results = decoded<std::vector<SubtitleResult>>(c["results"]);
+    const auto subs = decoded<std::vector<Subtitle>>(c["subtitles"]);
+    EXPECT_EQ(word_pass(results, subs, c["preset"].get<std::string>(), dict), c["want_changed"].get<size_t>());
+    EXPECT_EQ(as_json(results), as_json(decoded<std::vector<SubtitleResult>>(c["want_results"])));
   }
 }
 
-TEST(CheckSharedCases, AppliedSet) {
+TEST(ReviewCases, AppliedSet) {
   const Json cases = load("apply_select.json")["cases"];
   ASSERT_FALSE(cases.empty());
   for (const Json& c : cases) {
     SCOPED_TRACE(c["name"].get<std::string>());
-    const Json results = Json::array({c["result"]});
-    EXPECT_EQ(default_applied(c["result"]), c["high"].get<bool>());
+    const Json& j = c["result"];
+    SubtitleResult r;
+    r.index = j["index"].get<uint32_t>();
+    r.matched = j["matched"].get<bool>();
+    r.confidence = j["confidence"].get<double>();
+    r.diffs.resize(j["diffs"].size());
+    const std::vector<SubtitleResult> results = {r};
+    EXPECT_EQ(default_applied(results[0]), c["high"].get<bool>());
     // positions in the list: the only result is at 0
     EXPECT_EQ(select_applied(results, ApplyMode::kHigh) == std::vector<uint32_t>{0}, c["high"].get<bool>());
     EXPECT_EQ(select_applied(results, ApplyMode::kAll) == std::vector<uint32_t>{0}, c["all"].get<bool>());
@@ -52,7 +74,7 @@ TEST(CheckSharedCases, AppliedSet) {
   }
 }
 
-TEST(CheckSharedCases, DictCsvReading) {
+TEST(ReviewCases, DictCsvReading) {
   const Json cases = load("dict_csv.json")["parse"];
   ASSERT_FALSE(cases.empty());
   for (const Json& c : cases) {
@@ -82,7 +104,7 @@ TEST(CheckSharedCases, DictCsvReading) {
   }
 }
 
-TEST(CheckSharedCases, DictCsvWritingReadsBack) {
+TEST(ReviewCases, DictCsvWritingReadsBack) {
   for (const Json& c : load("dict_csv.json")["format"]) {
     SCOPED_TRACE(c["name"].get<std::string>());
     std::vector<WordPair> pairs;
@@ -94,19 +116,22 @@ TEST(CheckSharedCases, DictCsvWritingReadsBack) {
   }
 }
 
-TEST(CheckSharedCases, HtmlReportMatchesThePage) {
+TEST(ReviewCases, HtmlReportMatchesThePage) {
   const Json c = load("report_html.json");
   // the case lists numbers (unique there); the report takes list positions
   std::vector<uint32_t> applied;
   for (size_t k = 0; k < c["results"].size(); ++k)
     for (const Json& i : c["applied"])
       if (c["results"][k]["index"] == i) applied.push_back(static_cast<uint32_t>(k));
-  const std::string html = build_report_html(c["subtitles"], c["results"], applied, c["subName"].get<std::string>(),
-                                             c["format"].get<std::string>(), c["now"].get<std::string>());
+  const auto subs = decoded<std::vector<Subtitle>>(c["subtitles"]);
+  const auto results = decoded<std::vector<SubtitleResult>>(c["results"]);
+  const std::string html = build_report_html(
+      ReportInput{subs, results, applied, {}, {}, c["subName"].get<std::string>(), c["format"].get<std::string>(),
+                  c["now"].get<std::string>()});
   EXPECT_EQ(html, read_file("report_html.expected.html"));
 }
 
-TEST(CheckHtml, RatesFollowTheScriptsRounding) {
+TEST(ReviewHtml, RatesFollowTheScriptsRounding) {
   struct Case {
     uint64_t part, whole;
     const char* want;
@@ -118,7 +143,7 @@ TEST(CheckHtml, RatesFollowTheScriptsRounding) {
   for (const Case& c : cases) EXPECT_EQ(report_rate(c.part, c.whole), c.want) << c.part << "/" << c.whole;
 }
 
-TEST(CheckDictCsv, SkippedMessageInEnglishNamesLines) {
+TEST(ReviewDictCsv, SkippedMessageInEnglishNamesLines) {
   const std::vector<SkippedLine> skipped = {{4, SkipReason::kColumns}, {9, SkipReason::kEmpty}, {600, SkipReason::kLimit}};
   EXPECT_EQ(skipped_message(skipped, true),
             "skipped 3 line(s): line 4 (not two columns), line 9 (an empty side); 1 line(s) from line 600 (beyond the "
@@ -127,4 +152,4 @@ TEST(CheckDictCsv, SkippedMessageInEnglishNamesLines) {
 }
 
 }  // namespace
-}  // namespace lintora::check
+}  // namespace lintora::review
