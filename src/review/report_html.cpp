@@ -39,10 +39,25 @@ td.nw{white-space:nowrap}
 .ft{text-align:center;font-size:12px;color:#94a3b8;margin-top:22px}
 )";
 
+// Escapes &, <, > and " (the apostrophe stays); a bidirectional embedding, override or isolate
+// becomes U+FFFD so that no text of the run can reorder what the report shows.
 std::string esc(const std::string& s) {
   std::string out;
   out.reserve(s.size());
-  for (char c : s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '\xE2' && i + 2 < s.size() && s[i + 1] == '\x80' &&
+        static_cast<unsigned char>(s[i + 2]) >= 0xAA && static_cast<unsigned char>(s[i + 2]) <= 0xAE) {
+      out += "\xEF\xBF\xBD";  // U+202A to U+202E
+      i += 2;
+      continue;
+    }
+    if (c == '\xE2' && i + 2 < s.size() && s[i + 1] == '\x81' &&
+        static_cast<unsigned char>(s[i + 2]) >= 0xA6 && static_cast<unsigned char>(s[i + 2]) <= 0xA9) {
+      out += "\xEF\xBF\xBD";  // U+2066 to U+2069
+      i += 2;
+      continue;
+    }
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;

@@ -153,3 +153,67 @@ TEST(ReviewDictCsv, SkippedMessageInEnglishNamesLines) {
 
 }  // namespace
 }  // namespace lintora::review
+
+namespace lintora::review {
+namespace {
+
+std::string report_of(const std::vector<Subtitle>& subs, const std::vector<SubtitleResult>& results,
+                      std::vector<uint32_t> applied, std::vector<UnplacedSubtitle> unplaced = {},
+                      std::vector<UnreadPassage> unread = {}, const std::string& name = "a.srt") {
+  return build_report_html(ReportInput{subs, results, std::move(applied), std::move(unplaced), std::move(unread), name,
+                                       "SRT", "2026/8/13 09:05:07"});
+}
+
+SubtitleResult row(uint32_t index, bool matched, double confidence, const std::string& text) {
+  SubtitleResult r;
+  r.index = index;
+  r.matched = matched;
+  r.confidence = confidence;
+  r.source_text = text;
+  r.corrected_text = text;
+  r.note = text;
+  return r;
+}
+
+TEST(ReviewHtml, NoTextOfTheRunCanReorderTheReport) {
+  const std::string evil = "exe.\u202Etxt\u2066";
+  const std::vector<Subtitle> subs = {Subtitle{1, 0, 500, evil}};
+  const std::string html = report_of(subs, {row(1, true, 0.9, evil)}, {0}, {}, {}, evil);
+  for (const char* c : {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E", "\u2066", "\u2067", "\u2068", "\u2069"})
+    EXPECT_EQ(html.find(c), std::string::npos);
+  EXPECT_NE(html.find("exe.\uFFFDtxt\uFFFD"), std::string::npos);
+  EXPECT_EQ(html.find("\u200E"), std::string::npos);  // nothing else is added
+}
+
+TEST(ReviewHtml, UnbackedListsFollowTheTableEscaped) {
+  const std::vector<Subtitle> subs = {Subtitle{1, 0, 500, "甲"}, Subtitle{2, 61000, 62000, "<即兴>"}};
+  const std::vector<SubtitleResult> results = {row(1, true, 0.9, "甲"), row(2, false, 0.1, "")};
+  const std::string plain = report_of(subs, results, {});
+  EXPECT_EQ(plain.find("class=\"sec\""), std::string::npos);
+  const std::string html = report_of(subs, results, {}, {UnplacedSubtitle{1, 2, "<即兴>"}},
+                                     {UnreadPassage{3, 0, "没读的\"一段\"", 0}});
+  const size_t table_end = html.find("</tbody></table></div>");
+  const size_t unplaced = html.find("原文中找不到位置的字幕（1 条）");
+  const size_t unread = html.find("没有任何字幕覆盖的原文（1 段）");
+  ASSERT_NE(unplaced, std::string::npos);
+  ASSERT_NE(unread, std::string::npos);
+  EXPECT_LT(table_end, unplaced);
+  EXPECT_LT(unplaced, unread);
+  EXPECT_LT(unread, html.find("<div class=\"ft\">"));
+  EXPECT_NE(html.find("<td class=\"nw\">00:01:01,000</td><td class=\"tx\">&lt;即兴&gt;</td>"), std::string::npos);
+  EXPECT_NE(html.find("<td class=\"nw\">原文第 3 段</td><td class=\"tx\">没读的&quot;一段&quot;</td>"), std::string::npos);
+}
+
+// Two files joined number their cues 1, 2, 1, 2: only the ticked place shows its correction.
+TEST(ReviewHtml, CorrectionsShowForTickedPlacesOnly) {
+  const std::vector<Subtitle> subs = {Subtitle{1, 0, 1, "甲乙"}, Subtitle{1, 2, 3, "甲乙"}};
+  std::vector<SubtitleResult> results = {row(1, true, 0.9, "甲乙"), row(1, true, 0.9, "甲乙")};
+  results[0].corrected_text = "第一处修正";
+  results[1].corrected_text = "第二处修正";
+  const std::string html = report_of(subs, results, {1});
+  EXPECT_EQ(html.find("<td class=\"tx fix\">第一处修正</td>"), std::string::npos);
+  EXPECT_NE(html.find("<td class=\"tx fix\">第二处修正</td>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lintora::review
