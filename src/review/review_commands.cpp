@@ -4,7 +4,9 @@
 
 #include <ctime>
 
+#include "align/align_commands.h"
 #include "core/json_text.h"
+#include "core/stage_clock.h"
 #include "review/dict_csv.h"
 #include "review/report_html.h"
 
@@ -88,6 +90,38 @@ Result<Answer> prepare_command(const Args& args, AppContext&) {
   return Answer::from_records(prepare_review(std::move(results), subtitles, source, *opts));
 }
 
+// Alignment and preparation in one call: the results never travel to the page and back between them.
+// The engine always reports punctuation differences; `review.flag_punct` decides whether they are listed.
+Result<Answer> run_review_command(const Args& args, AppContext& ctx) {
+  LINTORA_TRY(subtitles, args.get<std::vector<Subtitle>>("subtitles"));
+  LINTORA_TRY(source, args.take_string("source"));
+  LINTORA_TRY(align_opts, args.get_optional<AlignOptions>("opts"));
+  AlignOptions align = align_opts.value_or(AlignOptions{});
+  align.flag_punct = true;
+  auto opts = options_of(args.raw().contains("review") ? args.raw()["review"] : Json());
+  if (!opts.ok()) return fail("invalid args `review` for command `kv_run_review`: " + opts.error());
+  LINTORA_TRY(results, align_records(subtitles, source, align, ctx));
+  Prepared prepared = prepare_review(std::move(results), subtitles, source, *opts);
+  stage_mark("passes");
+  return Answer::from_records(std::move(prepared));
+}
+
+// The lists the review tools show for the results as they stand (after edits or a restored review).
+Result<Json> review_lists_command(const Args& args, AppContext&) {
+  LINTORA_TRY(subtitles, args.get<std::vector<Subtitle>>("subtitles"));
+  LINTORA_TRY(results, args.get<std::vector<SubtitleResult>>("results"));
+  LINTORA_TRY(source, args.take_string("source"));
+  const auto unplaced = unplaced_subtitles(results, subtitles);
+  const auto unread = unread_passages(source, results);
+  Json groups = Json::array();
+  for (const ProposalGroup& g : proposal_groups(results))
+    groups.push_back(Json{{"key", g.key}, {"from", g.from}, {"to", g.to}, {"rows", g.rows}});
+  Json rows = Json::array();
+  for (auto& row : csv_extra_rows(unplaced, unread)) rows.push_back(row);
+  return Json{{"groups", std::move(groups)}, {"unplaced", unplaced_json(unplaced)}, {"unread", unread_json(unread)},
+              {"extraRows", std::move(rows)}};
+}
+
 Result<Json> dict_parse_command(const Args& args, AppContext&) {
   LINTORA_TRY(text, args.take_string("text"));
   auto parsed = parse_dict_csv(text);
@@ -117,14 +151,6 @@ Result<Json> report_html_command(const Args& args, AppContext&) {
   ReportInput in{subtitles, results, std::move(applied), std::move(unplaced), std::move(unread),
                  sub_name.value_or(""), format.value_or(""), now.value_or(report_now(std::time(nullptr)))};
   return Json{{"html", build_report_html(in)}};
-}
-
-Result<Json> extra_rows_command(const Args& args, AppContext&) {
-  LINTORA_TRY(unplaced, unplaced_of(args.raw().value("unplaced", Json())));
-  LINTORA_TRY(unread, unread_of(args.raw().value("unread", Json())));
-  Json rows = Json::array();
-  for (auto& row : csv_extra_rows(unplaced, unread)) rows.push_back(row);
-  return rows;
 }
 
 }  // namespace
@@ -181,10 +207,11 @@ Json to_json(const Prepared& p) {
 
 void register_review_commands(CommandTable& table) {
   table.add_answer("kv_review_prepare", CommandKind::kSync, prepare_command);
+  table.add_answer("kv_run_review", CommandKind::kSync, run_review_command);
+  table.add("kv_review_lists", CommandKind::kSync, review_lists_command);
   table.add("kv_dict_csv_parse", CommandKind::kSync, dict_parse_command);
   table.add("kv_dict_csv_format", CommandKind::kSync, dict_format_command);
   table.add("kv_report_html", CommandKind::kSync, report_html_command);
-  table.add("kv_report_extra_rows", CommandKind::kSync, extra_rows_command);
 }
 
 }  // namespace lintora::inline review

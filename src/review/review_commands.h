@@ -1,5 +1,7 @@
-// The review rules as commands: kv_review_prepare, kv_dict_csv_parse, kv_dict_csv_format,
-// kv_report_html and kv_report_extra_rows.
+// The review rules as commands: kv_run_review (alignment and preparation in one call),
+// kv_review_prepare (preparation of results at hand), kv_review_lists (groups, unplaced subtitles,
+// unread passages and the CSV report's extra rows), kv_dict_csv_parse, kv_dict_csv_format and
+// kv_report_html.
 #pragma once
 
 #include <string>
