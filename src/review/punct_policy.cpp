@@ -288,6 +288,26 @@ std::vector<DiffItem> without_punct(const std::vector<DiffItem>& diffs) {
   return out;
 }
 
+namespace {
+
+// The differences written when punctuation comes from the script: a mark put in where the subtitle
+// has a blank takes the blank's place (the blank was the recogniser's way to write the break).
+std::vector<DiffItem> written_with_punct(std::string_view text, const std::vector<DiffItem>& diffs) {
+  std::vector<DiffItem> out = diffs;
+  for (DiffItem& d : out) {
+    if (d.diff_type != "insert" || d.src_char.empty() || !is_punct_only(d.src_char)) continue;
+    size_t i = static_cast<size_t>(d.pos_sub);
+    if (i >= text.size()) continue;
+    const size_t at = i;
+    if (!is_blank(next_char(text, &i))) continue;
+    d.diff_type = "replace";
+    d.sub_char = std::string(text.substr(at, i - at));
+  }
+  return out;
+}
+
+}  // namespace
+
 void apply_punct_policy(std::vector<SubtitleResult>& results, std::span<const Subtitle> subs, PunctPolicy policy,
                         bool flag_punct) {
   for (size_t i = 0; i < results.size() && i < subs.size(); ++i) {
@@ -298,7 +318,7 @@ void apply_punct_policy(std::vector<SubtitleResult>& results, std::span<const Su
     if (policy == PunctPolicy::kKeep) {
       r.corrected_text = apply_diffs(text, listed);
     } else {
-      std::string full = apply_diffs(text, r.diffs);
+      std::string full = apply_diffs(text, written_with_punct(text, r.diffs));
       r.corrected_text = policy == PunctPolicy::kSpace ? punct_to_space(full) : std::move(full);
     }
     r.corrected_text = fix_display_lines(r.corrected_text);

@@ -102,6 +102,54 @@ TEST(ReviewPolicy, CorrectedTextsAndListedDifferences) {
   }
 }
 
+// One engine answer per row, each under the three policies.
+TEST(ReviewPolicy, EngineAnswersUnderEachPolicy) {
+  struct Row {
+    const char* name;
+    std::string sub;
+    std::vector<DiffItem> diffs;
+    const char* keep;
+    const char* source;
+    const char* space;
+  } rows[] = {
+      {"a missing comma and a wrong character; the subtitle's own space", "今天天器很好 我们去公园",
+       {diff("replace", "器", "气", 9), diff("insert", "", "，", 18), diff("insert", "", "。", 34)},
+       "今天天气很好 我们去公园", "今天天气很好，我们去公园。", "今天天气很好 我们去公园"},
+      {"punctuation only", "你好 世界", {diff("insert", "", "，", 6), diff("insert", "", "！", 13)}, "你好 世界",
+       "你好，世界！", "你好 世界"},
+      {"an italic tag kept around a corrected character", "<i>我门走吧</i>",
+       {diff("replace", "门", "们", 6), diff("insert", "", "。", 19)}, "<i>我们走吧</i>", "<i>我们走吧。</i>",
+       "<i>我们走吧</i>"},
+      {"a word matched against a full stop", "讲讲历史啊", {diff("replace", "啊", "。", 12)}, "讲讲历史", "讲讲历史。",
+       "讲讲历史"},
+      {"a line that would end on an opening quote", "他说\n快跑吧",
+       {diff("insert", "", "：", 6), diff("insert", "", "“", 6), diff("insert", "", "”", 16)}, "他说\n快跑吧",
+       "他说：\n“快跑吧”", "他说\n“快跑吧”"},
+      {"an emoji counts by its bytes", "😀好", {diff("replace", "好", "坏", 4)}, "😀坏", "😀坏", "😀坏"},
+  };
+  for (const Row& row : rows) {
+    for (auto [policy, want] : {std::pair{PunctPolicy::kKeep, row.keep}, std::pair{PunctPolicy::kSource, row.source},
+                                std::pair{PunctPolicy::kSpace, row.space}}) {
+      SCOPED_TRACE(std::string(row.name) + " / " + punct_policy_name(policy));
+      std::vector<SubtitleResult> results(1);
+      results[0].matched = true;
+      results[0].diffs = row.diffs;
+      const std::vector<Subtitle> subs = {Subtitle{1, 0, 1, row.sub}};
+      apply_punct_policy(results, subs, policy, true);
+      EXPECT_EQ(results[0].corrected_text, want);
+    }
+  }
+}
+
+TEST(ReviewPolicy, PunctuationOnlyDifferences) {
+  const std::pair<DiffItem, bool> cases[] = {
+      {diff("punct", "，", ",", 0), true},   {diff("insert", "", "，", 0), true},    {diff("delete", " ", "", 0), true},
+      {diff("replace", "。", "！", 0), true}, {diff("replace", "器", "气", 0), false}, {diff("insert", "", "们", 0), false},
+      {diff("replace", "”", "。", 0), true},  {diff("replace", "：", "—", 0), true},  {diff("replace", "…", "”", 0), true},
+  };
+  for (const auto& [d, want] : cases) EXPECT_EQ(is_punct_diff(d), want) << d.diff_type << d.sub_char << d.src_char;
+}
+
 TEST(ReviewPolicy, UnmatchedResultsAreLeftAlone) {
   std::vector<SubtitleResult> results(1);
   results[0].corrected_text = "原样";
@@ -134,6 +182,10 @@ TEST(ReviewPolicy, ApplyingASubsetOfDifferences) {
   EXPECT_EQ(apply_diffs(text, std::vector<DiffItem>{diff("delete", "\n", "", at(text, "\n")),
                                                     diff("replace", "{", "x", at(text, "{"))}),
             text);
+  // Inserts in a row, an insert before a replace, deletes at both ends.
+  EXPECT_EQ(apply_diffs("你好", std::vector<DiffItem>{diff("insert", "", "们", 3), diff("insert", "", "都", 3)}), "你们都好");
+  EXPECT_EQ(apply_diffs("A吗", std::vector<DiffItem>{diff("insert", "", "，", 1), diff("replace", "吗", "吧", 1)}), "A，吧");
+  EXPECT_EQ(apply_diffs("嗯你好啊", std::vector<DiffItem>{diff("delete", "嗯", "", 0), diff("delete", "啊", "", 9)}), "你好");
   // A word-pass replacement swaps the whole wrong word.
   EXPECT_EQ(apply_diffs("我们用云计蒜", std::vector<DiffItem>{diff("replace", "云计蒜", "云计算", 9)}), "我们用云计算");
 }
@@ -149,6 +201,8 @@ TEST(ReviewPolicy, PunctuationToSpace) {
       {"一，二\n三。四", "一 二\n三 四"},
       {"a , b", "a b"},
       {"没有标点", "没有标点"},
+      {"你好，世界……再见。\n好的！", "你好 世界 再见\n好的"},
+      {"他说：“快跑吧！”", "他说“快跑吧”"},
   };
   for (const Case& c : cases) EXPECT_EQ(punct_to_space(c.in), c.want) << c.in;
 }
@@ -162,6 +216,11 @@ TEST(ReviewPolicy, DisplayLines) {
       {"第一行\n，第二行", "第一行，\n第二行"},
       {"第一行——\n第二行", "第一行\n——第二行"},
       {"第一行\n。", "第一行。"},
+      {"他说\n“\n走吧”", "他说\n“走吧”"},
+      {"走吧\n。”", "走吧。”"},
+      {"他说\n：“快跑吧！”", "他说：\n“快跑吧！”"},
+      {"“", "“"},
+      {"第一行，\n第二行。", "第一行，\n第二行。"},
       {"“\n你好", "“你好"},
       {"一行", "一行"},
       {"第一行\n\n第二行", "第一行\n\n第二行"},
