@@ -33,7 +33,7 @@ const visible = (id) => `(() => { const e = document.getElementById('${id}'); re
 // The page's state record, read through the page's own module.
 async function pageState() {
   const r = await app.session.evalAsync(`import('./js/workflow/state.js').then(({ state: s }) => ({
-    subs: s.subs, results: s.results, applied: [...s.applied], cur: s.cur, step: s.step, format: s.format,
+    subs: s.subs, results: s.results, source: s.source, applied: [...s.applied], cur: s.cur, step: s.step, format: s.format,
     subName: s.subName, subPath: s.subPath,
     batch: s.batch.map((b) => ({ name: b.name, aligned: b.aligned, applied: [...(b.applied || [])] })) }))`);
   assert.ok(r.ok, r.error);
