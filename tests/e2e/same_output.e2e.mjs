@@ -56,7 +56,7 @@ for (const c of CASES) {
       const sub = path.join(win, `${c.name}.${c.ext}`);
       const csv = path.join(win, 'report.csv');
       const html = path.join(win, 'report.html');
-      await exportFrom('#btn-export-sub', sub, '已导出');
+      await exportFrom('#btn-export-sub', sub, '已导出修正后字幕');
       await exportFrom('#btn-export-csv', csv, '已导出校对报告');
       await exportFrom('#btn-export-pro', html, '已导出专业校对报告');
       if (c.name === 'crlf' && policy === 'source') await app.screenshot('exported');
