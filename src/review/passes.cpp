@@ -1,6 +1,10 @@
 #include "review/passes.h"
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
 #include <map>
+#include <unordered_map>
 
 #include "align/char_classes.h"
 #include "align/char_groups.h"
@@ -38,6 +42,49 @@ char32_t homophone_fold(char32_t c) {
   return next_char(first, &i);
 }
 
+// Where each character of a text begins, bucketed by its first six bytes: whether a text holds a
+// needle is then a look at the few places that begin like it (one pass to build, none per miss).
+class PrefixIndex {
+ public:
+  static constexpr size_t kKey = 6;
+
+  explicit PrefixIndex(std::string_view text) : text_(text), start_(kBuckets + 1, 0) {
+    if (text.size() < kKey) return;
+    for (size_t at = 0; at + kKey <= text.size(); ++at)
+      if (begins_char(at)) ++start_[bucket(text.data() + at) + 1];
+    for (size_t b = 0; b < kBuckets; ++b) start_[b + 1] += start_[b];
+    pos_.resize(start_[kBuckets]);
+    std::vector<uint32_t> fill(start_.begin(), start_.end() - 1);
+    for (size_t at = 0; at + kKey <= text.size(); ++at)
+      if (begins_char(at)) pos_[fill[bucket(text.data() + at)]++] = static_cast<uint32_t>(at);
+  }
+
+  bool contains(std::string_view needle) const {
+    if (needle.size() < kKey) return text_.find(needle) != std::string_view::npos;
+    if (needle.size() > text_.size()) return false;
+    const size_t b = bucket(needle.data());
+    for (uint32_t k = start_[b]; k < start_[b + 1]; ++k) {
+      const size_t at = pos_[k];
+      if (at + needle.size() <= text_.size() && std::memcmp(text_.data() + at, needle.data(), needle.size()) == 0)
+        return true;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr size_t kBuckets = 1 << 16;
+  static size_t bucket(const char* p) {
+    uint64_t v = 0;
+    std::memcpy(&v, p, kKey);
+    return static_cast<size_t>((v * 0x9E3779B97F4A7C15ull) >> 48);
+  }
+  bool begins_char(size_t at) const { return (static_cast<unsigned char>(text_[at]) & 0xC0) != 0x80; }
+
+  std::string_view text_;
+  std::vector<uint32_t> start_;
+  std::vector<uint32_t> pos_;
+};
+
 }  // namespace
 
 const std::vector<WordPair>& preset_pairs(std::string_view preset) {
@@ -65,12 +112,15 @@ size_t high_precision_pass(std::vector<SubtitleResult>& results, std::span<const
   if (source.empty()) return 0;
   const std::string norm_src = norm_text(source);
   if (norm_src.empty()) return 0;
+  std::optional<PrefixIndex> index;  // built on the first unmatched line
   size_t changed = 0;
   for (size_t i = 0; i < results.size() && i < subs.size(); ++i) {
     SubtitleResult& r = results[i];
     if (r.matched) continue;
     std::string norm_sub = norm_text(subs[i].text);
-    if (norm_sub.empty() || norm_src.find(norm_sub) == std::string::npos) continue;
+    if (norm_sub.empty()) continue;
+    if (!index) index.emplace(norm_src);
+    if (!index->contains(norm_sub)) continue;
     r.matched = true;
     r.confidence = kHighPrecisionConfidence;
     r.source_text = std::move(norm_sub);
@@ -96,13 +146,33 @@ size_t word_pass(std::vector<SubtitleResult>& results, std::span<const Subtitle>
   for (const auto& [w, r] : dict)
     if (!w.empty() && !r.empty()) pairs.push_back({&w, &r, "自定义易错词"});
   if (pairs.empty()) return 0;
+  // The pairs by the first character of their wrong word, so that a line is tried only against the
+  // pairs that can stand in it (a dictionary holds up to 500 of them).
+  std::unordered_map<std::string_view, std::vector<uint32_t>> by_first;
+  for (uint32_t k = 0; k < pairs.size(); ++k) {
+    size_t len = 0;
+    next_char(*pairs[k].wrong, &len);
+    by_first[std::string_view(*pairs[k].wrong).substr(0, len)].push_back(k);
+  }
+  std::vector<uint32_t> candidates;
   size_t changed = 0;
   for (size_t i = 0; i < results.size() && i < subs.size(); ++i) {
     SubtitleResult& r = results[i];
     if (!r.matched) continue;
     const std::string& sub_text = subs[i].text;
+    candidates.clear();
+    for (size_t at = 0; at < sub_text.size();) {
+      const size_t from = at;
+      next_char(sub_text, &at);
+      auto it = by_first.find(std::string_view(sub_text).substr(from, at - from));
+      if (it != by_first.end()) candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+    }
+    if (candidates.empty()) continue;
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     bool hit = false;
-    for (const Pair& p : pairs) {
+    for (uint32_t k : candidates) {
+      const Pair& p = pairs[k];
       // Byte positions: the first occurrence in UTF-8 is the first occurrence by characters.
       const size_t at = sub_text.find(*p.wrong);
       if (at == std::string::npos) continue;
