@@ -93,28 +93,39 @@ const Programme& programme(size_t n) {
   return cache.emplace(n, std::move(p)).first->second;
 }
 
+// range(2): 0 the window's defaults (no high-precision pass, preset 通用, empty dictionary), 1 the
+// heaviest settings (high-precision pass, a preset and a dictionary of 500 pairs).
 void BM_Prepare(benchmark::State& state) {
   const Programme& p = programme(static_cast<size_t>(state.range(0)));
   review::PrepareOptions opts;
   opts.policy = static_cast<review::PunctPolicy>(state.range(1));
-  opts.high = true;
-  opts.preset = "科技";
-  for (int k = 0; k < 500; ++k) opts.dict.emplace_back("错词" + std::to_string(k), "对词" + std::to_string(k));
+  const bool heavy = state.range(2) != 0;
+  if (heavy) {
+    opts.high = true;
+    opts.preset = "科技";
+    for (int k = 0; k < 500; ++k) opts.dict.emplace_back("错词" + std::to_string(k), "对词" + std::to_string(k));
+  }
   size_t applied = 0;
   for (auto _ : state) {
-    std::vector<SubtitleResult> copy = p.results;  // the answer as it comes from the engine
+    state.PauseTiming();
+    std::vector<SubtitleResult> copy = p.results;  // the answer as it comes from the engine, not timed
+    state.ResumeTiming();
     review::Prepared out = review::prepare_review(std::move(copy), p.subs, p.source, opts);
     applied = out.applied.size();
     benchmark::DoNotOptimize(out);
+    state.PauseTiming();
+    out = {};  // freeing the answer is not the passes' work either
+    state.ResumeTiming();
   }
-  state.SetLabel(std::string(review::punct_policy_name(opts.policy)) + ", " + std::to_string(applied) + " applied");
+  state.SetLabel(std::string(review::punct_policy_name(opts.policy)) + (heavy ? ", high + 500 pairs" : ", defaults") +
+                 ", " + std::to_string(applied) + " applied");
 }
 
 }  // namespace
 
 BENCHMARK(BM_Prepare)
-    ->ArgsProduct({{2000, 10000}, {0, 1, 2}})
-    ->ArgNames({"lines", "policy"})
+    ->ArgsProduct({{2000, 10000}, {0, 1, 2}, {0, 1}})
+    ->ArgNames({"lines", "policy", "heavy"})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

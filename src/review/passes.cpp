@@ -34,12 +34,32 @@ const std::map<std::string, std::vector<WordPair>, std::less<>>& presets() {
 
 constexpr std::u32string_view kQuickPunct = U"，。！？；：、（）【】《》〈〉“”‘’…—·～,.;:!?()[]{}<>\"'";
 
+// Each group's first character, in group order.
+const std::vector<char32_t>& representatives() {
+  static const std::vector<char32_t> reps = [] {
+    std::vector<char32_t> out;
+    for (const char8_t* g : align::homophone_groups()) {
+      size_t i = 0;
+      out.push_back(next_char(reinterpret_cast<const char*>(g), &i));
+    }
+    return out;
+  }();
+  return reps;
+}
+
 char32_t homophone_fold(char32_t c) {
   const uint8_t g = align::homophone_group(c);
-  if (g == 0) return c;
-  const char* first = reinterpret_cast<const char*>(align::homophone_groups()[g - 1]);
-  size_t i = 0;
-  return next_char(first, &i);
+  return g == 0 ? c : representatives()[g - 1];
+}
+
+// The quick-operation marks, looked up in a table (norm_text asks for every character of a script).
+const std::vector<bool>& quick_punct_table() {
+  static const std::vector<bool> table = [] {
+    std::vector<bool> t(0x10000, false);
+    for (char32_t c : kQuickPunct) t[c] = true;
+    return t;
+  }();
+  return table;
 }
 
 // Where each character of a text begins, bucketed by its first six bytes: whether a text holds a
@@ -95,7 +115,7 @@ const std::vector<WordPair>& preset_pairs(std::string_view preset) {
 std::vector<std::string> preset_names() { return {"通用", "科技", "法律", "医疗"}; }
 
 bool is_space_or_quick_punct(char32_t c) {
-  return is_white_space(c) || kQuickPunct.find(c) != std::u32string_view::npos;
+  return is_white_space(c) || (c < 0x10000 && quick_punct_table()[c]);
 }
 
 std::string norm_text(std::string_view text) {
