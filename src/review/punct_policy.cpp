@@ -128,6 +128,7 @@ bool is_punct_diff(const DiffItem& d) {
 }
 
 std::string apply_diffs(std::string_view text, std::span<const DiffItem> diffs) {
+  if (diffs.empty()) return std::string(text);
   // position -> what goes in front; position -> (bytes replaced, replacement)
   std::map<size_t, std::string> inserts;
   std::map<size_t, std::pair<size_t, std::string>> swaps;
@@ -219,8 +220,8 @@ std::string punct_to_space(std::string_view text) {
 }
 
 std::string fix_display_lines(std::string_view text) {
+  if (text.find('\n') == std::string_view::npos) return std::string(text);
   std::vector<std::string> lines = split_lines(text);
-  if (lines.size() < 2) return lines[0];
   // closing marks at the head of a line go to the end of the previous one
   for (size_t i = 1; i < lines.size(); ++i) {
     const auto chars = chars_of(lines[i]);
