@@ -53,7 +53,7 @@ const CHECK_PROBE = `
   document.getElementById('btn-run').click();
   while (!shell.stages.some((s) => s.name === 'check')) await new Promise((r) => setTimeout(r, 5));
   const stage = shell.stages.find((s) => s.name === 'check');
-  const call = shell.timings.find((t) => t.name === 'kv_run_align');
+  const call = shell.timings.find((t) => t.name === 'kv_run_review');
   return { t0, stage, call };
 `;
 
@@ -68,9 +68,11 @@ function checkStages({ t0, stage, call }) {
     bridge: call.roundTrip - n.queued - k.encoded,
     'native decode': k.decoded,
     alignment: k.aligned - k.decoded,
-    'native encode': k.encoded - k.aligned,
+    // the review rules, run natively in the same call right after the alignment
+    passes: k.passes - k.aligned,
+    'native encode': k.encoded - k.passes,
     'page parse': call.parse,
-    passes: m.passes - m.answer,
+    '  page after answer': m.passes - m.answer,
     statistics: (m.prepared - m.passes) + (m.statistics - m.list),
     'first render': (m.list - m.prepared) + (m.painted - m.statistics),
     '  of which list': m.list - m.prepared,

@@ -1,7 +1,13 @@
 // Builds a long programme for the review benchmark: a script and its SRT, one subtitle in three misheard.
-import { writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { KV_HOMOPHONE_GROUPS } from '../page/js/review/homophones.js';
+
+// The engine's homophone groups, read from its table (one u8"..." literal per group).
+const KV_HOMOPHONE_GROUPS = (() => {
+  const text = readFileSync(new URL('../src/align/char_groups.cpp', import.meta.url), 'utf8');
+  const table = text.slice(text.indexOf('kHomophoneGroups'), text.indexOf('};', text.indexOf('kHomophoneGroups')));
+  return [...table.matchAll(/u8"([^"]*)"/g)].map((m) => m[1]);
+})();
 
 const COMMON = '我们今天来聊一下这个问题其实很多人都会遇到在生活中工作里学习上所以大家要注意方法' +
   '比如说时间管理就是非常重要的一个能力如果你能够把每天的事情安排好那么效率自然会提高' +

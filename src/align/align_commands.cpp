@@ -21,11 +21,8 @@ AlignProgress::Sink align_progress_events(AppContext& ctx) {
   };
 }
 
-Result<Answer> run_align_answer(const Args& args, AppContext& ctx) {
-  LINTORA_TRY(subtitles, args.get<std::vector<Subtitle>>("subtitles"));
-  LINTORA_TRY(source, args.take_string("source"));
-  LINTORA_TRY(opts, args.get_optional<AlignOptions>("opts"));
-  const AlignOptions options = opts.value_or(AlignOptions{});
+Result<std::vector<SubtitleResult>> align_records(const std::vector<Subtitle>& subtitles, const std::string& source,
+                                                  const AlignOptions& options, AppContext& ctx) {
   // "robust" selects the global locating mode; absent, null or "exact" the plain engine.
   const bool robust = options.mode && *options.mode == "robust";
   // A line too long for the exact mode's tables is refused before any work; the robust mode cuts it.
@@ -38,6 +35,14 @@ Result<Answer> run_align_answer(const Args& args, AppContext& ctx) {
                                                : run_exact_align(subtitles, source, options.flag_punct, &progress);
   stage_mark("aligned");
   progress.finish();
+  return results;
+}
+
+Result<Answer> run_align_answer(const Args& args, AppContext& ctx) {
+  LINTORA_TRY(subtitles, args.get<std::vector<Subtitle>>("subtitles"));
+  LINTORA_TRY(source, args.take_string("source"));
+  LINTORA_TRY(opts, args.get_optional<AlignOptions>("opts"));
+  LINTORA_TRY(results, align_records(subtitles, source, opts.value_or(AlignOptions{}), ctx));
   return Answer::from_records(std::move(results));
 }
 

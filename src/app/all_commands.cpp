@@ -4,6 +4,7 @@
 #include "align/align_commands.h"
 #include "app/app_commands.h"
 #include "network/service_commands.h"
+#include "review/review_commands.h"
 #include "srt/subtitle_commands.h"
 #include "update/update_commands.h"
 
@@ -14,6 +15,7 @@ CommandTable build_command_table() {
   register_app_commands(table);
   register_subtitle_commands(table);
   register_align_commands(table);
+  register_review_commands(table);
   register_service_commands(table);
   register_update_commands(table);
   return table;

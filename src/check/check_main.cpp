@@ -16,8 +16,9 @@
 #include <sstream>
 #include <thread>
 
-#include "check/check_html.h"
 #include "check/check_run.h"
+#include "review/dict_csv.h"
+#include "review/report_html.h"
 
 namespace fs = std::filesystem;
 using namespace lintora;
@@ -30,14 +31,15 @@ constexpr int kExitClean = 0, kExitReview = 1, kExitError = 2;
 const char* const kHelp =
     "用法 / usage:\n"
     "  lintora-check SUB... --script FILE [--out DIR | --in-place] [--mode robust|exact] [--apply high|all|none]\n"
-    "                [--dict FILE.csv] [--preset NAME] [--report csv,html,docx,json] [--jobs N] [--quiet] [--json]\n"
+    "                [--punct keep|source|space] [--dict FILE.csv] [--preset NAME] [--report csv,html,docx,json]\n"
+    "                [--jobs N] [--quiet] [--json]\n"
     "  lintora-check --pairs DIR [--out DIR | --in-place] ...   (ep01.srt + ep01.docx: paired by base name)\n"
     "\n"
     "Proofreads speech-recognition subtitles against the script that was read aloud, as the window does:\n"
-    "robust locating, punctuation differences flagged, confident corrections applied (matched, confidence\n"
-    "at least 0.8, at least one difference), known wrong words from --dict corrected where the script has\n"
-    "the right word. Every file gets its corrected copy, the chosen reports and <name>.review.csv: the\n"
-    "lines and script passages that need a human.\n"
+    "robust locating, the subtitle's own punctuation kept (--punct), punctuation differences flagged,\n"
+    "confident corrections applied (matched, confidence at least 0.8, at least one difference), known\n"
+    "wrong words from --dict corrected where the script has the right word. Every file gets its corrected\n"
+    "copy, the chosen reports and <name>.review.csv: the lines and script passages that need a human.\n"
     "\n"
     "  --script FILE     the script (TXT, Markdown or DOCX) for every SUB\n"
     "  --pairs DIR       every subtitle in DIR with the script of the same base name (.docx, .md, .txt)\n"
@@ -45,6 +47,8 @@ const char* const kHelp =
     "  --in-place        overwrite each subtitle file, after copying it to <file>.bak (an existing backup is kept:\n"
     "                    later ones are <file>.bak.1, .bak.2, …); reports beside it\n"
     "  --mode M          robust (default) or exact locating\n"
+    "  --punct P         subtitle punctuation: keep (default, 保留字幕原样: only characters are corrected),\n"
+    "                    source (按原文补全: punctuation copied from the script), space (标点转空格)\n"
     "  --apply A         high (default: the window's selection), all (every matched line with differences), none\n"
     "  --dict FILE.csv   word dictionary: UTF-8 CSV with the header 错误写法,正确写法 (at most 500 pairs)\n"
     "  --preset NAME     rule preset of the word pass: 通用 (default), 科技, 法律, 医疗\n"
@@ -61,7 +65,7 @@ struct Cli {
   std::vector<std::string> subs;
   std::string script, pairs, out_dir = "lintora-out", dict;
   bool out_given = false, in_place = false, quiet = false, json = false;
-  std::string mode = "robust", apply = "high", preset = "通用", reports = "csv";
+  std::string mode = "robust", apply = "high", punct = "keep", preset = "通用", reports = "csv";
   unsigned jobs = 0;
 };
 
@@ -324,6 +328,8 @@ int main(int argc, char** argv) {
       cli.out_given = true;
     } else if (take_value(argc, argv, i, "--mode", v)) {
       cli.mode = v;
+    } else if (take_value(argc, argv, i, "--punct", v)) {
+      cli.punct = v;
     } else if (take_value(argc, argv, i, "--apply", v)) {
       cli.apply = v;
     } else if (take_value(argc, argv, i, "--dict", v)) {
@@ -365,6 +371,10 @@ int main(int argc, char** argv) {
   } else {
     return usage_error("--apply 只能是 high、all 或 none", "--apply must be high, all or none");
   }
+  if (auto policy = punct_policy_of(cli.punct))
+    options.punct = *policy;
+  else
+    return usage_error("--punct 只能是 keep、source 或 space", "--punct must be keep, source or space");
   const auto names = preset_names();
   if (std::find(names.begin(), names.end(), cli.preset) == names.end())
     return usage_error("--preset 只能是 通用、科技、法律 或 医疗", "--preset must be 通用, 科技, 法律 or 医疗");

@@ -22,42 +22,6 @@ std::optional<T> number_of(const Json& object, const char* key) {
   return it->get<T>();
 }
 
-// White space and punctuation do not count towards a passage's length.
-bool is_blank_or_punct(char32_t c) {
-  if ((c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x206F) ||
-      c == 0x3000 || c == 0xFEFF)
-    return true;
-  if (c < 0x80) return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
-                       (c >= 0x7B && c <= 0x7E);
-  return (c >= 0x3001 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF0F) || (c >= 0xFF1A && c <= 0xFF20) ||
-         (c >= 0xFF3B && c <= 0xFF40) || (c >= 0xFF5B && c <= 0xFF65) || (c >= 0xFE10 && c <= 0xFE6F) ||
-         c == 0x00B7 || c == 0x00AB || c == 0x00BB;
-}
-
-bool is_blank(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x3000 || c == 0xFEFF ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029;
-}
-
-// A passage as shown: without the blank and punctuation it starts with (the end of the previous
-// sentence) and without trailing blanks.
-std::string trim_passage(const std::string& s) {
-  size_t begin = 0;
-  while (begin < s.size()) {
-    size_t len = 0;
-    if (!is_blank_or_punct(decode_at(s, begin, len))) break;
-    begin += len;
-  }
-  size_t end = begin;
-  for (size_t at = begin; at < s.size();) {
-    size_t len = 0;
-    const char32_t c = decode_at(s, at, len);
-    at += len;
-    if (!is_blank(c)) end = at;
-  }
-  return s.substr(begin, end - begin);
-}
-
 std::string quoted(const std::string& s) {
   std::string out = "\"";
   for (char c : s) {
@@ -75,47 +39,8 @@ std::string confidence_text(double c) {
 
 }  // namespace
 
-std::vector<std::string> uncovered_passages(const std::string& script, const Json& results) {
-  std::vector<bool> covered(script.size(), false);
-  size_t prev_begin = 0, prev_end = 0;
-  if (results.is_array()) {
-    for (const Json& r : results) {
-      auto m = r.find("matched");
-      if (m == r.end() || !m->is_boolean() || !m->get<bool>()) continue;
-      const std::string src = text_of(r, "source_text");
-      if (src.empty()) continue;
-      // Lines follow the script: look after the previous line first, then where it began, then anywhere.
-      size_t at = script.find(src, prev_end);
-      if (at == std::string::npos) at = script.find(src, prev_begin);
-      if (at == std::string::npos) at = script.find(src);
-      if (at == std::string::npos) continue;  // a text the page's passes made up: it covers nothing
-      for (size_t k = at; k < at + src.size(); ++k) covered[k] = true;
-      prev_begin = at;
-      prev_end = at + src.size();
-    }
-  }
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at < script.size()) {
-    if (covered[at]) {
-      ++at;
-      continue;
-    }
-    const size_t begin = at;
-    size_t counted = 0;
-    while (at < script.size() && !covered[at]) {
-      size_t len = 0;
-      const char32_t c = decode_at(script, at, len);
-      if (!is_blank_or_punct(c)) ++counted;
-      at += len;
-    }
-    if (counted >= kUncoveredMinChars) out.push_back(trim_passage(script.substr(begin, at - begin)));
-  }
-  return out;
-}
-
 std::vector<ReviewRow> build_review(const Json& subtitles, const Json& results, const std::vector<uint32_t>& applied_positions,
-                                    const std::string& script, ApplyMode mode) {
+                                    const std::vector<std::string>& uncovered, ApplyMode mode) {
   const std::set<uint32_t> applied_set(applied_positions.begin(), applied_positions.end());
   std::vector<ReviewRow> rows;
   const size_t n = subtitles.is_array() ? subtitles.size() : 0;
@@ -148,10 +73,10 @@ std::vector<ReviewRow> build_review(const Json& subtitles, const Json& results, 
       row.reason = "有差异，置信度低于 0.8，未自动应用 / differences below 0.8 confidence, not applied";
     rows.push_back(std::move(row));
   }
-  for (std::string& passage : uncovered_passages(script, results)) {
+  for (const std::string& passage : uncovered) {
     ReviewRow row;
     row.kind = ReviewKind::kUncovered;
-    row.script_text = std::move(passage);
+    row.script_text = passage;
     row.reason = "原文这一段没有字幕对应（漏读或漏识别？）/ no subtitle covers this script passage";
     rows.push_back(std::move(row));
   }

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "check/check_rules.h"
+#include "check/table.h"
+#include "review/selection.h"
 
 namespace lintora::inline check {
 
@@ -23,18 +24,10 @@ struct ReviewRow {
   std::string reason;
 };
 
-// A stretch of the script no subtitle's source text covers, with at least this many characters that
-// are neither white space nor punctuation.
-inline constexpr size_t kUncoveredMinChars = 10;
-
-// Script passages no matched result's source text covers, without their leading punctuation: each
-// source text is looked for after the previous one's end, then from its start, then anywhere.
-std::vector<std::string> uncovered_passages(const std::string& script, const Json& results);
-
 // Every result not applied that has differences, every unmatched subtitle (both in subtitle order),
-// then every uncovered script passage (in script order).
+// then every uncovered script passage (the texts of the review's unread passages, in script order).
 std::vector<ReviewRow> build_review(const Json& subtitles, const Json& results, const std::vector<uint32_t>& applied_positions,
-                                    const std::string& script, ApplyMode mode);
+                                    const std::vector<std::string>& uncovered, ApplyMode mode);
 
 // UTF-8 with byte-order mark, CR LF, every text field quoted, header
 // 序号,开始时间,结束时间,字幕原文,对应原文,修正建议,置信度,原因.

@@ -4,7 +4,8 @@
 #include <chrono>
 #include <filesystem>
 
-#include "check/check_html.h"
+#include "review/prepare.h"
+#include "review/report_html.h"
 
 namespace lintora::inline check {
 
@@ -133,9 +134,19 @@ FileOutcome check_file(const CommandTable& table, const FileJob& job, const Chec
   align_args["opts"] = Json{{"flag_punct", true}, {"mode", options.mode}};
   auto aligned = call("kv_run_align", std::move(align_args));
   if (!aligned.ok()) return failed("校对失败：" + aligned.error(), "alignment failed: " + aligned.error());
-  Json results = std::move(aligned).value();
-  word_pass(results, subtitles, options.preset, options.dict);
-  const std::vector<uint32_t> applied = select_applied(results, options.apply);
+  auto subtitle_records = Decode<std::vector<Subtitle>>::from(subtitles);
+  auto result_records = Decode<std::vector<SubtitleResult>>::from(*aligned);
+  if (!subtitle_records.ok() || !result_records.ok())
+    return failed("校对失败：结果无法读取", "alignment failed: the results cannot be read");
+  PrepareOptions prepare;
+  prepare.policy = options.punct;
+  prepare.preset = options.preset;
+  prepare.dict = options.dict;
+  prepare.apply = options.apply;
+  const Prepared prepared = prepare_review(std::move(result_records).value(), *subtitle_records, script, prepare);
+  Json results = Json::array();
+  for (const SubtitleResult& r : prepared.results) results.push_back(to_json(r));
+  const std::vector<uint32_t>& applied = prepared.applied;
 
   // Where the outputs go.
   const std::string base = output_base(job.subtitle_path);
@@ -153,6 +164,7 @@ FileOutcome check_file(const CommandTable& table, const FileJob& job, const Chec
   // by position: numbers repeat in joined files, and a number would apply to every cue holding it
   report_args["appliedIndices"] = applied_numbers(results, applied);
   report_args["appliedPositions"] = applied_json(applied);
+  const auto extra = csv_extra_rows(prepared.unplaced, prepared.unread);
   auto final_subs = call("kv_apply_corrections", report_args);
   if (!final_subs.ok()) return failed("导出失败：" + final_subs.error(), "export failed: " + final_subs.error());
 
@@ -186,7 +198,9 @@ FileOutcome check_file(const CommandTable& table, const FileJob& job, const Chec
                   "cannot write " + target + "; check that the output folder is writable");
   out.output = target;
 
-  const std::vector<ReviewRow> review = build_review(subtitles, results, applied, script, options.apply);
+  std::vector<std::string> uncovered;
+  for (const UnreadPassage& p : prepared.unread) uncovered.push_back(p.text);
+  const std::vector<ReviewRow> review = build_review(subtitles, results, applied, uncovered, options.apply);
   // The command's message when the write failed, else empty.
   auto write_text = [&](const std::string& path, const std::string& content) -> std::string {
     auto w = call("kv_write_text_file", Json{{"path", path}, {"content", content}});
@@ -202,13 +216,15 @@ FileOutcome check_file(const CommandTable& table, const FileJob& job, const Chec
     const std::string path = (dir / (base + "_校对报告.csv")).string();
     Json args = report_args;
     args["path"] = path;
+    if (!extra.empty()) args["extraRows"] = extra;
     auto r = call("kv_export_report", std::move(args));
     if (!r.ok()) return report_failed(path, r.error());
     out.report_files.push_back(path);
   }
   if (options.reports.count("html")) {
     const std::string path = (dir / (base + "_专业校对报告.html")).string();
-    const std::string html = build_report_html(subtitles, results, applied, name, out.format, options.now);
+    const std::string html = build_report_html(ReportInput{*subtitle_records, prepared.results, applied, prepared.unplaced,
+                                                           prepared.unread, name, out.format, options.now});
     if (auto e = write_text(path, html); !e.empty()) return report_failed(path, e);
   }
   if (options.reports.count("docx")) {

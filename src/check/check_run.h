@@ -1,4 +1,5 @@
-// One subtitle file through the command table: parse, align, the word pass, the applied set, export,
+// One subtitle file through the command table: parse, align, the review rules (punctuation policy,
+// word pass, applied set), export,
 // reports and the review list. Orchestration only; every file operation is a command call.
 #pragma once
 
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "check/check_review.h"
-#include "check/check_rules.h"
+#include "review/passes.h"
+#include "review/punct_policy.h"
+#include "review/selection.h"
 #include "check/table.h"
 
 namespace lintora::inline check {
@@ -19,6 +22,7 @@ namespace lintora::inline check {
 struct CheckOptions {
   std::string mode = "robust";  // kv_run_align locating mode
   ApplyMode apply = ApplyMode::kHigh;
+  PunctPolicy punct = PunctPolicy::kKeep;  // as the window's default
   std::string preset = "通用";
   std::vector<WordPair> dict;
   std::set<std::string> reports;  // any of csv, html, docx, json

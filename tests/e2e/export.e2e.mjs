@@ -33,7 +33,7 @@ const visible = (id) => `(() => { const e = document.getElementById('${id}'); re
 // The page's state record, read through the page's own module.
 async function pageState() {
   const r = await app.session.evalAsync(`import('./js/workflow/state.js').then(({ state: s }) => ({
-    subs: s.subs, results: s.results, applied: [...s.applied], cur: s.cur, step: s.step, format: s.format,
+    subs: s.subs, results: s.results, source: s.source, applied: [...s.applied], cur: s.cur, step: s.step, format: s.format,
     subName: s.subName, subPath: s.subPath,
     batch: s.batch.map((b) => ({ name: b.name, aligned: b.aligned, applied: [...(b.applied || [])] })) }))`);
   assert.ok(r.ok, r.error);
@@ -179,10 +179,9 @@ test('CSV and Word reports match what the native writers make from the same run'
   await s.waitFor(async () => (await resultLine()).text === `已导出校对报告：${csv}`);
   const csvRef = path.join(out, 'ref.csv');
   // The page adds what the script does not back after the subtitles' rows: the same rows for the reference.
-  const extra = await s.evalAsync(`Promise.all([import('./js/workflow/state.js'), import('./js/review/coverage.js')]).then(([{ state }, c]) =>
-    c.KV_csvExtraRows(c.KV_unplacedSubtitles(state.results, state.subs), c.KV_unreadPassages(state.source, state.results)))`);
-  assert.ok(extra.ok, extra.error);
-  const extraRows = extra.value.length ? { extraRows: extra.value } : {};
+  const lists = await app.invoke('kv_review_lists', { subtitles: st.subs, results: st.results, source: st.source });
+  assert.ok(lists.ok, lists.error);
+  const extraRows = lists.value.extraRows.length ? { extraRows: lists.value.extraRows } : {};
   assert.ok((await app.invoke('kv_export_report', { subtitles: st.subs, results: st.results, ...appliedArgs(st), path: csvRef, ...extraRows })).ok);
   const csvBytes = fs.readFileSync(csv);
   assert.deepEqual(csvBytes, fs.readFileSync(csvRef));

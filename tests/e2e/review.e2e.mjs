@@ -7,7 +7,6 @@ import path from 'node:path';
 import { launchApp, tempDir, repoRoot } from './lib/app.mjs';
 import { KV_runQuickOp } from '../../page/js/review/quickops.js';
 import { KV_isDefaultApplied } from '../../page/js/review/results.js';
-import { KV_normText } from '../../page/js/review/passes.js';
 
 const data = path.join(repoRoot, 'tests', 'data', 'review');
 const SUB = path.join(data, 'review.srt');
@@ -104,23 +103,24 @@ test('a run shows one row per subtitle with statistics that match the native res
     const origText = shell.invokeText.bind(shell);
     const origParts = shell.invokeParts.bind(shell);
     window.__kvAlignArgs = [];
-    shell.invoke = (name, args) => { if (name === 'kv_run_align') window.__kvAlignArgs.push(args.opts); return orig(name, args); };
+    shell.invoke = (name, args) => { if (name === 'kv_run_review') window.__kvAlignArgs.push(args.opts); return orig(name, args); };
     shell.invokeText = (name, text) => {
-      if (name === 'kv_run_align') window.__kvAlignArgs.push(JSON.parse(text).opts);
+      if (name === 'kv_run_review') window.__kvAlignArgs.push(JSON.parse(text).opts);
       return origText(name, text);
     };
     shell.invokeParts = (name, parts) => {
-      if (name === 'kv_run_align') window.__kvAlignArgs.push(JSON.parse(parts.join('')).opts);
+      if (name === 'kv_run_review') window.__kvAlignArgs.push(JSON.parse(parts.join('')).opts);
       return origParts(name, parts);
     };
     return true;`);
   const title = await s().title();
   await run();
-  assert.deepEqual(await s().execute('return window.__kvAlignArgs;'), [{ flag_punct: true, mode: 'robust' }]);
+  assert.deepEqual(await s().execute('return window.__kvAlignArgs;'), [{ mode: 'robust' }]);
   const st = await pageState();
-  const native = await app.invoke('kv_run_align', { subtitles: st.subs, source: st.source, opts: { flag_punct: true, mode: 'robust' } });
+  const native = await app.invoke('kv_run_review', { subtitles: st.subs, source: st.source, opts: { mode: 'robust' },
+    review: { policy: 'source' } });
   assert.ok(native.ok, native.error);
-  const want = nativeCounts(st.subs, native.value);
+  const want = nativeCounts(st.subs, native.value.results);
   assert.deepEqual(await stats(), [want.total, want.matched, want.diff, want.applied]);
   assert.equal(await s().execute("return document.querySelectorAll('#list .row').length;"), st.subs.length);
   for (const id of ['stats', 'btn-apply-high', 'btn-apply-all', 'btn-ignore-all', 'qk-bar', 'legend']) {
@@ -248,21 +248,20 @@ test('the high-precision pass matches an unmatched line after homophone folding'
   await run();
   let st = await pageState();
   const subs = st.subs;
-  const normSrc = KV_normText(st.source);
-  const cand = st.results.map((r, i) => (!r.matched && KV_normText(subs[i].text) && normSrc.includes(KV_normText(subs[i].text)) ? i : -1))
-    .filter((i) => i >= 0);
-  assert.ok(cand.includes(5), `作向期认 is left unmatched by the exact engine: ${cand}`);
+  const unmatched = st.results.map((r, i) => (r.matched ? -1 : i)).filter((i) => i >= 0);
+  assert.ok(unmatched.includes(5), `作向期认 is left unmatched by the exact engine: ${unmatched}`);
   await setTick('opt-high', true);
   await run();
   st = await pageState();
-  assert.deepEqual(await s().execute('return window.__kvAlignArgs.slice(-2);'),
-    [{ flag_punct: true, mode: 'exact' }, { flag_punct: true, mode: 'exact' }]);
+  assert.deepEqual(await s().execute('return window.__kvAlignArgs.slice(-2);'), [{ mode: 'exact' }, { mode: 'exact' }]);
+  const cand = unmatched.filter((i) => st.results[i].matched);
+  assert.ok(cand.includes(5), `作向期认 is found after homophone folding: ${cand}`);
   for (const i of cand) {
     const r = st.results[i];
     assert.equal(r.matched, true);
     assert.equal(r.confidence, 0.75);
-    assert.equal(r.corrected_text, KV_normText(subs[i].text));
-    assert.equal(r.source_text, r.corrected_text);
+    // nothing to correct: the subtitle is written as it stands, never as its folded form
+    assert.equal(r.corrected_text, subs[i].text);
     assert.deepEqual(r.diffs, []);
     assert.equal(r.note, '高精度模式补充匹配（同音 / 格式归一化后命中原文）');
     assert.ok(!st.applied.includes(r.index), 'not applied by default');

@@ -223,10 +223,10 @@ test('a filter narrows the list and the bulk buttons to the filtered rows', asyn
 
 test('a group of identical proposals unticks all its rows at once, one undo step', async () => {
   await s().click('#btn-apply-all');
-  const g = await s().evalAsync(`Promise.all([import('./js/workflow/state.js'), import('./js/review/groups.js')]).then(([{ state }, G]) => {
-    const list = G.KV_proposalGroups(state.results);
-    return { n: list.length, key: list[0].key, rows: list[0].rows };
-  })`);
+  // the groups as the review library lists them for the results at hand
+  const g = await s().evalAsync(`import('./js/workflow/state.js').then(({ state }) =>
+    window.__KV_SHELL__.invoke('kv_review_lists', { subtitles: state.subs, results: state.results, source: state.source }))
+    .then(({ groups: list }) => ({ n: list.length, key: list[0].key, rows: list[0].rows }))`);
   assert.ok(g.value.n > 0 && g.value.rows.length >= 2, JSON.stringify(g.value));
   assert.equal(await s().execute("return document.querySelector('#groups-list .grp-tick').checked;"), true);
   await s().execute("document.getElementById('rv-tools').scrollIntoView({ block: 'start' }); return true;");

@@ -1,5 +1,5 @@
-# lintora-check: its rule and review tests link the check library; the program tests run the built program.
-foreach(name check_rules_test check_review_test check_run_test)
+# lintora-check: its review-list and run tests link the check library; the program tests run the built program.
+foreach(name check_review_test check_run_test)
   if(TARGET ${name})
     target_link_libraries(${name} PRIVATE lintora::check)
   endif()

@@ -1,8 +1,8 @@
-// The "needs a human" list of lintora-check: which rows it holds, and the script passages no line covers.
+// The "needs a human" list of lintora-check: which rows it holds, and the script passages it lists.
 #include <gtest/gtest.h>
 
 #include "check/check_review.h"
-#include "check/check_rules.h"
+#include "review/selection.h"
 
 namespace lintora::check {
 namespace {
@@ -14,17 +14,17 @@ Json sub(uint32_t index, const std::string& text, uint64_t start = 1000) {
 Json res(uint32_t index, bool matched, double confidence, const std::string& source, int diffs,
          const std::string& corrected = "") {
   Json d = Json::array();
-  for (int k = 0; k < diffs; ++k) d.push_back(Json{{"diff_type", "replace"}});
+  for (int k = 0; k < diffs; ++k)
+    d.push_back(Json{{"diff_type", "replace"}, {"sub_char", ""}, {"src_char", ""}, {"pos_sub", 0}, {"pos_src", 0}, {"hint", ""}});
   return Json{{"index", index}, {"matched", matched}, {"confidence", confidence}, {"source_text", source},
               {"corrected_text", corrected.empty() ? source : corrected}, {"diffs", d}, {"note", ""}};
 }
 
 TEST(CheckReview, RowsForUnappliedDifferencesAndUnmatchedLinesOnly) {
-  const std::string script = "今天天气很好。我们去公园散步。";
   const Json subs = Json::array({sub(1, "今天天汽很好"), sub(2, "我们去公园散布"), sub(3, "广告时间"), sub(4, "今天天气很好")});
   const Json results = Json::array({res(1, true, 0.9, "今天天气很好", 1), res(2, true, 0.6, "我们去公园散步", 1),
                                     res(3, false, 0.1, "", 0, "广告时间"), res(4, true, 1.0, "今天天气很好", 0)});
-  const auto rows = build_review(subs, results, {0}, script, ApplyMode::kHigh);
+  const auto rows = build_review(subs, results, {0}, {}, ApplyMode::kHigh);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].kind, ReviewKind::kNotApplied);
   EXPECT_EQ(rows[0].index, 2u);
@@ -36,7 +36,7 @@ TEST(CheckReview, RowsForUnappliedDifferencesAndUnmatchedLinesOnly) {
   EXPECT_EQ(rows[1].script_text, "");
 
   // With nothing applied, the confident line needs a human too, and the reason says why.
-  const auto none = build_review(subs, results, {}, script, ApplyMode::kNone);
+  const auto none = build_review(subs, results, {}, {}, ApplyMode::kNone);
   ASSERT_EQ(none.size(), 3u);
   EXPECT_EQ(none[0].index, 1u);
   EXPECT_NE(none[0].reason.find("--apply none"), std::string::npos);
@@ -48,36 +48,23 @@ TEST(CheckReview, RepeatedNumbersAreToldApart) {
   const Json subs = Json::array({sub(1, "今天天汽很好"), sub(2, "我们去公园散布"), sub(1, "今天天汽很好"), sub(2, "我们去公园散步")});
   const Json results = Json::array({res(1, true, 0.9, "今天天气很好", 1), res(2, true, 0.9, "我们去公园散步", 1),
                                     res(1, true, 0.9, "今天天气很好", 1), res(2, true, 1.0, "我们去公园散步", 0)});
-  EXPECT_EQ(select_applied(results, ApplyMode::kHigh), (std::vector<uint32_t>{0, 1, 2}));
-  const auto rows = build_review(subs, results, {0, 1}, "今天天气很好。我们去公园散步。", ApplyMode::kHigh);
+  auto records = Decode<std::vector<SubtitleResult>>::from(results);
+  ASSERT_TRUE(records.ok()) << records.error();
+  EXPECT_EQ(select_applied(*records, ApplyMode::kHigh), (std::vector<uint32_t>{0, 1, 2}));
+  const auto rows = build_review(subs, results, {0, 1}, {}, ApplyMode::kHigh);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].index, 1u);
   EXPECT_EQ(rows[0].subtitle_text, "今天天汽很好");
 }
 
-TEST(CheckReview, UncoveredPassages) {
-  struct Case {
-    const char* name;
-    std::string script;
-    std::vector<std::string> covered;  // source texts of matched results, in order
-    std::vector<std::string> want;
-  } cases[] = {
-      {"a skipped sentence of ten characters is listed, trimmed",
-       "第一句读了。\n这一句完全没有被读出来\n最后一句也读了。", {"第一句读了", "最后一句也读了"},
-       {"这一句完全没有被读出来"}},
-      {"nine characters plus punctuation are not enough", "读了。一二三四五六七八九，！读了", {"读了", "读了"}, {}},
-      {"everything covered", "甲乙丙丁戊己庚辛壬癸", {"甲乙丙丁戊", "己庚辛壬癸"}, {}},
-      {"nothing matched: the whole script", "甲乙丙丁戊己庚辛壬癸子", {}, {"甲乙丙丁戊己庚辛壬癸子"}},
-      {"a repeated stretch is found after the previous line, not before it",
-       "重复的话甲乙丙丁戊己庚辛壬癸重复的话", {"重复的话", "重复的话"}, {"甲乙丙丁戊己庚辛壬癸"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Json results = Json::array();
-    uint32_t k = 1;
-    for (const std::string& s : c.covered) results.push_back(res(k++, true, 0.9, s, 0));
-    EXPECT_EQ(uncovered_passages(c.script, results), c.want);
-  }
+TEST(CheckReview, UncoveredPassagesFollowTheUnmatchedLines) {
+  const Json subs = Json::array({sub(1, "今天天气很好")});
+  const Json results = Json::array({res(1, true, 1.0, "今天天气很好", 0)});
+  const auto rows = build_review(subs, results, {}, {"这一句完全没有被读出来"}, ApplyMode::kHigh);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].kind, ReviewKind::kUncovered);
+  EXPECT_EQ(rows[0].script_text, "这一句完全没有被读出来");
+  EXPECT_FALSE(rows[0].index.has_value());
 }
 
 TEST(CheckReview, CsvQuotesTextsAndLeavesMissingValuesEmpty) {

@@ -44,10 +44,15 @@ const shell = {
       return { subtitles: SUBS[path], format: 'SRT', encoding: 'UTF-8', warning: '' };
     },
     kv_parse_source: ({ path }) => ({ text: path === '/in/other.txt' ? `${SOURCE}再见。` : SOURCE, encoding: 'GBK/GB18030', chars: 12 }),
-    kv_run_align: ({ subtitles }) => {
+    // The review library's answer: the results as the rules left them and the confident rows applied.
+    kv_run_review: ({ subtitles }) => {
       for (const fn of shell.listeners.get('align-progress') || []) fn({ payload: { done: 1, total: subtitles.length } });
-      return subtitles.map((s, i) => structuredClone(RESULTS[i] ?? { ...RESULTS[2], index: s.index }));
+      const results = subtitles.map((s, i) => structuredClone(RESULTS[i] ?? { ...RESULTS[2], index: s.index }));
+      const applied = results.flatMap((r, k) => (r.matched && r.confidence >= 0.8 && r.diffs.length ? [k] : []));
+      return { results, applied, counts: { applied: applied.length, matched: results.filter((r) => r.matched).length,
+        diff: results.filter((r) => r.diffs.length).length }, groups: [], unplaced: [], unread: [] };
     },
+    kv_review_lists: () => ({ groups: [], unplaced: [], unread: [], extraRows: [] }),
     kv_history_add: () => null,
     kv_history_list: () => [{ id: 'h1', time: '2026-01-02 03:04:05', sub_name: '旧.srt', format: 'SRT', sub_count: 3,
       source_name: '旧.txt', source_chars: 12, diff_count: 2, applied_count: 1 }],
@@ -155,10 +160,11 @@ test('import: subtitles and source through the pickers, forward buttons follow',
 test('check: the run fills the list, ticks the confident correction and saves the history', async () => {
   $('btn-run').click();
   await until(() => shown('stats'));
-  const [run] = shell.called('kv_run_align');
+  const [run] = shell.called('kv_run_review');
   assert.equal(run.args.source, SOURCE);
   assert.deepEqual(run.args.subtitles, SUBS['/in/a.srt']);
-  assert.deepEqual(run.args.opts, { flag_punct: true, mode: 'robust' });
+  assert.deepEqual(run.args.opts, { mode: 'robust' });
+  assert.deepEqual(run.args.review, { policy: 'keep', flag_punct: true, high: false, preset: '通用', dict: [] });
 
   assert.equal(rows().length, 3);
   assert.deepEqual(rows().map((r) => r.querySelector('.conf-chip').textContent), ['高置信', '中置信', '未匹配']);
@@ -244,10 +250,10 @@ test('keep the work: bulk ticks keep edited rows, 全部忽略 and a new check a
   $('btn-ignore-all').click();
   assert.deepEqual([confirms.length, ticks()], [1, [true, true, false]]);
   assert.match(confirms[0], /全部忽略会取消 1 处手动修改/);
-  const runs = shell.called('kv_run_align').length;
+  const runs = shell.called('kv_run_review').length;
   $('btn-run').click();
   await new Promise((r) => realSetTimeout(r, 20));
-  assert.deepEqual([confirms[1], shell.called('kv_run_align').length], ['重新校对会丢弃 1 处手动修改', runs]);
+  assert.deepEqual([confirms[1], shell.called('kv_run_review').length], ['重新校对会丢弃 1 处手动修改', runs]);
   assert.equal(rows()[0].querySelector('textarea.fix').value, '今天天气真好');
   confirmAnswer = true;
 
@@ -444,12 +450,12 @@ test('importing another source or subtitle batch empties the review until the ne
 });
 
 test('a failing run shows the native message in the list and an alert', async () => {
-  shell.fail.set('kv_run_align', '原文为空');
+  shell.fail.set('kv_run_review', '原文为空');
   alerts.length = 0;
   $('btn-run').click();
   await until(() => alerts.length === 1);
   assert.deepEqual([alerts[0], $('list-empty').textContent], ['校对失败：原文为空', '校对失败：原文为空']);
-  shell.fail.delete('kv_run_align');
+  shell.fail.delete('kv_run_review');
 });
 
 test('the brand empties the workspace too, after its own confirmation', async () => {

@@ -4,7 +4,6 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { KV_defaultApplied } from '../../page/js/review/results.js';
 import { KV_appliedArgs } from '../../page/js/export/exportdata.js';
-import { KV_buildReportHtml } from '../../page/js/export/report.js';
 import { KV_buildHistoryRecord, KV_historyState } from '../../page/js/history/histdata.js';
 import { KV_filterRows, KV_emptyFilter } from '../../page/js/review/find.js';
 import { KV_learnPairs } from '../../page/js/dictionary/dictcore.js';
@@ -32,14 +31,6 @@ test('the native commands get the positions, and the numbers they carry', () => 
   assert.deepEqual(KV_appliedArgs(results, new Set([0])), { appliedPositions: [0], appliedIndices: [1] });
   // a position the list no longer has is left out
   assert.deepEqual(KV_appliedArgs(results, new Set([7])), { appliedPositions: [], appliedIndices: [] });
-});
-
-test('the HTML report shows the correction of the ticked cue only', () => {
-  const { subs, results } = joined();
-  const html = KV_buildReportHtml({ subs, results, applied: new Set([0]), subName: 'a.srt', format: 'SRT',
-    date: new Date(2026, 0, 2, 3, 4, 5) });
-  const fixed = [...html.matchAll(/<td class="tx fix">([^<]*)<\/td>/g)].map((m) => m[1]);
-  assert.deepEqual(fixed, ['云计算一', '', '', '']);
 });
 
 test('filters, learning and the history keep ticks per cue', () => {

@@ -5,7 +5,7 @@ import { KV_keyCommand, KV_needsHuman, KV_isDiffRow, KV_stepRow } from '../../pa
 import {
   KV_emptyFilter, KV_filterActive, KV_filterRows, KV_findHits, KV_nextHit, KV_hitCount, KV_bulkRows, KV_isEdited,
 } from '../../page/js/review/find.js';
-import { KV_proposalGroups, KV_groupTicks, KV_setGroup } from '../../page/js/review/groups.js';
+import { KV_groupTicks, KV_setGroup } from '../../page/js/review/groups.js';
 import { KV_isDefaultApplied } from '../../page/js/review/results.js';
 import { KV_benchProgramme } from '../../bench/review_data.mjs';
 
@@ -128,16 +128,10 @@ test('bulk actions on filtered rows leave the other rows alone', () => {
   assert.deepEqual([...applied].sort((a, b) => a - b), [1, 2, 4]);
 });
 
-test('identical proposals are grouped with their rows, largest first; a group ticks and unticks together', () => {
-  const rep = (a, b) => ({ ...D('replace'), sub_char: a, src_char: b });
-  const results = [
-    R({ index: 1, diffs: [rep('蒜', '算'), rep('蒜', '算')] }), R({ index: 2, diffs: [rep('门', '们')] }),
-    R({ index: 3, diffs: [rep('蒜', '算'), D('punct')] }), R({ index: 4, matched: false, diffs: [rep('蒜', '算')] }),
-    R({ index: 5, diffs: [rep('蒜', '算'), rep('门', '们')] }), R({ index: 6, diffs: [{ ...rep('', '算法') }] }),
-  ];
-  const groups = KV_proposalGroups(results);
-  assert.deepEqual(groups.map((g) => [g.key, g.rows]), [['蒜→算', [0, 2, 4]], ['门→们', [1, 4]]]);
-  assert.deepEqual(KV_proposalGroups(results, 3).map((g) => g.key), ['蒜→算']);
+test('a group of identical proposals ticks and unticks its rows together', () => {
+  const results = [R({ index: 1 }), R({ index: 2 }), R({ index: 3 }), R({ index: 4 }), R({ index: 5 })];
+  // groups as the review library lists them: result positions
+  const groups = [{ key: '蒜→算', from: '蒜', to: '算', rows: [0, 2, 4] }, { key: '门→们', from: '门', to: '们', rows: [1, 4] }];
   const applied = new Set([0]);
   assert.equal(KV_groupTicks(groups[0], results, applied), 'some');
   KV_setGroup(groups[0], results, applied, true);

@@ -8,7 +8,7 @@ import {
 } from '../../page/js/review/undo.js';
 import { KV_bulkApply, KV_runQuickOp } from '../../page/js/review/quickops.js';
 import { KV_defaultApplied } from '../../page/js/review/results.js';
-import { KV_proposalGroups, KV_setGroup } from '../../page/js/review/groups.js';
+import { KV_setGroup } from '../../page/js/review/groups.js';
 
 const diff = (sub, src) => ({ diff_type: 'replace', sub_char: sub, src_char: src, pos_sub: 0, pos_src: 0, hint: '' });
 
@@ -40,7 +40,7 @@ const ACTIONS = [
   ['统一全角/半角', (st) => KV_runQuickOp('half', st.results, st.applied)],
   // The run's own text differs from the row's current one, as after an edit.
   ['还原修正文本', (st) => { st.results[1]._orig = '我们去'; KV_runQuickOp('reset', st.results, st.applied); }],
-  ['相同修正', (st) => KV_setGroup(KV_proposalGroups(st.results, 1)[0], st.results, st.applied, false)],
+  ['相同修正', (st) => KV_setGroup({ key: '蒜→算', from: '蒜', to: '算', rows: [0] }, st.results, st.applied, false)],
 ];
 
 test('every review action is undone to the exact state before it and redone to the state after it', () => {

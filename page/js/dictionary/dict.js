@@ -7,7 +7,6 @@ import {
   KV_WORD_KEY, KV_parseDict, KV_dictText, KV_dictBackupText, KV_dictBackupName, KV_learnPairs,
   KV_mergeLearned, KV_filterRestore,
 } from './dictcore.js';
-import { KV_parseDictCsv, KV_formatDictCsv, KV_dictSkippedMessage } from './dictcsv.js';
 
 const $ = (id) => document.getElementById(id);
 const FILTERS = [{ name: '词库备份文件', extensions: ['json'] }];
@@ -146,7 +145,8 @@ export async function KV_dictImportCsv() {
   if (!path || Array.isArray(path)) return;
   let parsed;
   try {
-    parsed = KV_parseDictCsv(await KV_invoke('kv_dict_import', { path }));
+    // The CSV format (header, malformed lines, the 500-entry bound) is the review library's.
+    parsed = await KV_invoke('kv_dict_csv_parse', { text: await KV_invoke('kv_dict_import', { path }) });
   } catch (err) {
     alert(`导入词库失败：${KV_errorText(err)}`);
     return;
@@ -158,7 +158,7 @@ export async function KV_dictImportCsv() {
   const saved = KV_saveDict(parsed.pairs);
   KV_dictRender();
   if (!saved) return;
-  const skipped = KV_dictSkippedMessage(parsed.skipped);
+  const skipped = parsed.message;
   alert(`词库导入成功：共 ${parsed.pairs.length} 条（来源：${KV_baseName(path)}）` + (skipped ? `\n${skipped}` : ''));
 }
 
@@ -173,7 +173,8 @@ export async function KV_dictExportCsv() {
   const path = await KV_dialogSave({ defaultPath: `易错词库_${date}.csv`, filters: CSV_FILTERS });
   if (!path) return;
   try {
-    await KV_invoke('kv_dict_export', { path, json: KV_formatDictCsv(dict) });
+    const { text } = await KV_invoke('kv_dict_csv_format', { dict });
+    await KV_invoke('kv_dict_export', { path, json: text });
   } catch (err) {
     alert(`导出词库失败：${KV_errorText(err)}`);
     return;

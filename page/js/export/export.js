@@ -7,8 +7,7 @@ import { KV_confirmReplace } from '../workflow/replace.js';
 import { KV_goStep } from '../workflow/steps.js';
 import { KV_subBase, KV_reportBase, KV_itemBase, KV_subtitleSaveOpts, KV_reportSaveOpts } from './names.js';
 import { KV_summaryCounts, KV_summaryHtml, KV_docxRecords, KV_supportMailto, KV_appliedArgs } from './exportdata.js';
-import { KV_buildReportHtml } from './report.js';
-import { KV_unplacedSubtitles, KV_unreadPassages, KV_csvExtraRows } from '../review/coverage.js';
+import { KV_reportNow } from './report.js';
 import { KV_settings } from '../bridge/settings.js';
 import { KV_openModal, KV_closeModal } from '../workflow/modal.js';
 import { KV_KEEP_LAYOUT_KEY, KV_keepLayoutFrom, KV_keepLayoutValue, KV_layoutLabel, KV_exportKeepingLayout,
@@ -135,13 +134,17 @@ export async function KV_exportAll() {
   links.saveHistory();
 }
 
+// What the script does not back, for the reports: the subtitles with no place and the unread passages.
+async function reviewLists() {
+  return KV_invoke('kv_review_lists', { subtitles: state.subs, results: state.results, source: state.source });
+}
+
 // Exports the CSV proofreading report.
 export async function KV_exportCsv() {
   const path = await KV_dialogSave(KV_reportSaveOpts('csv', KV_subBase(state.subPath, state.subName)));
   if (!path) return;
   try {
-    const extraRows = KV_csvExtraRows(KV_unplacedSubtitles(state.results, state.subs),
-      KV_unreadPassages(state.source, state.results));
+    const { extraRows } = await reviewLists();
     await KV_invoke('kv_export_report', { subtitles: state.subs, results: state.results,
       ...KV_appliedArgs(state.results, state.applied), path, ...(extraRows.length ? { extraRows } : {}) });
     KV_showExport(`已导出校对报告：${path}`, false);
@@ -158,10 +161,11 @@ export async function KV_exportHtmlReport() {
   const path = await KV_dialogSave(opts);
   if (!path) return;
   try {
-    const content = KV_buildReportHtml({ subs: state.subs, results: state.results, applied: state.applied,
-      unplaced: KV_unplacedSubtitles(state.results, state.subs), unread: KV_unreadPassages(state.source, state.results),
-      subName: state.subName, format: state.format, date: new Date() });
-    await KV_invoke('kv_write_text_file', { path, content });
+    const { unplaced, unread } = await reviewLists();
+    const { html } = await KV_invoke('kv_report_html', { subtitles: state.subs, results: state.results,
+      applied: [...state.applied], unplaced, unread, subName: state.subName, format: state.format,
+      now: KV_reportNow(new Date()) });
+    await KV_invoke('kv_write_text_file', { path, content: html });
     KV_showExport(`已导出专业校对报告：${path}`, false);
     links.exported(false);
     links.saveHistory();

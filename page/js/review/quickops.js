@@ -1,7 +1,11 @@
 // Rules of the review list that need no page: default applied set, confidence chips, bulk and quick operations.
 
-import { KV_WS_CLASS, KV_QUICK_PUNCT } from './passes.js';
 import { KV_HIGH_CONFIDENCE, KV_MID_CONFIDENCE, KV_hasDiff, KV_isDefaultApplied } from './results.js';
+
+// Unicode White_Space (U+FEFF is not white space).
+const KV_WS_CLASS = '\\u0009-\\u000D\\u0020\\u0085\\u00A0\\u1680\\u2000-\\u200A\\u2028\\u2029\\u202F\\u205F\\u3000';
+// The 39 marks removed by the quick operation "去除所有标点".
+const KV_QUICK_PUNCT = '，。！？；：、（）【】《》〈〉“”‘’…—·～,.;:!?()[]{}<>"\'';
 
 const QUICK_PUNCT_SET = new Set(KV_QUICK_PUNCT);
 const TRIM_WS_RE = new RegExp('^[' + KV_WS_CLASS + ']+|[' + KV_WS_CLASS + ']+$', 'g');

@@ -5,8 +5,6 @@ import { KV_jsonPartsInSlices } from '../bridge/jsonslices.js';
 import { KV_escapeHtml, KV_fmtTime } from '../workflow/util.js';
 import { KV_errorText } from '../bridge/errors.js';
 import { KV_highlight } from './highlight.js';
-import { KV_prepareResults } from './prepare.js';
-import { KV_slicer } from '../bridge/slices.js';
 import { KV_chipOf, KV_bulkApply, KV_runQuickOp } from './quickops.js';
 import { KV_hasDiff, KV_isDefaultApplied, KV_editCount } from './results.js';
 import { KV_punctPolicyOf, KV_PUNCT_POLICY_KEY } from './punctpolicy.js';
@@ -463,26 +461,28 @@ export async function KV_runAlign() {
       const p = ev?.payload ?? {};
       setProgress(Number(p.done) || 0, Number(p.total) || 0);
     });
-    const opts = {
-      flag_punct: $('opt-punct').checked,
-      mode: $('opt-smart')?.checked ? 'robust' : 'exact',
+    const opts = { mode: $('opt-smart')?.checked ? 'robust' : 'exact' };
+    // The review rules run natively right after the alignment, in the same call.
+    const review = {
+      policy: KV_punctPolicy(), flag_punct: $('opt-punct').checked, high: $('opt-high').checked,
+      preset: state.preset, dict: KV_loadDict(),
     };
     clock.mark('start');
     // The arguments' text is built a slice at a time, so the window answers other calls meanwhile.
-    const argsParts = await KV_jsonPartsInSlices({ subtitles: state.subs, source: state.source, opts }, { sliceItems: 2000 });
-    const results = await KV_invokeParts('kv_run_align', argsParts);
+    const argsParts = await KV_jsonPartsInSlices({ subtitles: state.subs, source: state.source, opts, review },
+      { sliceItems: 2000 });
+    const answer = await KV_invokeParts('kv_run_review', argsParts);
     clock.mark('answer');
-    if (!Array.isArray(results)) throw new Error('结果格式不正确');
-    // Everything after the answer goes a slice at a time, the answer's own task ended first; the list
-    // and its buttons come only once every row is ready, so nothing acts on a half-prepared list.
-    const slicer = KV_slicer();
-    await slicer.pause();
-    const prepared = await KV_prepareResults(results, state.subs, state.source, {
-      policy: KV_punctPolicy(), high: $('opt-high').checked, preset: state.preset, dict: KV_loadDict(),
-    }, slicer);
+    const results = answer?.results;
+    if (!Array.isArray(results) || !Array.isArray(answer.applied)) throw new Error('结果格式不正确');
+    // The texts as the run left them: what 还原 goes back to and what counts as an edit.
+    for (const r of results) r._orig = r.corrected_text;
+    const prepared = { applied: new Set(answer.applied), matched: answer.counts.matched, diff: answer.counts.diff };
     clock.mark('passes');
     state.results = results;
     state.applied = prepared.applied;
+    // The review tools' lists came with the run: nothing to ask for while they match these results.
+    state.reviewLists = { results, source: state.source, groups: answer.groups, unplaced: answer.unplaced, unread: answer.unread };
     reviewView.current = -1;
     reviewView.hit = -1;
     KV_recordRun(prev);

@@ -1,5 +1,6 @@
 // The review list's tools: undo and redo buttons, the keyboard, the find bar, the filters, the groups of
-// identical proposals and the key list. The rules live in undo.js, keys.js, find.js and groups.js.
+// identical proposals and the key list. The rules live in undo.js, keys.js, find.js and groups.js; the
+// groups and the lists of what the script does not back come from the review library (kv_review_lists).
 import { state } from '../workflow/state.js';
 import { KV_renderResults, KV_renderList, KV_revealRow, KV_toggleTick, KV_shownRowCount } from './review.js';
 import {
@@ -9,10 +10,9 @@ import {
 import { KV_undoTitle } from './undo.js';
 import { KV_KEY_HELP, KV_keyCommand, KV_needsHuman, KV_isDiffRow, KV_stepRow } from './keys.js';
 import { KV_filterActive, KV_findHits, KV_hitCount } from './find.js';
-import { KV_proposalGroups, KV_proposalGroupsSliced, KV_groupTicks, KV_setGroup } from './groups.js';
-import { KV_slicer } from '../bridge/slices.js';
+import { KV_groupTicks, KV_setGroup } from './groups.js';
+import { KV_invoke } from '../bridge/bridge.js';
 import { KV_escapeHtml, KV_fmtTime } from '../workflow/util.js';
-import { KV_unplacedSubtitles, KV_unreadPassages, KV_unreadLine, KV_unbackedSliced } from './coverage.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -182,7 +182,10 @@ function closeFind() {
 function renderGroups() {
   const box = $('groups');
   if (groups.results !== state.results) {
-    groups = { results: state.results, list: KV_proposalGroups(state.results), built: null };
+    // Not ready yet: the lists are asked for after the paint (prepareSide), which renders again.
+    $('groups').hidden = true;
+    prepareSide();
+    return;
   }
   const list = groups.list;
   box.hidden = list.length === 0 || $('legend').hidden;
@@ -227,8 +230,9 @@ function renderUnbacked() {
     box.hidden = $('legend').hidden || (unbacked.subs.length === 0 && unbacked.src.length === 0);
     if (unbacked.shown) return;
   } else {
-    unbacked = { results: state.results, source: state.source, subs: KV_unplacedSubtitles(state.results, state.subs),
-      src: KV_unreadPassages(state.source, state.results) };
+    box.hidden = true;
+    prepareSide();
+    return;
   }
   unbacked.shown = true;
   const { subs, src } = unbacked;
@@ -242,26 +246,31 @@ function renderUnbacked() {
       `${KV_escapeHtml(u.text)}</button></li>`;
   }).join('') : '<li class="ub-none">没有</li>') + more(subs.length);
   $('ub-src').innerHTML = (src.length ? src.slice(0, UB_SHOWN).map((p) =>
-    `<li><button type="button" class="ub-item" data-k="${p.near}">${KV_escapeHtml(KV_unreadLine(p))}</button></li>`).join('')
+    `<li><button type="button" class="ub-item" data-k="${p.near}">${KV_escapeHtml(p.line)}</button></li>`).join('')
     : '<li class="ub-none">没有</li>') + more(src.length);
 }
 
-// Computes the groups and the unbacked lists of new results a slice at a time, after the list has
-// been painted, then shows them; given up when other results came meanwhile (their render asks again).
+// The groups and the unbacked lists of new results, asked of the review library after the list has been
+// painted (a run brings them with its answer), then shown; given up when other results came meanwhile
+// (their render asks again).
 let sidePending = null;
 async function prepareSide() {
   const { results, subs, source } = state;
   if (sidePending === results) return;
   sidePending = results;
   await new Promise((resolve) => afterPaint(resolve));
-  const slicer = KV_slicer();
-  const list = groups.results === results ? groups.list : await KV_proposalGroupsSliced(results, slicer);
-  const side = unbacked.results === results && unbacked.source === source ? unbacked
-    : await KV_unbackedSliced(results, subs, source, slicer);
+  let side = state.reviewLists;
+  try {
+    if (!side || side.results !== results || side.source !== source) {
+      side = await KV_invoke('kv_review_lists', { subtitles: subs, results, source });
+    }
+  } catch (_) {
+    side = { groups: [], unplaced: [], unread: [] };  // the tools stay hidden; the list itself is unaffected
+  }
   if (sidePending === results) sidePending = null;
   if (state.results !== results || state.source !== source || state.subs !== subs) return;
-  if (groups.results !== results) groups = { results, list, built: null };
-  if (side !== unbacked) unbacked = { results, source, subs: side.subs, src: side.src };
+  groups = { results, list: side.groups, built: null };
+  unbacked = { results, source, subs: side.unplaced, src: side.unread };
   renderGroups();
   renderUnbacked();
 }
@@ -431,8 +440,7 @@ export function initReviewTools() {
     syncShown();
     refreshUndo();
     refreshFilterNote();
-    // New results: the groups and the two lists (a pass over all rows each) come after the list is
-    // painted, a slice at a time.
+    // New results: the groups and the two lists come after the list is painted.
     if (groups.results === state.results && unbacked.results === state.results && unbacked.source === state.source) {
       renderGroups();
       renderUnbacked();

@@ -1,14 +1,13 @@
-// Port of the page's KV_buildReportHtml: keep the two in step through the shared case.
-#include "check/check_html.h"
+// The HTML proofreading report: one self-contained document, styles inline.
+#include "review/report_html.h"
 
 #include <cmath>
 #include <cstdio>
 #include <set>
 
-#include "check/check_review.h"
 #include "core/report_format.h"
 
-namespace lintora::inline check {
+namespace lintora::inline review {
 
 namespace {
 
@@ -40,10 +39,25 @@ td.nw{white-space:nowrap}
 .ft{text-align:center;font-size:12px;color:#94a3b8;margin-top:22px}
 )";
 
+// Escapes &, <, > and " (the apostrophe stays); a bidirectional embedding, override or isolate
+// becomes U+FFFD so that no text of the run can reorder what the report shows.
 std::string esc(const std::string& s) {
   std::string out;
   out.reserve(s.size());
-  for (char c : s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '\xE2' && i + 2 < s.size() && s[i + 1] == '\x80' &&
+        static_cast<unsigned char>(s[i + 2]) >= 0xAA && static_cast<unsigned char>(s[i + 2]) <= 0xAE) {
+      out += "\xEF\xBF\xBD";  // U+202A to U+202E
+      i += 2;
+      continue;
+    }
+    if (c == '\xE2' && i + 2 < s.size() && s[i + 1] == '\x81' &&
+        static_cast<unsigned char>(s[i + 2]) >= 0xA6 && static_cast<unsigned char>(s[i + 2]) <= 0xA9) {
+      out += "\xEF\xBF\xBD";  // U+2066 to U+2069
+      i += 2;
+      continue;
+    }
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -53,14 +67,6 @@ std::string esc(const std::string& s) {
     }
   }
   return out;
-}
-
-std::string text_of(const Json& o, const char* key) {
-  auto it = o.find(key);
-  if (it == o.end() || it->is_null()) return "";
-  if (it->is_string()) return it->get<std::string>();
-  if (it->is_number_integer()) return it->dump();
-  return it->dump();
 }
 
 std::string card(const std::string& v, const char* label, const char* color) {
@@ -106,54 +112,71 @@ std::string report_now(std::time_t when) {
   return buf;
 }
 
-std::string build_report_html(const Json& subs, const Json& results, const std::vector<uint32_t>& applied_list,
-                              const std::string& sub_name, const std::string& format, const std::string& now) {
-  const std::set<uint32_t> applied(applied_list.begin(), applied_list.end());
-  const uint64_t total = subs.size();
+std::string unbacked_html(std::span<const Subtitle> subs, const std::vector<UnplacedSubtitle>& unplaced,
+                          const std::vector<UnreadPassage>& unread) {
+  std::string out;
+  if (!unplaced.empty()) {
+    out += "<h2 class=\"sec\">原文中找不到位置的字幕（" + std::to_string(unplaced.size()) +
+           " 条）</h2>\n<div class=\"tbl\"><table>\n<thead><tr><th>序号</th><th>开始时间</th><th>字幕</th></tr></thead>\n<tbody>\n";
+    for (size_t i = 0; i < unplaced.size(); ++i) {
+      const UnplacedSubtitle& u = unplaced[i];
+      const Subtitle* s = u.k < subs.size() ? &subs[u.k] : nullptr;
+      if (i) out += "\n";
+      out += "<tr><td class=\"nw\">" + std::to_string(s ? s->index : u.index) + "</td><td class=\"nw\">" +
+             esc(format_time_stamp(s ? s->start_ms : 0)) + "</td><td class=\"tx\">" + esc(u.text) + "</td></tr>";
+    }
+    out += "\n</tbody></table></div>\n";
+  }
+  if (!unread.empty()) {
+    out += "<h2 class=\"sec\">没有任何字幕覆盖的原文（" + std::to_string(unread.size()) +
+           " 段）</h2>\n<div class=\"tbl\"><table>\n<thead><tr><th>段落</th><th>未被朗读的原文</th></tr></thead>\n<tbody>\n";
+    for (size_t i = 0; i < unread.size(); ++i) {
+      if (i) out += "\n";
+      out += "<tr><td class=\"nw\">原文第 " + std::to_string(unread[i].para) + " 段</td><td class=\"tx\">" +
+             esc(unread[i].text) + "</td></tr>";
+    }
+    out += "\n</tbody></table></div>\n";
+  }
+  return out;
+}
+
+std::string build_report_html(const ReportInput& in) {
+  const std::set<uint32_t> applied(in.applied.begin(), in.applied.end());
+  const uint64_t total = in.subs.size();
   uint64_t matched = 0, diff = 0;
-  for (const Json& r : results) {
-    if (!r.is_object()) continue;
-    if (r.value("matched", false)) ++matched;
-    auto d = r.find("diffs");
-    if (d != r.end() && d->is_array() && !d->empty()) ++diff;
+  for (const SubtitleResult& r : in.results) {
+    if (r.matched) ++matched;
+    if (!r.diffs.empty()) ++diff;
   }
   const uint64_t app = applied.size();
   std::string rows;
   bool first = true;
-  for (size_t i = 0; i < results.size(); ++i) {
-    if (i >= subs.size()) break;
-    const Json& s = subs[i];
-    const Json& r = results[i];
-    if (!r.is_object() || !s.is_object()) continue;
-    auto d = r.find("diffs");
-    const bool has_diff = d != r.end() && d->is_array() && !d->empty();
-    const bool is_matched = r.value("matched", false);
-    const char* status = is_matched ? (has_diff ? "有差异" : "一致") : "未匹配";
+  for (size_t i = 0; i < in.results.size() && i < in.subs.size(); ++i) {
+    const Subtitle& s = in.subs[i];
+    const SubtitleResult& r = in.results[i];
+    const bool has_diff = !r.diffs.empty();
+    const char* status = r.matched ? (has_diff ? "有差异" : "一致") : "未匹配";
     const bool is_applied = applied.count(static_cast<uint32_t>(i)) > 0;
-    const std::string fixed = is_matched && is_applied ? text_of(r, "corrected_text") : "";
-    long long pct = 0;
-    if (is_matched) {
-      auto c = r.find("confidence");
-      const double conf = c != r.end() && c->is_number() ? c->get<double>() : 0.0;
-      pct = static_cast<long long>(std::floor(conf * 100 + 0.5));  // Math.round
-    }
+    const std::string fixed = r.matched && is_applied ? r.corrected_text : "";
+    const long long pct = r.matched ? static_cast<long long>(std::floor(r.confidence * 100 + 0.5)) : 0;  // Math.round
     const long long width = pct < 0 ? 0 : pct > 100 ? 100 : pct;
     if (!first) rows += "\n";
     first = false;
     rows += "<tr>";
-    rows += "<td class=\"nw\">" + esc(text_of(s, "index")) + "</td>";
-    auto st = s.find("start_ms");
-    rows += "<td class=\"nw\">" + esc(format_time_stamp(st != s.end() && st->is_number_unsigned() ? st->get<uint64_t>() : 0)) +
-            "</td>";
-    rows += "<td class=\"tx\">" + esc(text_of(s, "text")) + "</td>";
-    rows += "<td class=\"tx\">" + esc(text_of(r, "source_text")) + "</td>";
+    rows += "<td class=\"nw\">" + std::to_string(s.index) + "</td>";
+    rows += "<td class=\"nw\">" + esc(format_time_stamp(s.start_ms)) + "</td>";
+    rows += "<td class=\"tx\">" + esc(s.text) + "</td>";
+    rows += "<td class=\"tx\">" + esc(r.source_text) + "</td>";
     rows += "<td class=\"tx fix\">" + esc(fixed) + "</td>";
     rows += std::string("<td class=\"nw\">") + status + "</td>";
     rows += "<td class=\"nw\"><span class=\"bar\"><i style=\"width:" + std::to_string(width) + "%\"></i></span>" +
             std::to_string(pct) + "%</td>";
-    rows += "<td class=\"tx note\">" + esc(text_of(r, "note")) + "</td>";
+    rows += "<td class=\"tx note\">" + esc(r.note) + "</td>";
     rows += "</tr>";
   }
+  const std::string& sub_name = in.sub_name;
+  const std::string& format = in.format;
+  const std::string& now = in.now;
   std::string out;
   out += "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"UTF-8\">\n";
   out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
@@ -177,9 +200,10 @@ std::string build_report_html(const Json& subs, const Json& results, const std::
   out += "<th>原文依据</th><th>修正后文本</th><th>状态</th><th>置信度</th><th>说明</th></tr></thead>\n<tbody>\n";
   out += rows;
   out += "\n</tbody></table></div>\n";
+  out += unbacked_html(in.subs, in.unplaced, in.unread);
   out += "<div class=\"ft\">砚川·校对字幕 · LINTORA · 生成于 " + esc(now) + "</div>\n";
   out += "</div>\n</body>\n</html>\n";
   return out;
 }
 
-}  // namespace lintora::inline check
+}  // namespace lintora::inline review
