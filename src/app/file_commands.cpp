@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "core/input_file.h"
 #include "core/os_error.h"
 #include "encoding/decode_text.h"
 #include "encoding/text_util.h"
@@ -44,6 +45,42 @@ std::string uri_scheme(const std::string& url) {
   return ascii_lower(url.substr(0, colon));
 }
 
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string percent_decoded(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
+      out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// Whether a mailto link asks the mail program to attach a file ("?attach=", "&attachment="): mail
+// programs honour these, and a page-supplied link must not be able to send a local file away.
+bool mail_link_attaches(const std::string& url) {
+  const size_t q = url.find('?');
+  if (q == std::string::npos) return false;
+  std::string_view query = std::string_view(url).substr(q + 1);
+  for (;;) {
+    const size_t amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    const std::string key = ascii_lower(percent_decoded(pair.substr(0, pair.find('='))));
+    if (key == "attach" || key == "attachment") return true;
+    if (amp == std::string_view::npos) return false;
+    query.remove_prefix(amp + 1);
+  }
+}
+
 }  // namespace
 
 bool has_subtitle_extension(const std::string& name) {
@@ -67,7 +104,7 @@ Status dict_export(const std::string& path, const std::string& json) {
 }
 
 Result<std::string> dict_import(const std::string& path) {
-  auto r = read_whole_file(path);
+  auto r = read_input_file(path, kMaxDictFileBytes);
   if (!r.ok()) return fail("导入词库失败：" + r.error());
   if (!is_valid_utf8(*r)) return fail(std::string("导入词库失败：") + kNotUtf8);
   return std::move(r).value();
@@ -105,6 +142,8 @@ Status open_url(const std::string& url) {
   if (scheme != "http" && scheme != "https" && scheme != "mailto") {
     return fail("打开浏览器失败：unsupported address (only http, https and mailto links are opened)");
   }
+  if (scheme == "mailto" && mail_link_attaches(url))
+    return fail("打开浏览器失败：mail links that attach files are not opened");
   auto r = platform::open_uri(url);
   if (!r.ok()) return fail("打开浏览器失败：" + r.error());
   return ok_status();

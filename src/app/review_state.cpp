@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "core/atomic_file.h"
+#include "core/input_file.h"
 #include "core/os_error.h"
 #include "encoding/decode_text.h"
 
@@ -21,14 +22,14 @@ Status write_part(const std::string& path, const Json& value, const char* key) {
   } catch (const std::exception& e) {
     return fail(std::string("序列化失败：") + e.what());
   }
-  auto written = write_file_atomically(path, text);
+  auto written = write_data_file_atomically(path, text);
   if (!written.ok()) return fail("写入失败：" + written.error());
   return ok_status();
 }
 
 // An object read back, or null when the file is missing, not UTF-8 or not a JSON object.
 Json read_part(const std::string& path) {
-  auto text = read_whole_file(path);
+  auto text = read_data_file(path);
   if (!text.ok() || !is_valid_utf8(*text)) return Json(nullptr);
   Json parsed = Json::parse(*text, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) return Json(nullptr);

@@ -58,13 +58,11 @@ std::string trim_passage(const std::string& s) {
   return s.substr(begin, end - begin);
 }
 
+// The program's one CSV cell writer, formula guard included.
 std::string quoted(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
+  std::string out;
+  append_csv_cell(out, s);
+  return out;
 }
 
 std::string confidence_text(double c) {

@@ -1,6 +1,8 @@
 // Launch options and the sorting of opened files by extension.
 #include "shell/open_files.h"
 
+#include "shell/drop_paths.h"
+
 #include <gio/gio.h>
 
 #include <algorithm>
@@ -50,6 +52,9 @@ Result<LaunchOptions> parse_launch_args(const std::vector<std::string>& args) {
 }
 
 std::string local_path_of_arg(const std::string& arg, const std::string& cwd) {
+  // A file: URI is held to the rule of a drop: another host's file is no local file, though GIO
+  // would give its path as if it were.
+  if (g_ascii_strncasecmp(arg.c_str(), "file:", 5) == 0) return local_path_of_file_uri(arg.c_str());
   // GIO's own rule for command-line arguments, the one GApplication uses to hand files over.
   GFile* file = g_file_new_for_commandline_arg_and_cwd(arg.c_str(), cwd.c_str());
   char* path = g_file_get_path(file);

@@ -24,7 +24,23 @@ void for_each_line(std::string_view text, F f) {
   }
 }
 
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n'; }
+
 }  // namespace
+
+bool has_controls(std::string_view text) {
+  for (char c : text)
+    if (is_control(c)) return true;
+  return false;
+}
+
+std::string without_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (!is_control(c)) out += c;
+  return out;
+}
 
 void append_srt_cue_text(std::string& out, std::string_view text) {
   bool first = true;
@@ -47,7 +63,13 @@ void append_vtt_cue_text(std::string& out, std::string_view text) {
     if (trim(line).empty()) return;
     if (!first) out += '\n';
     first = false;
-    out += line;
+    for (size_t at = 0;;) {
+      const size_t arrow = line.find("-->", at);
+      out += line.substr(at, arrow == std::string_view::npos ? arrow : arrow - at);
+      if (arrow == std::string_view::npos) break;
+      out += "--&gt;";
+      at = arrow + 3;
+    }
   });
 }
 

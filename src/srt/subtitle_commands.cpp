@@ -33,14 +33,15 @@ void register_subtitle_commands(CommandTable& table) {
     LINTORA_TRY(format, args.get<std::string>("format"));
     LINTORA_TRY(original_path, args.get_optional<std::string>("original_path"));
     LINTORA_TRY(target_name, args.get_optional<std::string>("target_encoding"));
+    LINTORA_TRY(imported_texts, args.get_optional<std::vector<std::string>>("imported_texts"));
     const auto target = parse_target_encoding(target_name.value_or("original"));
     if (!target) return fail("不支持的目标编码：" + *target_name);
 
     std::string content;
     if (original_path) {
-      auto original = read_whole_file(*original_path);
+      auto original = read_input_file(*original_path, kMaxInputFileBytes);
       if (!original.ok()) return fail(std::string(kOriginalChanged) + original.error());
-      auto spliced = splice_subtitles(*original, subtitles, format, *target);
+      auto spliced = splice_subtitles(*original, subtitles, format, *target, imported_texts ? &*imported_texts : nullptr);
       if (!spliced.ok()) return std::move(spliced).take_error();
       content = std::move(spliced).value();
     } else {
@@ -53,7 +54,7 @@ void register_subtitle_commands(CommandTable& table) {
 
   table.add("kv_subtitle_layout", CommandKind::kSync, [](const Args& args, AppContext&) -> Result<Json> {
     LINTORA_TRY(path, args.get<std::string>("path"));
-    auto bytes = read_whole_file(path);
+    auto bytes = read_input_file(path, kMaxInputFileBytes);
     if (!bytes.ok()) return fail("读取字幕文件失败：" + bytes.error());
     const SubtitleLayout layout = subtitle_layout(*bytes);
     return Json{{"format", layout.format}, {"encoding", layout.encoding}, {"line_end", layout.line_end}};

@@ -215,8 +215,11 @@ std::optional<TargetEncoding> parse_target_encoding(std::string_view name) {
   return std::nullopt;
 }
 
-Result<std::string> splice_subtitles(std::string_view original, const std::vector<Subtitle>& subtitles,
-                                     std::string_view format, TargetEncoding target) {
+Result<std::string> splice_subtitles(std::string_view original, const std::vector<Subtitle>& list,
+                                     std::string_view format, TargetEncoding target,
+                                     const std::vector<std::string>* imported_texts) {
+  std::vector<Subtitle> copy;
+  const std::vector<Subtitle>& subtitles = subtitle::without_control_texts(list, copy);
   const MappedText mapped = decode_text_mapped(original);
   const std::string& text = mapped.decoded.text;
   const std::string& label = mapped.decoded.label;
@@ -234,6 +237,15 @@ Result<std::string> splice_subtitles(std::string_view original, const std::vecto
     const Subtitle& b = subtitles[k];
     if (a.index != b.index || a.start_ms != b.start_ms || a.end_ms != b.end_ms)
       return fail(changed + "第 " + std::to_string(k + 1) + " 条的编号或时间与导入时不同");
+  }
+  if (imported_texts) {
+    if (imported_texts->size() != old_entries.size())
+      return fail(changed + "导入时有 " + std::to_string(imported_texts->size()) + " 条字幕，现有 " +
+                  std::to_string(old_entries.size()) + " 条");
+    for (size_t k = 0; k < old_entries.size(); ++k) {
+      if (old_entries[k].text != (*imported_texts)[k])
+        return fail(changed + "第 " + std::to_string(entry_number(subtitles, k)) + " 条字幕的文字在导入后被修改");
+    }
   }
 
   // Replacements in the decoded text, in file order.

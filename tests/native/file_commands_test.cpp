@@ -148,6 +148,16 @@ TEST(OpenUrl, RefusesAddressesThatAreNotLinksOrMail) {
   }
 }
 
+// A mail link may not make the mail program attach a local file, however the key is spelled.
+TEST(OpenUrl, RefusesMailLinksThatAttachFiles) {
+  for (const char* url : {"mailto:a@b.c?attach=/etc/passwd", "mailto:a@b.c?subject=x&attachment=file:///etc/passwd",
+                          "MAILTO:a@b.c?ATTACH=/etc/passwd", "mailto:a@b.c?%61ttach=/etc/passwd",
+                          "mailto:?body=x&Attachment=~/.ssh/id_rsa"}) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(open_url(url).error(), "打开浏览器失败：mail links that attach files are not opened");
+  }
+}
+
 TEST(AppVersion, AnswersTheVersion) {
   auto r = call("kv_app_version", Json::object());
   ASSERT_TRUE(r.ok());

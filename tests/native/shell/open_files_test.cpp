@@ -57,6 +57,9 @@ TEST(LocalPathOfArg, PathsAndFileUris) {
       {"escaped uri", "file:///data/%E5%AD%97%E5%B9%95%20one.srt", "/data/字幕 one.srt"},
       {"localhost uri", "file://localhost/data/a.vtt", "/data/a.vtt"},
       {"web address has no local path", "https://example.com/a.srt", ""},
+      // another machine's file is not opened as a local one, as on a drop
+      {"other host", "file://otherhost/etc/passwd", ""},
+      {"other host, upper-case scheme", "FILE://otherhost/data/a.srt", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
