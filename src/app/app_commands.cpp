@@ -157,9 +157,12 @@ void register_app_commands(CommandTable& table) {
 
   table.add("kv_review_state_load", kSync, [](const Args&, AppContext&) -> Result<Json> {
     LINTORA_TRY(folder, data_folder());
-    auto kept = load_review_state(folder);
-    if (!kept) return Json(nullptr);
-    return Json{{"base", std::move(kept->base)}, {"marks", std::move(kept->marks)}};
+    std::vector<std::string> set_aside;
+    auto kept = load_review_state(folder, &set_aside);
+    if (!kept && set_aside.empty()) return Json(nullptr);
+    // What could not be read is named, so the page can say so beside what it offers.
+    if (!kept) return Json{{"base", nullptr}, {"marks", nullptr}, {"unreadable", set_aside}};
+    return Json{{"base", std::move(kept->base)}, {"marks", std::move(kept->marks)}, {"unreadable", set_aside}};
   });
 
   table.add("kv_review_state_clear", kSync, [](const Args&, AppContext&) -> Result<Json> {

@@ -142,8 +142,7 @@ std::vector<FileJob> pair_folder(const std::string& dir, std::string& error) {
     const std::string n = fs::path(dropped).filename().string(), k = fs::path(kept).filename().string();
     FileJob job;
     job.subtitle_path = dropped;
-    job.setup_error = n + "：与 " + k + " 的名字只差大小写，无法分别配对，请改名后再运行
-" + n +
+    job.setup_error = n + "：与 " + k + " 的名字只差大小写，无法分别配对，请改名后再运行\n" + n +
                       ": its name differs from " + k + " only in case, so the two cannot be paired apart; rename one";
     jobs.push_back(std::move(job));
   }

@@ -180,12 +180,10 @@ FileOutcome check_file(const CommandTable& table, const FileJob& job, const Chec
     if (exported.ok())
       out.warnings.push_back(
           options.four_byte_as_utf8
-              ? name + "：" + chars + "在 GBK 中没有双字节编码，整个文件已按 UTF-8 写出
-" + name +
+              ? name + "：" + chars + "在 GBK 中没有双字节编码，整个文件已按 UTF-8 写出\n" + name +
                     ": characters without a two-byte GBK code; the whole file was written as UTF-8"
               : name + "：" + chars + "在 GBK 中没有双字节编码，已按 GB18030 四字节写出（只认 GBK 的老播放器会显示错误；" +
-                    "可用 --encoding utf-8 改存为 UTF-8）
-" + name +
+                    "可用 --encoding utf-8 改存为 UTF-8）\n" + name +
                     ": characters without a two-byte GBK code were written as four-byte GB18030 (players that "
                     "only know GBK show them wrongly; --encoding utf-8 writes the file as UTF-8)");
   }
@@ -197,8 +195,7 @@ FileOutcome check_file(const CommandTable& table, const FileJob& job, const Chec
     export_args.erase("target_encoding");
     exported = call("kv_export_subtitle", export_args);
     if (exported.ok())
-      out.warnings.push_back(name + "：" + why + "，已改用标准格式（UTF-8）写出
-" + name +
+      out.warnings.push_back(name + "：" + why + "，已改用标准格式（UTF-8）写出\n" + name +
                              ": the file's own layout could not be kept; written by the standard writer (UTF-8)");
   }
   if (!exported.ok()) {

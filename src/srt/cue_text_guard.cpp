@@ -42,6 +42,23 @@ std::string without_controls(std::string_view text) {
   return out;
 }
 
+std::string escape_vtt_arrows(std::string_view text) {
+  std::string out;
+  for (size_t at = 0;;) {
+    const size_t arrow = text.find("-->", at);
+    out += text.substr(at, arrow == std::string_view::npos ? arrow : arrow - at);
+    if (arrow == std::string_view::npos) return out;
+    out += kVttArrowEscape;
+    at = arrow + 3;
+  }
+}
+
+std::string unescape_vtt_arrows(std::string text) {
+  for (size_t at = 0; (at = text.find(kVttArrowEscape, at)) != std::string::npos; at += 3)
+    text.replace(at, kVttArrowEscape.size(), "-->");
+  return text;
+}
+
 void append_srt_cue_text(std::string& out, std::string_view text) {
   bool first = true;
   for_each_line(text, [&](std::string_view line) {
@@ -63,13 +80,7 @@ void append_vtt_cue_text(std::string& out, std::string_view text) {
     if (trim(line).empty()) return;
     if (!first) out += '\n';
     first = false;
-    for (size_t at = 0;;) {
-      const size_t arrow = line.find("-->", at);
-      out += line.substr(at, arrow == std::string_view::npos ? arrow : arrow - at);
-      if (arrow == std::string_view::npos) break;
-      out += "--&gt;";
-      at = arrow + 3;
-    }
+    out += escape_vtt_arrows(line);
   });
 }
 

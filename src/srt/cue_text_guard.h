@@ -36,6 +36,11 @@ void append_srt_cue_text(std::string& out, std::string_view text);
 // "--&gt;".
 void append_vtt_cue_text(std::string& out, std::string_view text);
 
+// WebVTT's escape of the arrow inside cue text, both ways: "-->" written as "--&gt;" and read back.
+inline constexpr std::string_view kVttArrowEscape = "--&gt;";
+std::string escape_vtt_arrows(std::string_view text);
+std::string unescape_vtt_arrows(std::string text);
+
 // Marks a backslash that is text and not the start of "\N" or "\n": an empty override block,
 // which renderers show as nothing and which every encoding can hold.
 inline constexpr std::string_view kAssTextMark = "{}";

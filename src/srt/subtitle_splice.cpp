@@ -256,7 +256,9 @@ Result<std::string> splice_subtitles(std::string_view original, const std::vecto
     if (!parsed.places[k].replaceable)
       return fail(std::string(kCannotKeepLayout) + "第 " + std::to_string(entry_number(subtitles, k)) +
                   " 条的文字与时间写在同一行且被时间隔开");
-    entry_edits(text, parsed.places[k], subtitles[k].text, file_line_end, k, edits);
+    // WebVTT cue text cannot hold "-->": written escaped, as the reader takes it back
+    const std::string new_text = format == "VTT" ? subtitle::escape_vtt_arrows(subtitles[k].text) : subtitles[k].text;
+    entry_edits(text, parsed.places[k], new_text, file_line_end, k, edits);
   }
 
   // Where the bytes come from and how new text is encoded: the file's own bytes in its own

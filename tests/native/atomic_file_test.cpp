@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -162,7 +163,8 @@ TEST_F(AtomicFileTest, CommandsThatWriteFilesKeepTheOldFileOnAFullDisk) {
 TEST_F(AtomicFileTest, StaleTemporaryFilesAreRemovedFreshOnesKept) {
   auto touch = [&](const std::string& name, long age_seconds) {
     const std::string path = dir_ + "/" + name;
-    ASSERT_TRUE(write_whole_file(path, "x").ok());
+    // written directly: a write through the program would itself sweep the older ones
+    std::ofstream(path, std::ios::binary) << "x";
     timeval times[2];
     ::gettimeofday(&times[0], nullptr);
     times[0].tv_sec -= age_seconds;

@@ -298,7 +298,7 @@ namespace {
 // written all the same, kept as GB18030 with a warning, or as UTF-8 on request.
 TEST_F(CheckCli, FourByteCorrectionInAGbkFileKeepsTheFile) {
   const std::string sub = kData + "/four_byte/ep.srt", script = kData + "/four_byte/ep.txt";
-  const std::string gb18030_ji = "\x95\x32\x82\x36";  // 𠮷 as a four-byte GB18030 sequence
+  const std::string gb18030_ji = "\x95\x34\xB2\x35";  // 𠮷 as a four-byte GB18030 sequence
   const std::string gbk_tail = "\xD2\xB0\xBC\xD2";      // 野家 in GBK
 
   Outcome kept = run(q(sub) + " --script " + q(script) + " --apply all --out gb --report csv --json");

@@ -406,3 +406,21 @@ TEST(SubtitleSplice, TextEditedAfterImportIsRefused) {
 
 }  // namespace
 }  // namespace lintora
+
+namespace lintora {
+namespace {
+
+// A correction holding "-->" in a WebVTT file is written escaped; the file reads back as the
+// corrected cues.
+TEST(SubtitleSplice, ArrowInAWebVttCorrectionIsEscaped) {
+  const std::string input = "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.000\n甲\n\n2\n00:00:03.000 --> 00:00:04.000\n乙\n";
+  std::vector<Subtitle> subtitles = parse_subtitle_bytes(input).subtitles;
+  subtitles[0].text = "甲 --> 乙";
+  auto out = splice_subtitles(input, subtitles, "VTT", TargetEncoding::kOriginal);
+  ASSERT_TRUE(out.ok()) << out.error();
+  EXPECT_EQ(*out, "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.000\n甲 --&gt; 乙\n\n2\n00:00:03.000 --> 00:00:04.000\n乙\n");
+  EXPECT_EQ(parse_subtitle_bytes(*out).subtitles[0].text, "甲 --> 乙");
+}
+
+}  // namespace
+}  // namespace lintora

@@ -165,6 +165,7 @@ TEST(SubtitleWrite, ArrowInsideAWebVttCueIsEscaped) {
                  "2\n00:00:03.000 --> 00:00:04.000\n丁\n\n");
   const ParseResult back = parse_subtitle_bytes(out);
   ASSERT_EQ(back.subtitles.size(), 2u);
+  EXPECT_EQ(back.subtitles[0].text, "甲 --> 乙-->\n-->丙") << "read back as written";
   EXPECT_EQ(back.subtitles[1].text, "丁");
   // SRT keeps the arrow: its reader tells text from timing lines by shape
   EXPECT_NE(write_subtitles({{1, 1000, 2000, "甲 --> 乙"}}, "SRT").find("甲 --> 乙"), std::string::npos);

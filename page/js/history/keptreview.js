@@ -73,15 +73,18 @@ function marksFor(base, marks) {
 
 // What a kept review brings back ({ base, marks } as stored), or null when it is not usable:
 // { time, cur, source, sourceName, sourceChars, batch: items with results, applied set, dirty }.
+// Each file stands on its own: one that cannot be used (the store could not read it) is left out
+// and the others come back.
 export function KV_keptRestore(kept) {
   const base = kept && kept.base;
   if (!base || typeof base !== 'object' || !Array.isArray(base.files) || base.files.length === 0) return null;
   const marks = marksFor(base, kept.marks);
   const batch = [];
+  let cur = 0;
   for (let i = 0; i < base.files.length; i++) {
     const f = base.files[i];
-    if (!f || !Array.isArray(f.subs) || !Array.isArray(f.results)) return null;
-    const m = marks.files[i] || {};
+    if (!f || !Array.isArray(f.subs) || !Array.isArray(f.results)) continue;
+    const m = (Array.isArray(marks.files) && marks.files[i]) || {};
     const results = f.results;
     for (const r of results) {
       if (r && typeof r === 'object' && typeof r._orig === 'string') r.corrected_text = r._orig;
@@ -90,6 +93,7 @@ export function KV_keptRestore(kept) {
       const r = Array.isArray(e) ? results[e[0]] : null;
       if (r && typeof e[1] === 'string') r.corrected_text = e[1];
     }
+    if (i === base.cur) cur = batch.length;
     batch.push({
       path: typeof f.path === 'string' ? f.path : null,
       name: String(f.name || ''),
@@ -104,7 +108,7 @@ export function KV_keptRestore(kept) {
       dirty: !!m.dirty,
     });
   }
-  const cur = Number.isInteger(base.cur) && batch[base.cur] ? base.cur : 0;
+  if (batch.length === 0) return null;
   return {
     time: String(marks.time || base.time || ''),
     cur,
@@ -113,6 +117,13 @@ export function KV_keptRestore(kept) {
     sourceChars: Number(base.sourceChars) || 0,
     batch,
   };
+}
+
+// The line naming the kept parts that could not be read and were set aside; empty when none.
+export function KV_keptUnreadable(kept) {
+  const names = kept && Array.isArray(kept.unreadable) ? kept.unreadable.filter((n) => typeof n === 'string') : [];
+  if (names.length === 0) return '';
+  return `上次保存的进度中有 ${names.length} 个文件无法读取，已另存为 ${names.join('、')}`;
 }
 
 // "恢复上次未完成的校对（节目.srt，2026-12-15 22:40）"; several files name the current one and the count.
