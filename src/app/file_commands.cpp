@@ -11,6 +11,7 @@
 #include "core/input_file.h"
 #include "core/os_error.h"
 #include "encoding/decode_text.h"
+#include "encoding/path_text.h"
 #include "encoding/text_util.h"
 #include "platform/platform.h"
 
@@ -128,9 +129,9 @@ Result<std::vector<std::string>> scan_folder(const std::string& folder) {
     struct stat st {};
     // An entry whose attributes cannot be read counts as no file; links count as what they point to.
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    paths.push_back(decode_utf8_lenient(path));
+    paths.push_back(path_text_of(path));  // the page sends it back as is: the real bytes
   }
-  // Byte order of UTF-8 is code-point order.
+  // Byte order of UTF-8 is code-point order (names that are not UTF-8 sort by their bytes' stand-ins).
   std::sort(paths.begin(), paths.end());
   return paths;
 }

@@ -3,6 +3,8 @@
 
 #include <glib.h>
 
+#include "encoding/path_text.h"
+
 namespace lintora::inline shell {
 
 std::string local_path_of_file_uri(const char* uri) {
@@ -21,7 +23,7 @@ std::vector<std::string> paths_from_uris(const char* const* uris) {
   std::vector<std::string> paths;
   for (const char* const* u = uris; u != nullptr && *u != nullptr; ++u) {
     std::string path = local_path_of_file_uri(*u);
-    if (!path.empty()) paths.push_back(std::move(path));
+    if (!path.empty()) paths.push_back(path_text_of(path));  // as the page holds names
   }
   return paths;
 }

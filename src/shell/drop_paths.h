@@ -11,7 +11,8 @@ namespace lintora::inline shell {
 // are local.
 std::string local_path_of_file_uri(const char* uri);
 
-// The local file paths of a text/uri-list, in order: file: URIs only, percent escapes decoded.
+// The local file paths of a text/uri-list, in order: file: URIs only, percent escapes decoded, as
+// the page holds names (path_text_of).
 std::vector<std::string> paths_from_uris(const char* const* uris);
 
 }  // namespace lintora::inline shell

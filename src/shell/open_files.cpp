@@ -1,6 +1,7 @@
 // Launch options and the sorting of opened files by extension.
 #include "shell/open_files.h"
 
+#include "encoding/path_text.h"
 #include "shell/drop_paths.h"
 
 #include <gio/gio.h>
@@ -100,9 +101,15 @@ OpenedFiles classify_opened(const std::vector<OpenedEntry>& entries) {
 Json opened_payload(const OpenedFiles& files) {
   Json payload = Json::object();
   payload["type"] = "open";
-  payload["subtitles"] = files.subtitles;
-  payload["folders"] = files.folders;
-  payload["source"] = files.script ? Json(*files.script) : Json(nullptr);
+  // names that are not UTF-8 travel as text standing for their bytes (the commands turn them back)
+  auto texts = [](const std::vector<std::string>& paths) {
+    Json out = Json::array();
+    for (const std::string& p : paths) out.push_back(path_text_of(p));
+    return out;
+  };
+  payload["subtitles"] = texts(files.subtitles);
+  payload["folders"] = texts(files.folders);
+  payload["source"] = files.script ? Json(path_text_of(*files.script)) : Json(nullptr);
   return payload;
 }
 

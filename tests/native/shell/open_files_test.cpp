@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "encoding/path_text.h"
 #include "shell/open_files.h"
 
 namespace lintora::shell {
@@ -115,6 +116,11 @@ TEST(OpenedPayload, IsTheOpenEventThePageReads) {
             R"({"type":"open","subtitles":["/a.srt"],"folders":["/subs"],"source":null})");
   files.script = "/s.docx";
   EXPECT_EQ(opened_payload(files)["source"], "/s.docx");
+  // a second launch with a GBK name: the page gets text that the commands turn back into the bytes
+  files.subtitles = {"/d/\xB5\xDA" "1\xBC\xAF.srt"};
+  const Json payload = opened_payload(files);
+  EXPECT_EQ(path_bytes_of(payload["subtitles"][0].get<std::string>()), files.subtitles[0]);
+  EXPECT_NO_THROW(dump_json(payload));
 }
 
 }  // namespace

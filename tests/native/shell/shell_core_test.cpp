@@ -17,6 +17,7 @@
 #include "shell/dialog_options.h"
 #include "shell/drop_paths.h"
 #include "shell/message_parts.h"
+#include "encoding/path_text.h"
 #include "shell/page_assets.h"
 #include "shell/setup_step.h"
 #include "shell/shell_config.h"
@@ -397,6 +398,12 @@ TEST(DropPaths, KeepsLocalFilesInOrder) {
                         "file://otherhost/share/c.srt", "not a uri", nullptr};
   EXPECT_THAT(paths_from_uris(uris), ::testing::ElementsAre("/tmp/a b.srt", "/home/u/字幕.ass"));
   EXPECT_TRUE(paths_from_uris(nullptr).empty());
+  // a GBK name (第1集.srt) is handed on as text standing for its bytes, not with U+FFFD
+  const char* gbk[] = {"file:///tmp/%B5%DA1%BC%AF.srt", nullptr};
+  const auto dropped = paths_from_uris(gbk);
+  ASSERT_EQ(dropped.size(), 1u);
+  EXPECT_EQ(path_bytes_of(dropped[0]), "/tmp/\xB5\xDA" "1\xBC\xAF.srt");
+  EXPECT_EQ(dropped[0].find("\xEF\xBF\xBD"), std::string::npos);
 }
 
 class SetupStepTest : public ::testing::Test {
