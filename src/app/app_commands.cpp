@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "encoding/path_text.h"
 #include "app/corrections.h"
 #include "app/csv_report.h"
 #include "app/file_commands.h"
@@ -64,24 +65,28 @@ void register_app_commands(CommandTable& table) {
 
   table.add("kv_write_text_file", kSync, [](const Args& a, AppContext&) -> Result<Json> {
     LINTORA_TRY(path, a.get<std::string>("path"));
+    path = path_bytes_of(path);  // the file's real bytes
     LINTORA_TRY(content, a.get<std::string>("content"));
     return null_or_error(write_text_file(path, content));
   });
 
   table.add("kv_scan_folder", kSync, [](const Args& a, AppContext&) -> Result<Json> {
     LINTORA_TRY(folder, a.get<std::string>("folder"));
+    folder = path_bytes_of(folder);  // the file's real bytes
     LINTORA_TRY(paths, scan_folder(folder));
     return Json(paths);
   });
 
   table.add("kv_dict_export", kSync, [](const Args& a, AppContext&) -> Result<Json> {
     LINTORA_TRY(path, a.get<std::string>("path"));
+    path = path_bytes_of(path);  // the file's real bytes
     LINTORA_TRY(json, a.get<std::string>("json"));
     return null_or_error(dict_export(path, json));
   });
 
   table.add("kv_dict_import", kSync, [](const Args& a, AppContext&) -> Result<Json> {
     LINTORA_TRY(path, a.get<std::string>("path"));
+    path = path_bytes_of(path);  // the file's real bytes
     LINTORA_TRY(text, dict_import(path));
     return Json(text);
   });
@@ -93,6 +98,7 @@ void register_app_commands(CommandTable& table) {
 
   table.add_answer("kv_parse_source", kSync, [](const Args& a, AppContext&) -> Result<Answer> {
     LINTORA_TRY(path, a.get<std::string>("path"));
+    path = path_bytes_of(path);  // the file's real bytes
     LINTORA_TRY(source, parse_source(path));
     return Answer::from_records(std::move(source));
   });
@@ -107,19 +113,21 @@ void register_app_commands(CommandTable& table) {
   table.add("kv_export_report", kSync, [](const Args& a, AppContext&) -> Result<Json> {
     LINTORA_TRY(r, report_args(a));
     LINTORA_TRY(path, a.get<std::string>("path"));
+    path = path_bytes_of(path);  // the file's real bytes
     LINTORA_TRY(extra, csv_extra_rows(a));
     auto s = export_csv_report(r.subtitles, r.results, r.applied_set(), path, extra);
     if (!s.ok()) return fail(s.error());
-    return Json(path);
+    return Json(path_text_of(path));
   });
 
   table.add("kv_export_docx_report", kSync, [](const Args& a, AppContext&) -> Result<Json> {
     LINTORA_TRY(r, report_args(a));
     LINTORA_TRY(sub_name, a.get<std::string>("subName"));
     LINTORA_TRY(path, a.get<std::string>("path"));
+    path = path_bytes_of(path);  // the file's real bytes
     auto s = export_docx_report(r.subtitles, r.results, r.applied_set(), sub_name, path);
     if (!s.ok()) return fail(s.error());
-    return Json(path);
+    return Json(path_text_of(path));
   });
 
   // A save runs beside the ordered commands (its index update is serialised by the store's lock), so
@@ -157,9 +165,12 @@ void register_app_commands(CommandTable& table) {
 
   table.add("kv_review_state_load", kSync, [](const Args&, AppContext&) -> Result<Json> {
     LINTORA_TRY(folder, data_folder());
-    auto kept = load_review_state(folder);
-    if (!kept) return Json(nullptr);
-    return Json{{"base", std::move(kept->base)}, {"marks", std::move(kept->marks)}};
+    std::vector<std::string> set_aside;
+    auto kept = load_review_state(folder, &set_aside);
+    if (!kept && set_aside.empty()) return Json(nullptr);
+    // What could not be read is named, so the page can say so beside what it offers.
+    if (!kept) return Json{{"base", nullptr}, {"marks", nullptr}, {"unreadable", set_aside}};
+    return Json{{"base", std::move(kept->base)}, {"marks", std::move(kept->marks)}, {"unreadable", set_aside}};
   });
 
   table.add("kv_review_state_clear", kSync, [](const Args&, AppContext&) -> Result<Json> {

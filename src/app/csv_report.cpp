@@ -11,20 +11,7 @@ namespace lintora::inline app {
 
 namespace {
 
-// A cell a spreadsheet would take for a formula gets a leading apostrophe, which it shows as text.
-bool reads_as_formula(const std::string& value) {
-  return !value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos;
-}
-
-void append_quoted(std::string& out, const std::string& value) {
-  out += '"';
-  if (reads_as_formula(value)) out += '\'';
-  for (char c : value) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
+void append_quoted(std::string& out, const std::string& value) { append_csv_cell(out, value); }
 
 bool all_digits(const std::string& s) {
   for (char c : s) {

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <memory>
 
+#include "core/input_file.h"
 #include "core/os_error.h"
 #include "encoding/decode_text.h"
+#include "encoding/path_text.h"
 #include "encoding/text_util.h"
 #include "platform/platform.h"
 
@@ -44,6 +46,42 @@ std::string uri_scheme(const std::string& url) {
   return ascii_lower(url.substr(0, colon));
 }
 
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string percent_decoded(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
+      out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// Whether a mailto link asks the mail program to attach a file ("?attach=", "&attachment="): mail
+// programs honour these, and a page-supplied link must not be able to send a local file away.
+bool mail_link_attaches(const std::string& url) {
+  const size_t q = url.find('?');
+  if (q == std::string::npos) return false;
+  std::string_view query = std::string_view(url).substr(q + 1);
+  for (;;) {
+    const size_t amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    const std::string key = ascii_lower(percent_decoded(pair.substr(0, pair.find('='))));
+    if (key == "attach" || key == "attachment") return true;
+    if (amp == std::string_view::npos) return false;
+    query.remove_prefix(amp + 1);
+  }
+}
+
 }  // namespace
 
 bool has_subtitle_extension(const std::string& name) {
@@ -67,7 +105,7 @@ Status dict_export(const std::string& path, const std::string& json) {
 }
 
 Result<std::string> dict_import(const std::string& path) {
-  auto r = read_whole_file(path);
+  auto r = read_input_file(path, kMaxDictFileBytes);
   if (!r.ok()) return fail("导入词库失败：" + r.error());
   if (!is_valid_utf8(*r)) return fail(std::string("导入词库失败：") + kNotUtf8);
   return std::move(r).value();
@@ -91,9 +129,9 @@ Result<std::vector<std::string>> scan_folder(const std::string& folder) {
     struct stat st {};
     // An entry whose attributes cannot be read counts as no file; links count as what they point to.
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    paths.push_back(decode_utf8_lenient(path));
+    paths.push_back(path_text_of(path));  // the page sends it back as is: the real bytes
   }
-  // Byte order of UTF-8 is code-point order.
+  // Byte order of UTF-8 is code-point order (names that are not UTF-8 sort by their bytes' stand-ins).
   std::sort(paths.begin(), paths.end());
   return paths;
 }
@@ -105,6 +143,8 @@ Status open_url(const std::string& url) {
   if (scheme != "http" && scheme != "https" && scheme != "mailto") {
     return fail("打开浏览器失败：unsupported address (only http, https and mailto links are opened)");
   }
+  if (scheme == "mailto" && mail_link_attaches(url))
+    return fail("打开浏览器失败：mail links that attach files are not opened");
   auto r = platform::open_uri(url);
   if (!r.ok()) return fail("打开浏览器失败：" + r.error());
   return ok_status();

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "core/atomic_file.h"
+#include "core/input_file.h"
 #include "platform/data_folder.h"
 #include "encoding/decode_text.h"
 #include "core/os_error.h"
@@ -183,6 +184,10 @@ uint64_t new_run_number() {
 class Store {
  public:
   explicit Store(Paths paths) : p_(std::move(paths)) {}
+  // The files set aside during this use of the store are told in one notice write.
+  ~Store() { flush_notice(); }
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
 
   const Paths& paths() const { return p_; }
 
@@ -190,7 +195,7 @@ class Store {
   // run files. nullopt: the store has never been written (nothing to read, nothing created).
   Index open() {
     if (exists(p_.index())) {
-      auto text = read_whole_file(p_.index());
+      auto text = read_data_file(p_.index());
       if (text.ok()) {
         if (auto parsed = parse_strict(*text)) {
           if (auto index = index_from_json(*parsed)) return std::move(*index);
@@ -213,7 +218,7 @@ class Store {
     } catch (const std::exception& e) {
       return fail(std::string("序列化失败：") + e.what());
     }
-    auto written = write_file_atomically(p_.index(), text);
+    auto written = write_data_file_atomically(p_.index(), text);
     if (!written.ok()) return fail("写入失败：" + written.error());
     return ok_status();
   }
@@ -228,7 +233,7 @@ class Store {
       return fail(std::string("序列化失败：") + e.what());
     }
     const std::string file = "r-" + std::to_string(new_run_number()) + ".json";
-    auto written = write_file_atomically(p_.record(file), text);
+    auto written = write_data_file_atomically(p_.record(file), text);
     if (!written.ok()) return fail("写入失败：" + written.error());
     return file;
   }
@@ -236,7 +241,7 @@ class Store {
   // The run in `file`, or nullopt when it cannot be read (then it is set aside).
   std::optional<HistoryRecord> read_run(const std::string& file, const std::string& id) {
     if (!exists(p_.record(file))) return {};
-    auto text = read_whole_file(p_.record(file));
+    auto text = read_data_file(p_.record(file));
     if (text.ok()) {
       if (auto parsed = parse_strict(*text)) {
         auto r = Decode<HistoryRecord>::from(*parsed);
@@ -245,6 +250,24 @@ class Store {
     }
     set_aside(p_.record(file), "历史记录");
     return {};
+  }
+
+  // One line for everything set aside: named when it is one file, counted (with the first name)
+  // when there are many, so ten thousand damaged files cost one write and one line.
+  void flush_notice() {
+    if (aside_.empty()) return;
+    std::string line;
+    if (aside_.size() == 1) {
+      line = aside_[0].what + "文件无法读取，已另存为 " + aside_[0].name + "，其余记录不受影响";
+    } else {
+      line = std::to_string(aside_.size()) + " 个历史记录文件无法读取，已另存为 *.unreadable-*（如 " + aside_[0].name +
+             "），其余记录不受影响";
+    }
+    aside_.clear();
+    auto old = read_data_file(p_.notice());
+    std::string text = old.ok() ? *old : std::string();
+    if (!text.empty()) text += "\n";
+    (void)write_data_file_atomically(p_.notice(), text + line);
   }
 
   void remove_run_file(const std::string& file) { ::unlink(p_.record(file).c_str()); }
@@ -278,14 +301,7 @@ class Store {
     for (int k = 2; exists(target); ++k) target = path + ".unreadable-" + time_stamp() + "-" + std::to_string(k);
     if (::rename(path.c_str(), target.c_str()) != 0) return;
     const size_t slash = target.rfind('/');
-    add_notice(std::string(what) + "文件无法读取，已另存为 " + target.substr(slash + 1) + "，其余记录不受影响");
-  }
-
-  void add_notice(const std::string& line) {
-    auto old = read_whole_file(p_.notice());
-    std::string text = old.ok() ? *old : std::string();
-    if (!text.empty()) text += "\n";
-    (void)write_file_atomically(p_.notice(), text + line);
+    aside_.push_back({what, target.substr(slash + 1)});
   }
 
   // The readable run files, in the order they were written.
@@ -312,7 +328,7 @@ class Store {
   // never removed. Whether anything changed.
   bool take_over_legacy(Index& index) {
     if (!exists(p_.legacy())) return false;
-    auto text = read_whole_file(p_.legacy());
+    auto text = read_data_file(p_.legacy());
     std::vector<HistoryRecord> runs;
     bool whole = false;
     std::optional<Json> parsed;
@@ -342,7 +358,12 @@ class Store {
     return true;
   }
 
+  struct SetAside {
+    std::string what;
+    std::string name;
+  };
   Paths p_;
+  std::vector<SetAside> aside_;
 };
 
 }  // namespace
@@ -374,7 +395,7 @@ Result<std::string> serialize_history(const std::vector<HistoryRecord>& records)
 }
 
 std::vector<HistoryRecord> load_history_file(const std::string& path) {
-  auto text = read_whole_file(path);
+  auto text = read_data_file(path);
   if (!text.ok() || !is_valid_utf8(*text)) return {};
   // The JSON reader would skip a byte-order mark; the file format has none, so such a file is unreadable.
   if (text->compare(0, 3, "\xEF\xBB\xBF") == 0) return {};
@@ -387,7 +408,7 @@ std::vector<HistoryRecord> load_history_file(const std::string& path) {
 
 Status save_history_file(const std::string& path, const std::vector<HistoryRecord>& records) {
   LINTORA_TRY(text, serialize_history(records));
-  auto written = write_file_atomically(path, text);
+  auto written = write_data_file_atomically(path, text);
   if (!written.ok()) return fail("写入失败：" + written.error());
   return ok_status();
 }
@@ -470,7 +491,8 @@ std::string history_take_notice() {
   StoreLock lock(paths->lock());
   Store store(*paths);
   store.open();  // a first use may itself set files aside
-  auto text = read_whole_file(paths->notice());
+  store.flush_notice();
+  auto text = read_data_file(paths->notice());
   if (!text.ok()) return {};
   ::unlink(paths->notice().c_str());
   return *text;

@@ -1,6 +1,7 @@
 // Source document import (TXT, Markdown and every other name as text; DOCX through its main part).
 #include "app/source_import.h"
 
+#include "encoding/path_text.h"
 #include "core/input_file.h"
 #include "core/os_error.h"
 #include "docx/docx_text.h"
@@ -29,7 +30,7 @@ Result<SourceResult> parse_source(const std::string& path) {
   auto bytes = read_input_file(path, kMaxInputFileBytes);
   if (!bytes.ok()) return fail("读取原文失败：" + bytes.error());
   if (ends_with_docx(path)) return import_docx(*bytes);
-  if (looks_binary(*bytes)) return fail("不是文本原文：" + file_name_of(path) + " 看起来是二进制文件");
+  if (looks_binary(*bytes)) return fail("不是文本原文：" + file_name_of(path_text_of(path)) + " 看起来是二进制文件");
   DecodedText decoded = decode_text(*bytes);
   SourceResult result;
   result.text = std::move(decoded.text);

@@ -53,6 +53,8 @@ const char* const kHelp =
     "  --dict FILE.csv   word dictionary: UTF-8 CSV with the header 错误写法,正确写法 (at most 500 pairs)\n"
     "  --preset NAME     rule preset of the word pass: 通用 (default), 科技, 法律, 医疗\n"
     "  --report LIST     reports per file, comma-separated from csv, html, docx, json (default csv; none for none)\n"
+    "  --encoding E      a GBK file whose corrections need four-byte characters: gb18030 (default: kept as\n"
+    "                    GB18030, with a warning) or utf-8 (the whole file written as UTF-8)\n"
     "  --jobs N          files checked in parallel (default: the number of cores)\n"
     "  --quiet           no progress and no summary table\n"
     "  --json            one JSON summary on standard output\n"
@@ -65,7 +67,7 @@ struct Cli {
   std::vector<std::string> subs;
   std::string script, pairs, out_dir = "lintora-out", dict;
   bool out_given = false, in_place = false, quiet = false, json = false;
-  std::string mode = "robust", apply = "high", punct = "keep", preset = "通用", reports = "csv";
+  std::string mode = "robust", apply = "high", punct = "keep", preset = "通用", reports = "csv", encoding = "gb18030";
   unsigned jobs = 0;
 };
 
@@ -114,6 +116,7 @@ std::vector<FileJob> pair_folder(const std::string& dir, std::string& error) {
   static const std::vector<std::string> kSubExt = {"srt", "ass", "ssa", "vtt", "txt"};
   static const std::vector<std::string> kScriptExt = {"docx", "md", "markdown", "txt"};  // in order of preference
   std::map<std::string, std::map<std::string, std::string>> by_base;  // base -> lower-case ext -> path
+  std::vector<std::pair<std::string, std::string>> clashes;           // (left out, kept)
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
   if (ec) {
@@ -128,9 +131,26 @@ std::vector<FileJob> pair_folder(const std::string& dir, std::string& error) {
     if (dot == std::string::npos || dot == 0) continue;
     std::string ext = name.substr(dot + 1);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    by_base[name.substr(0, dot)][ext] = entry.path().string();
+    // a.srt and a.SRT are one pair by name: the first in byte order is checked, the other reported
+    std::string& slot = by_base[name.substr(0, dot)][ext];
+    std::string path = entry.path().string();
+    if (!slot.empty()) {
+      if (path < slot) std::swap(path, slot);
+      clashes.emplace_back(path, slot);
+      continue;
+    }
+    slot = std::move(path);
   }
+  std::sort(clashes.begin(), clashes.end());
   std::vector<FileJob> jobs;
+  for (const auto& [dropped, kept] : clashes) {
+    const std::string n = fs::path(dropped).filename().string(), k = fs::path(kept).filename().string();
+    FileJob job;
+    job.subtitle_path = dropped;
+    job.setup_error = n + "：与 " + k + " 的名字只差大小写，无法分别配对，请改名后再运行\n" + n +
+                      ": its name differs from " + k + " only in case, so the two cannot be paired apart; rename one";
+    jobs.push_back(std::move(job));
+  }
   for (const auto& [base, files] : by_base) {
     std::string script_ext;
     for (const std::string& e : kScriptExt)
@@ -279,6 +299,7 @@ Json outcome_json(const FileOutcome& o) {
   j["uncovered"] = o.uncovered;
   j["seconds"] = o.seconds;
   j["review"] = o.review;
+  j["warnings"] = o.warnings;
   return j;
 }
 
@@ -336,6 +357,8 @@ int main(int argc, char** argv) {
       cli.dict = v;
     } else if (take_value(argc, argv, i, "--preset", v)) {
       cli.preset = v;
+    } else if (take_value(argc, argv, i, "--encoding", v)) {
+      cli.encoding = v;
     } else if (take_value(argc, argv, i, "--report", v)) {
       cli.reports = v;
     } else if (take_value(argc, argv, i, "--jobs", v) || take_value(argc, argv, i, "-j", v)) {
@@ -396,6 +419,9 @@ int main(int argc, char** argv) {
       return usage_error("--jobs 应为 1 到 256 的整数", "--jobs must be a whole number from 1 to 256");
     jobs = static_cast<unsigned>(n);
   }
+  if (cli.encoding != "gb18030" && cli.encoding != "utf-8")
+    return usage_error("--encoding 只能是 gb18030 或 utf-8", "--encoding must be gb18030 or utf-8");
+  options.four_byte_as_utf8 = cli.encoding == "utf-8";
   options.mode = cli.mode;
   options.preset = cli.preset;
   options.in_place = cli.in_place;
@@ -508,6 +534,12 @@ int main(int argc, char** argv) {
       std::cerr << "lintora-check：" << o.error.substr(0, nl) << "\n";
       if (nl != std::string::npos) std::cerr << "lintora-check: " << o.error.substr(nl + 1) << "\n";
     } else {
+      // What was written differently from what was asked: a line each, like the errors.
+      for (const std::string& w : o.warnings) {
+        const size_t nl = w.find('\n');
+        std::cerr << "lintora-check：" << w.substr(0, nl) << "\n";
+        if (nl != std::string::npos) std::cerr << "lintora-check: " << w.substr(nl + 1) << "\n";
+      }
       review += o.needs_review > 0;
       lines += o.lines;
       applied += o.applied;

@@ -22,13 +22,11 @@ std::optional<T> number_of(const Json& object, const char* key) {
   return it->get<T>();
 }
 
+// The program's one CSV cell writer, formula guard included.
 std::string quoted(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
+  std::string out;
+  append_csv_cell(out, s);
+  return out;
 }
 
 std::string confidence_text(double c) {

@@ -6,6 +6,7 @@
 
 #include "review/prepare.h"
 #include "review/report_html.h"
+#include "srt/subtitle_splice.h"
 
 namespace lintora::inline check {
 
@@ -26,8 +27,6 @@ class CheckContext : public AppContext {
  private:
   const LinesCallback& on_lines_;
 };
-
-constexpr const char* kOriginalChanged = "原文件已变化：";
 
 Json applied_json(const std::vector<uint32_t>& applied) {
   Json out = Json::array();
@@ -187,15 +186,48 @@ FileOutcome check_file(const CommandTable& table, const FileJob& job, const Chec
   export_args["subtitles"] = std::move(final_subs).value();
   export_args["path"] = target;
   export_args["format"] = out.format;
-  export_args["original_path"] = original;  // lossless export keeps the file's own bytes where it can
+  // Lossless export keeps the file's own bytes where it can, as the window's export does: never
+  // over a file edited since it was read, four-byte characters of a GBK file kept as GB18030 (or
+  // the file as UTF-8 on request), and a layout that cannot carry a correction written whole by
+  // the standard writer. None of these fails the file.
+  export_args["original_path"] = original;
+  Json imported_texts = Json::array();
+  for (const Json& s : subtitles) imported_texts.push_back(s.value("text", std::string()));
+  export_args["imported_texts"] = std::move(imported_texts);
   auto exported = call("kv_export_subtitle", export_args);
-  if (!exported.ok() && exported.error().rfind(kOriginalChanged, 0) == 0) {
-    export_args.erase("original_path");
+  if (!exported.ok() && exported.error().rfind(kConfirmEncoding, 0) == 0) {
+    export_args["target_encoding"] = options.four_byte_as_utf8 ? "UTF-8" : "GB18030";
+    const std::string what = exported.error().substr(kConfirmEncoding.size());
+    const std::string chars = what.substr(0, what.find("在 GBK 中"));
     exported = call("kv_export_subtitle", export_args);
+    if (exported.ok())
+      out.warnings.push_back(
+          options.four_byte_as_utf8
+              ? name + "：" + chars + "在 GBK 中没有双字节编码，整个文件已按 UTF-8 写出\n" + name +
+                    ": characters without a two-byte GBK code; the whole file was written as UTF-8"
+              : name + "：" + chars + "在 GBK 中没有双字节编码，已按 GB18030 四字节写出（只认 GBK 的老播放器会显示错误；" +
+                    "可用 --encoding utf-8 改存为 UTF-8）\n" + name +
+                    ": characters without a two-byte GBK code were written as four-byte GB18030 (players that "
+                    "only know GBK show them wrongly; --encoding utf-8 writes the file as UTF-8)");
   }
-  if (!exported.ok())
-    return failed("导出失败：" + exported.error() + "，请检查输出文件夹是否可写",
-                  "cannot write " + target + "; check that the output folder is writable");
+  if (!exported.ok() && (exported.error().rfind(kOriginalChanged, 0) == 0 ||
+                         exported.error().rfind(kCannotKeepLayout, 0) == 0)) {
+    const std::string why = exported.error();
+    export_args.erase("original_path");
+    export_args.erase("imported_texts");
+    export_args.erase("target_encoding");
+    exported = call("kv_export_subtitle", export_args);
+    if (exported.ok())
+      out.warnings.push_back(name + "：" + why + "，已改用标准格式（UTF-8）写出\n" + name +
+                             ": the file's own layout could not be kept; written by the standard writer (UTF-8)");
+  }
+  if (!exported.ok()) {
+    // Only a failed write is about the output folder; anything else says what it was.
+    if (exported.error().rfind("写入失败：", 0) == 0)
+      return failed("导出失败：" + exported.error() + "，请检查输出文件夹是否可写",
+                    "cannot write " + target + "; check that the output folder is writable");
+    return failed("导出失败：" + exported.error(), "export failed: " + exported.error());
+  }
   out.output = target;
 
   std::vector<std::string> uncovered;

@@ -29,6 +29,9 @@ struct CheckOptions {
   std::string out_dir;            // used unless in_place
   bool in_place = false;
   std::string now;  // the HTML report's time text
+  // Encoding of a GBK file whose corrections need four-byte characters: kept as GB18030 (with a
+  // warning), or the whole file written as UTF-8.
+  bool four_byte_as_utf8 = false;
 };
 
 struct FileJob {
@@ -50,6 +53,7 @@ struct FileOutcome {
   std::vector<std::string> report_files;  // in the order csv, html, docx, json, review
   std::string format;
   Json review = Json::array();
+  std::vector<std::string> warnings;  // bilingual lines ("中文\nEnglish") for the summary
 };
 
 // Called with the number of subtitle lines aligned so far for this file.

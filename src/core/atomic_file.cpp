@@ -43,17 +43,21 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-Status write_file_atomically(const std::string& target, std::string_view bytes) {
+namespace {
+
+Status write_atomically(const std::string& target, std::string_view bytes, bool follow_link) {
   // A link stays a link: the file it points to is the one replaced.
   std::string path = target;
   struct stat link {};
-  if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+  if (follow_link && ::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
     if (char* real = ::realpath(target.c_str(), nullptr)) {
       path = real;
       ::free(real);
     }
   }
   const std::string folder = parent_folder(path);
+  // What a killed writer left here is swept now, since this folder is being written anyway.
+  remove_stale_temp_files(folder, kStaleTempSeconds);
   // Hidden, and named after the target so a left-over file says what it was.
   std::string tmp = folder + "/." + base_name(path) + std::string(kTempFileMarker) + "XXXXXX";
   int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
@@ -64,7 +68,8 @@ Status write_file_atomically(const std::string& target, std::string_view bytes) 
     return fail(os_error_text(err));
   };
   struct stat old {};
-  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+  const int found = follow_link ? ::stat(path.c_str(), &old) : ::lstat(path.c_str(), &old);
+  const mode_t mode = found == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : 0644;
   if (::fchmod(fd, mode) != 0) return give_up(errno);
   if (!write_all(fd, bytes)) return give_up(errno);
   if (::fsync(fd) != 0) return give_up(errno);
@@ -79,6 +84,16 @@ Status write_file_atomically(const std::string& target, std::string_view bytes) 
     ::close(dir);
   }
   return ok_status();
+}
+
+}  // namespace
+
+Status write_file_atomically(const std::string& path, std::string_view bytes) {
+  return write_atomically(path, bytes, true);
+}
+
+Status write_data_file_atomically(const std::string& path, std::string_view bytes) {
+  return write_atomically(path, bytes, false);
 }
 
 size_t remove_stale_temp_files(const std::string& folder, long max_age_seconds) {

@@ -16,7 +16,16 @@ inline constexpr std::string_view kTempFileMarker = ".lintora-tmp-";
 // no temporary file is left; the error is os_error_text of the failing call. A replaced file keeps
 // its permission bits; a new one gets 0644. A symbolic link stays in place and the file it points to
 // is replaced.
+// Before the write, the temporary files a killed writer left in the same folder are swept
+// (remove_stale_temp_files with kStaleTempSeconds).
 Status write_file_atomically(const std::string& path, std::string_view bytes);
+
+// The same for a file of the program's data folder: a symbolic link at path is replaced by the
+// file itself and what it pointed to is left alone.
+Status write_data_file_atomically(const std::string& path, std::string_view bytes);
+
+// A temporary file older than this is a left-over: no write takes that long.
+inline constexpr long kStaleTempSeconds = 10 * 60;
 
 // Removes the temporary files of this helper in folder (not below it) that were last written more
 // than max_age_seconds ago: what a killed program left. Returns how many were removed.

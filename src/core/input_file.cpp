@@ -39,12 +39,15 @@ std::string megabytes_text(uint64_t bytes) {
   return buf;
 }
 
-Result<std::string> read_input_file(const std::string& path, uint64_t max_bytes) {
+namespace {
+
+Result<std::string> read_capped(const std::string& path, uint64_t max_bytes, bool follow_links) {
   // stat first so that opening a device has no effect at all; fstat after opening closes the race
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return fail(os_error_text(errno));
+  if ((follow_links ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return fail(os_error_text(errno));
+  if (!follow_links && S_ISLNK(st.st_mode)) return fail(os_error_text(ELOOP));
   if (auto kind = check_kind(st); !kind.ok()) return std::move(kind).take_error();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow_links ? 0 : O_NOFOLLOW));
   if (fd < 0) return fail(os_error_text(errno));
   auto close_with = [fd](Error e) -> Result<std::string> {
     ::close(fd);
@@ -77,6 +80,16 @@ Result<std::string> read_input_file(const std::string& path, uint64_t max_bytes)
   data.resize(used);
   ::close(fd);
   return data;
+}
+
+}  // namespace
+
+Result<std::string> read_input_file(const std::string& path, uint64_t max_bytes) {
+  return read_capped(path, max_bytes, true);
+}
+
+Result<std::string> read_data_file(const std::string& path, uint64_t max_bytes) {
+  return read_capped(path, max_bytes, false);
 }
 
 }  // namespace lintora::inline core

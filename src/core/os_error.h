@@ -14,7 +14,7 @@ std::string os_error_text(int err);
 // The last component of a path (after the last "/" or "\\"), for messages.
 std::string file_name_of(const std::string& path);
 
-// Reads the whole file; failure carries os_error_text.
+// Reads the whole file, at most kMaxInputFileBytes (read_input_file); failure carries os_error_text.
 Result<std::string> read_whole_file(const std::string& path);
 
 // Replaces or creates the file with all bytes, atomically (write_file_atomically): a failed

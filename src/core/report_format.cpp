@@ -21,4 +21,14 @@ std::string format_fixed(double value, int decimals) {
   return out;
 }
 
+void append_csv_cell(std::string& out, std::string_view value) {
+  out += '"';
+  if (!value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos) out += '\'';
+  for (char c : value) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
 }  // namespace lintora::inline core

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace lintora::inline core {
 
@@ -13,5 +14,10 @@ std::string format_time_stamp(uint64_t ms, char separator = ',');
 // Fixed-point with `decimals` digits, rounded on the exact binary value, ties to even
 // (0.125 gives "0.12", 0.675 gives "0.68").
 std::string format_fixed(double value, int decimals);
+
+// Appends one CSV cell, always quoted, quotes doubled. A value a spreadsheet would run as a formula
+// (starting with =, +, -, @, tab or carriage return) gets a leading apostrophe, shown as text.
+// Every CSV the program writes goes through here.
+void append_csv_cell(std::string& out, std::string_view value);
 
 }  // namespace lintora::inline core

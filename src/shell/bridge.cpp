@@ -146,6 +146,11 @@ void Bridge::watch_inbox() {
 }
 
 void Bridge::handle_text(std::string text, Reply reply) {
+  // A message dropped for going past a limit: its caller hears why, and nothing runs.
+  if (text.starts_with(kDroppedMessageMark)) {
+    answer_text(reply, false, text.substr(kDroppedMessageMark.size()));
+    return;
+  }
   auto head = read_message_head(text);
   if (head && head->take) reply->allow_take();
   const auto kind = head && head->cmd == "invoke" ? table_.kind(head->name) : std::nullopt;

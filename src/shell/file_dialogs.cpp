@@ -1,6 +1,8 @@
 // GTK file choosers for the page's open, folder and save dialogs.
 #include "shell/file_dialogs.h"
 
+#include "encoding/path_text.h"
+
 namespace lintora::inline shell {
 
 namespace {
@@ -42,7 +44,8 @@ std::vector<std::string> run_open_dialog(GtkWindow* parent, const OpenDialogOpti
   std::vector<std::string> paths;
   if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
     GSList* files = gtk_file_chooser_get_filenames(chooser);
-    for (GSList* it = files; it != nullptr; it = it->next) paths.push_back(take_string(static_cast<gchar*>(it->data)));
+    for (GSList* it = files; it != nullptr; it = it->next)
+      paths.push_back(path_text_of(take_string(static_cast<gchar*>(it->data))));  // as the page holds names
     g_slist_free(files);
   }
   gtk_widget_destroy(dialog);
@@ -69,7 +72,7 @@ std::optional<std::string> run_save_dialog(GtkWindow* parent, const SaveDialogOp
   }
   std::optional<std::string> path;
   if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-    std::string chosen = take_string(gtk_file_chooser_get_filename(chooser));
+    std::string chosen = path_text_of(take_string(gtk_file_chooser_get_filename(chooser)));
     if (!chosen.empty()) path = chosen;
   }
   gtk_widget_destroy(dialog);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string_view>
+#include <vector>
 
 namespace lintora::inline shell {
 
@@ -34,22 +35,77 @@ std::optional<PartHead> read_head(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> MessageParts::add(std::string text) {
+void MessageParts::drop(long long id, std::string reason) {
+  if (auto it = open_.find(id); it != open_.end()) {
+    bytes_ -= it->second.text.size();
+    open_.erase(it);
+  }
+  if (dropped_.emplace(id, std::move(reason)).second) dropped_order_.push_back(id);
+  while (dropped_order_.size() > 4 * kMaxOpen) {
+    dropped_.erase(dropped_order_.front());
+    dropped_order_.pop_front();
+  }
+}
+
+void MessageParts::expire(int64_t now_us) {
+  std::vector<long long> late;
+  for (const auto& [id, open] : open_) {
+    if (now_us - open.started_us > kMaxSpanUs) late.push_back(id);
+  }
+  for (long long id : late) drop(id, "页面消息的各部分未在 30 秒内到齐，已丢弃");
+}
+
+std::optional<std::string> MessageParts::add(std::string text, int64_t now_us) {
   const auto head = read_head(text);
   if (!head) return text;
-  if (head->n == 0) open_.erase(head->id);
+  if (head->n == 0) {
+    if (auto it = open_.find(head->id); it != open_.end()) {
+      bytes_ -= it->second.text.size();
+      open_.erase(it);
+    }
+    dropped_.erase(head->id);  // the id is used afresh (a page loaded again numbers from 1)
+  }
+  expire(now_us);
+  if (auto d = dropped_.find(head->id); d != dropped_.end()) {
+    if (!head->last) return std::nullopt;
+    std::string answer = std::string(kDroppedMessageMark) + d->second;
+    dropped_.erase(d);
+    std::erase(dropped_order_, head->id);
+    return answer;
+  }
   auto it = open_.find(head->id);
   const bool in_order = head->n == 0 || (it != open_.end() && it->second.next == head->n);
   if (!in_order) {
-    if (it != open_.end()) open_.erase(it);
+    if (it != open_.end()) {
+      bytes_ -= it->second.text.size();
+      open_.erase(it);
+    }
     // Not a message any more: the caller reads it as JSON, which fails.
     return head->last ? std::optional<std::string>(std::string()) : std::nullopt;
   }
-  if (it == open_.end()) it = open_.emplace(head->id, Open{}).first;
+  if (it == open_.end() && head->last) return text.substr(head->body);  // a message of one part
+  const size_t piece = text.size() - head->body;
+  if (it == open_.end()) {
+    if (open_.size() >= kMaxOpen) {
+      drop(head->id, "页面同时未完成的消息超过 64 条，已丢弃");
+      return std::nullopt;
+    }
+    it = open_.emplace(head->id, Open{{}, 0, now_us}).first;
+  }
+  if (bytes_ + piece > kMaxBytes) {
+    drop(head->id, "页面消息超过 256 MB，已丢弃");
+    if (!head->last) return std::nullopt;
+    std::string answer = std::string(kDroppedMessageMark) + dropped_[head->id];
+    dropped_.erase(head->id);
+    std::erase(dropped_order_, head->id);
+    return answer;
+  }
   it->second.text.append(text, head->body, std::string::npos);
+  bytes_ += piece;
   it->second.next = head->n + 1;
   if (!head->last) return std::nullopt;
   std::string whole = std::move(it->second.text);
+  bytes_ -= whole.size();
   open_.erase(it);
   return whole;
 }

@@ -1,6 +1,9 @@
 // Launch options and the sorting of opened files by extension.
 #include "shell/open_files.h"
 
+#include "encoding/path_text.h"
+#include "shell/drop_paths.h"
+
 #include <gio/gio.h>
 
 #include <algorithm>
@@ -50,6 +53,9 @@ Result<LaunchOptions> parse_launch_args(const std::vector<std::string>& args) {
 }
 
 std::string local_path_of_arg(const std::string& arg, const std::string& cwd) {
+  // A file: URI is held to the rule of a drop: another host's file is no local file, though GIO
+  // would give its path as if it were.
+  if (g_ascii_strncasecmp(arg.c_str(), "file:", 5) == 0) return local_path_of_file_uri(arg.c_str());
   // GIO's own rule for command-line arguments, the one GApplication uses to hand files over.
   GFile* file = g_file_new_for_commandline_arg_and_cwd(arg.c_str(), cwd.c_str());
   char* path = g_file_get_path(file);
@@ -95,9 +101,15 @@ OpenedFiles classify_opened(const std::vector<OpenedEntry>& entries) {
 Json opened_payload(const OpenedFiles& files) {
   Json payload = Json::object();
   payload["type"] = "open";
-  payload["subtitles"] = files.subtitles;
-  payload["folders"] = files.folders;
-  payload["source"] = files.script ? Json(*files.script) : Json(nullptr);
+  // names that are not UTF-8 travel as text standing for their bytes (the commands turn them back)
+  auto texts = [](const std::vector<std::string>& paths) {
+    Json out = Json::array();
+    for (const std::string& p : paths) out.push_back(path_text_of(p));
+    return out;
+  };
+  payload["subtitles"] = texts(files.subtitles);
+  payload["folders"] = texts(files.folders);
+  payload["source"] = files.script ? Json(path_text_of(*files.script)) : Json(nullptr);
   return payload;
 }
 

@@ -14,7 +14,6 @@
 namespace lintora::inline shell {
 
 namespace {
-constexpr long kStaleTempSeconds = 10 * 60;
 }
 
 Result<std::string> prepare_data_folder() {

@@ -47,7 +47,7 @@ add_library(lintora_shell_core STATIC
 target_include_directories(lintora_shell_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(lintora_shell_core
   PUBLIC lintora::core Threads::Threads
-  PRIVATE lintora::platform lintora::network PkgConfig::GIO PkgConfig::FONTCONFIG)
+  PRIVATE lintora::platform lintora::network lintora::encoding PkgConfig::GIO PkgConfig::FONTCONFIG)
 
 add_executable(lintora
   app_window.cpp

@@ -24,7 +24,40 @@ void for_each_line(std::string_view text, F f) {
   }
 }
 
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n'; }
+
 }  // namespace
+
+bool has_controls(std::string_view text) {
+  for (char c : text)
+    if (is_control(c)) return true;
+  return false;
+}
+
+std::string without_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (!is_control(c)) out += c;
+  return out;
+}
+
+std::string escape_vtt_arrows(std::string_view text) {
+  std::string out;
+  for (size_t at = 0;;) {
+    const size_t arrow = text.find("-->", at);
+    out += text.substr(at, arrow == std::string_view::npos ? arrow : arrow - at);
+    if (arrow == std::string_view::npos) return out;
+    out += kVttArrowEscape;
+    at = arrow + 3;
+  }
+}
+
+std::string unescape_vtt_arrows(std::string text) {
+  for (size_t at = 0; (at = text.find(kVttArrowEscape, at)) != std::string::npos; at += 3)
+    text.replace(at, kVttArrowEscape.size(), "-->");
+  return text;
+}
 
 void append_srt_cue_text(std::string& out, std::string_view text) {
   bool first = true;
@@ -47,7 +80,7 @@ void append_vtt_cue_text(std::string& out, std::string_view text) {
     if (trim(line).empty()) return;
     if (!first) out += '\n';
     first = false;
-    out += line;
+    out += escape_vtt_arrows(line);
   });
 }
 

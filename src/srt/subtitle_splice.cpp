@@ -215,8 +215,11 @@ std::optional<TargetEncoding> parse_target_encoding(std::string_view name) {
   return std::nullopt;
 }
 
-Result<std::string> splice_subtitles(std::string_view original, const std::vector<Subtitle>& subtitles,
-                                     std::string_view format, TargetEncoding target) {
+Result<std::string> splice_subtitles(std::string_view original, const std::vector<Subtitle>& list,
+                                     std::string_view format, TargetEncoding target,
+                                     const std::vector<std::string>* imported_texts) {
+  std::vector<Subtitle> copy;
+  const std::vector<Subtitle>& subtitles = subtitle::without_control_texts(list, copy);
   const MappedText mapped = decode_text_mapped(original);
   const std::string& text = mapped.decoded.text;
   const std::string& label = mapped.decoded.label;
@@ -235,6 +238,15 @@ Result<std::string> splice_subtitles(std::string_view original, const std::vecto
     if (a.index != b.index || a.start_ms != b.start_ms || a.end_ms != b.end_ms)
       return fail(changed + "第 " + std::to_string(k + 1) + " 条的编号或时间与导入时不同");
   }
+  if (imported_texts) {
+    if (imported_texts->size() != old_entries.size())
+      return fail(changed + "导入时有 " + std::to_string(imported_texts->size()) + " 条字幕，现有 " +
+                  std::to_string(old_entries.size()) + " 条");
+    for (size_t k = 0; k < old_entries.size(); ++k) {
+      if (old_entries[k].text != (*imported_texts)[k])
+        return fail(changed + "第 " + std::to_string(entry_number(subtitles, k)) + " 条字幕的文字在导入后被修改");
+    }
+  }
 
   // Replacements in the decoded text, in file order.
   const std::string_view file_line_end = dominant_line_end(text);
@@ -244,7 +256,9 @@ Result<std::string> splice_subtitles(std::string_view original, const std::vecto
     if (!parsed.places[k].replaceable)
       return fail(std::string(kCannotKeepLayout) + "第 " + std::to_string(entry_number(subtitles, k)) +
                   " 条的文字与时间写在同一行且被时间隔开");
-    entry_edits(text, parsed.places[k], subtitles[k].text, file_line_end, k, edits);
+    // WebVTT cue text cannot hold "-->": written escaped, as the reader takes it back
+    const std::string new_text = format == "VTT" ? subtitle::escape_vtt_arrows(subtitles[k].text) : subtitles[k].text;
+    entry_edits(text, parsed.places[k], new_text, file_line_end, k, edits);
   }
 
   // Where the bytes come from and how new text is encoded: the file's own bytes in its own

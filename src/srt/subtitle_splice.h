@@ -30,8 +30,12 @@ std::optional<TargetEncoding> parse_target_encoding(std::string_view name);
 // above: the bytes no longer read as `format` with the same entries (count, numbers, times);
 // a changed text in a GBK/GB18030 file needs four-byte sequences and the target is kOriginal;
 // the result would not read back as the same entries with the new texts.
+// With imported_texts (the texts as they were read at import, one per entry), an entry whose text
+// on disk is no longer the imported one refuses the export ("原文件已变化：第 N 条字幕的文字在导入后
+// 被修改"): writing the file back would silently undo someone else's edit.
 Result<std::string> splice_subtitles(std::string_view original, const std::vector<Subtitle>& subtitles,
-                                     std::string_view format, TargetEncoding target);
+                                     std::string_view format, TargetEncoding target,
+                                     const std::vector<std::string>* imported_texts = nullptr);
 
 // What the imported file looks like: format and encoding labels, and its line ends: "LF",
 // "CRLF", "mixed", or empty when it has none.

@@ -98,7 +98,9 @@ std::string write_ass(const std::vector<Subtitle>& subtitles, bool ssa) {
   return out;
 }
 
-std::string write_subtitles(const std::vector<Subtitle>& subtitles, std::string_view format) {
+std::string write_subtitles(const std::vector<Subtitle>& list, std::string_view format) {
+  std::vector<Subtitle> copy;
+  const std::vector<Subtitle>& subtitles = subtitle::without_control_texts(list, copy);
   if (format == "ASS") return write_ass(subtitles, false);
   if (format == "SSA") return write_ass(subtitles, true);
   if (format == "VTT") return write_vtt(subtitles);

@@ -1,5 +1,6 @@
 // WebVTT reader: header, NOTE/STYLE/REGION blocks, then cues up to a blank line.
 #include "srt/subtitle_readers.h"
+#include "srt/cue_text_guard.h"
 #include "srt/subtitle_text.h"
 
 namespace lintora::inline srt::subtitle {
@@ -53,7 +54,7 @@ ReadOutcome read_vtt(const std::vector<std::string_view>& lines, bool with_place
       const size_t end = next_blank(lines, i + 1);
       if (end > i + 1) {
         out.subtitles.push_back(Subtitle{number, range->start_ms, effective_end(range->start_ms, range->end_ms),
-                                         join_trimmed(lines, i + 1, end)});
+                                         unescape_vtt_arrows(join_trimmed(lines, i + 1, end))});
         if (with_places) out.places.push_back(lines_place(lines, i, i + 1, end));
         ++number;
       }

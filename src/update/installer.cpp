@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/input_file.h"
 #include "core/os_error.h"
 #include "update/authenticode.h"
 
@@ -60,9 +61,12 @@ Result<std::string> download_installer(const ServiceClient& client, AppContext& 
   return save_installer(*chosen, got.body);
 }
 
+// An installer is far larger than any subtitle, but still read whole to be checked before it starts.
+constexpr uint64_t kMaxInstallerBytes = 1024ull * 1024 * 1024;
+
 Status launch_installer(const std::string& path, std::string_view roots_pem, const SpawnFn& spawn) {
   const std::string prefix = "启动安装程序失败：";
-  auto image = read_whole_file(path);
+  auto image = read_input_file(path, kMaxInstallerBytes);
   if (!image.ok()) return fail(prefix + image.error());
   Status verified = verify_authenticode(*image, roots_pem);
   if (!verified.ok()) return fail(prefix + verified.error());

@@ -113,3 +113,45 @@ test('the GBK file stays GBK with CR LF', async () => {
   assert.deepEqual(fs.readFileSync(target), fs.readFileSync(path.join(DATA, 'gbk-crlf-expected.srt')));
   await app.screenshot('gbk-exported');
 });
+
+// The imported file's text was edited on disk after the import (times unchanged): writing into it
+// would put the old text back. The window asks; the standard writer is one answer, importing the
+// file again the other.
+test('a file edited after import is not written over; the page offers the standard writer or a new import', async () => {
+  const imported = path.join(files, 'gbk-crlf.srt');
+  const edited = fs.readFileSync(imported);
+  // the second cue's first character changed in place (GBK bytes of 最 to 从)
+  const at = edited.indexOf(Buffer.from([0xd7, 0xee]));
+  assert.ok(at > 0);
+  Buffer.from([0xb4, 0xd3]).copy(edited, at);
+  fs.writeFileSync(imported, edited);
+
+  const target = path.join(out, 'edited_已校对.srt');
+  await s().execute("document.getElementById('export-result').hidden = true; return true;");
+  await app.stubDialogs({ save: [target] });
+  await s().click('#btn-export-sub');
+  await s().waitForScript(visible('edited-modal'));
+  assert.equal(await s().text('#edited-msg'), '原文件已变化：第 2 条字幕的文字在导入后被修改');
+  assert.equal(fs.existsSync(target), false, 'nothing written before the answer');
+  for (const [width, height] of [[900, 620], [1600, 1000]]) {
+    await s().setWindowRect({ width, height });
+    await app.screenshot(`edited-${width}`);
+  }
+  await s().click('#edited-standard');
+  await s().waitForScript(visible('export-result'));
+  assert.match(await s().text('#export-result'), /已改用标准格式/);
+  assert.equal(fs.readFileSync(target, 'utf8').startsWith('1\n00:00:01,000 --> 00:00:03,500\n'), true, 'the standard writer');
+  assert.deepEqual(fs.readFileSync(imported), edited, 'the edited file is left as it is');
+
+  // asked again, a new import reads the file as it is now
+  await app.stubDialogs({ save: [path.join(out, 'edited-2.srt')] });
+  await s().click('#btn-export-sub');
+  await s().waitForScript(visible('edited-modal'));
+  await s().click('#edited-reimport');
+  await s().waitFor(async () => {
+    const st = await pageState();
+    return st.batch.length === 1 && st.results.length === 0;
+  }, { message: 'the file imported again' });
+  assert.equal(fs.existsSync(path.join(out, 'edited-2.srt')), false);
+  await app.screenshot('reimported');
+});

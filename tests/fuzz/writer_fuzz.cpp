@@ -1,6 +1,7 @@
 // libFuzzer target: read subtitles from raw bytes, write them in each format and read them back. The
 // cues come back the same: same texts (less what the format cannot hold: blank lines inside a WebVTT
-// cue, cues without text in WebVTT and ASS) and the same times at the format's precision.
+// cue, cues without text in WebVTT and ASS, control characters other than tab and line feed) and the
+// same times at the format's precision.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "srt/cue_text_guard.h"
 #include "srt/subtitle_parser.h"
 #include "srt/subtitle_text.h"
 #include "srt/subtitle_writer.h"
@@ -20,6 +22,7 @@ using namespace lintora;
 // What a format keeps of a text; false when the cue cannot be held. SubRip and WebVTT readers trim
 // white space at both ends of every line, the ASS reader at both ends of the written field.
 bool kept_text(std::string_view format, std::string text, std::string& out) {
+  text = subtitle::without_controls(text);  // control characters never reach a written file
   if (format == "SRT" || format == "VTT") {
     std::string lines;
     for (size_t from = 0;;) {
@@ -44,6 +47,7 @@ bool kept_text(std::string_view format, std::string text, std::string& out) {
     }
   }
   if (format == "VTT") {
+    text = subtitle::unescape_vtt_arrows(std::move(text));  // "--&gt;" reads back as the arrow
     for (size_t at; (at = text.find("\n\n")) != std::string::npos;) text.erase(at, 1);
     if (!text.empty() && text.front() == '\n') text.erase(0, 1);
   }

@@ -6,10 +6,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 #include "app/all_commands.h"
 #include "core/atomic_file.h"
 #include "core/command_table.h"
+#include "core/input_file.h"
 #include "core/os_error.h"
 #include "temp_dir.h"
 
@@ -160,7 +163,8 @@ TEST_F(AtomicFileTest, CommandsThatWriteFilesKeepTheOldFileOnAFullDisk) {
 TEST_F(AtomicFileTest, StaleTemporaryFilesAreRemovedFreshOnesKept) {
   auto touch = [&](const std::string& name, long age_seconds) {
     const std::string path = dir_ + "/" + name;
-    ASSERT_TRUE(write_whole_file(path, "x").ok());
+    // written directly: a write through the program would itself sweep the older ones
+    std::ofstream(path, std::ios::binary) << "x";
     timeval times[2];
     ::gettimeofday(&times[0], nullptr);
     times[0].tv_sec -= age_seconds;
@@ -174,6 +178,41 @@ TEST_F(AtomicFileTest, StaleTemporaryFilesAreRemovedFreshOnesKept) {
   EXPECT_EQ(remove_stale_temp_files(dir_, 600), 1u);
   EXPECT_EQ(names(), (std::vector<std::string>{".index.json.lintora-tmp-def456", "history.json", "notes.lintora-tmp-old"}));
   EXPECT_EQ(remove_stale_temp_files(dir_ + "/missing", 600), 0u);
+}
+
+}  // namespace
+}  // namespace lintora
+
+namespace lintora {
+namespace {
+
+// Temporary files a killed writer left beside a user's file are swept the next time that folder
+// is written; a recent one (perhaps another writer's, still going) is left alone.
+TEST(AtomicFile, LeftOverTemporaryFilesAreSweptOnTheNextWrite) {
+  testing::TempDir dir;
+  const std::string old_tmp = dir.file(".ep01.srt.lintora-tmp-AbC123");
+  const std::string new_tmp = dir.file(".ep02.srt.lintora-tmp-XyZ789");
+  const std::string user = dir.file(".ep01.srt.bak");  // the user's own hidden file
+  for (const std::string& p : {old_tmp, new_tmp, user}) ASSERT_TRUE(write_file_atomically(p, "x").ok());
+  const timespec long_ago[2] = {{::time(nullptr) - kStaleTempSeconds - 60, 0}, {::time(nullptr) - kStaleTempSeconds - 60, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, old_tmp.c_str(), long_ago, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, user.c_str(), long_ago, 0), 0);
+  ASSERT_TRUE(write_whole_file(dir.file("ep03.srt"), "新的").ok());
+  EXPECT_FALSE(std::filesystem::exists(old_tmp));
+  EXPECT_TRUE(std::filesystem::exists(new_tmp));
+  EXPECT_TRUE(std::filesystem::exists(user));
+}
+
+// A data-folder file that is a link: the link is replaced, the file it pointed to stays as it was.
+TEST(AtomicFile, DataFileWriteReplacesALinkInsteadOfFollowingIt) {
+  testing::TempDir dir;
+  const std::string outside = dir.file("outside.txt"), link = dir.file("notice.txt");
+  ASSERT_TRUE(write_file_atomically(outside, "别人的").ok());
+  ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
+  EXPECT_EQ(read_data_file(link).error(), os_error_text(ELOOP));
+  ASSERT_TRUE(write_data_file_atomically(link, "自己的").ok());
+  EXPECT_EQ(read_whole_file(outside).value(), "别人的");
+  EXPECT_EQ(read_data_file(link).value(), "自己的");
 }
 
 }  // namespace

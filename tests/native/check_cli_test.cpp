@@ -312,3 +312,63 @@ TEST_F(CheckCli, ReadmeExamplesRunAsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// A GBK file whose correction needs a character GBK has no two-byte code for (𠮷): the file is
+// written all the same, kept as GB18030 with a warning, or as UTF-8 on request.
+TEST_F(CheckCli, FourByteCorrectionInAGbkFileKeepsTheFile) {
+  const std::string sub = kData + "/four_byte/ep.srt", script = kData + "/four_byte/ep.txt";
+  const std::string gb18030_ji = "\x95\x34\xB2\x35";  // 𠮷 as a four-byte GB18030 sequence
+  const std::string gbk_tail = "\xD2\xB0\xBC\xD2";      // 野家 in GBK
+
+  Outcome kept = run(q(sub) + " --script " + q(script) + " --apply all --out gb --report csv --json");
+  EXPECT_NE(kept.code, 2) << kept.err;
+  const std::string gb = read_file(dir_ / "gb/ep.srt");
+  EXPECT_NE(gb.find(gb18030_ji + gbk_tail), std::string::npos) << "written in the file's own encoding";
+  EXPECT_NE(gb.find("\r\n"), std::string::npos) << "line ends kept";
+  EXPECT_TRUE(fs::exists(dir_ / "gb/ep_校对报告.csv"));
+  EXPECT_TRUE(fs::exists(dir_ / "gb/ep.review.csv"));
+  EXPECT_NE(kept.err.find("已按 GB18030 四字节写出"), std::string::npos) << kept.err;
+  EXPECT_EQ(kept.err.find("可写"), std::string::npos) << "nothing failed to write: " << kept.err;
+  Json j = Json::parse(kept.out);
+  ASSERT_EQ(j["files"][0]["warnings"].size(), 1u);
+  EXPECT_TRUE(j["files"][0]["ok"].get<bool>());
+
+  Outcome utf8 = run(q(sub) + " --script " + q(script) + " --apply all --out u8 --encoding utf-8 --quiet");
+  EXPECT_NE(utf8.code, 2) << utf8.err;
+  EXPECT_NE(read_file(dir_ / "u8/ep.srt").find("𠮷野家"), std::string::npos);
+  EXPECT_NE(utf8.err.find("UTF-8"), std::string::npos) << utf8.err;
+
+  EXPECT_EQ(run(q(sub) + " --script " + q(script) + " --encoding big5").code, 2);
+}
+
+// The review list beside the corrected file guards cells a spreadsheet would run as formulas.
+TEST_F(CheckCli, ReviewListGuardsFormulaCells) {
+  fs::create_directories(dir_ / "in");
+  std::ofstream(dir_ / "in/f.srt") << "1\n00:00:01,000 --> 00:00:02,000\n今天天气很好\n\n"
+                                      "2\n00:00:03,000 --> 00:00:04,000\n=HYPERLINK(\"http://x\",\"y\")\n";
+  std::ofstream(dir_ / "in/f.txt") << "今天天气很好。我们出去走走吧，顺便买点东西回来。\n";
+  Outcome r = run(q((dir_ / "in/f.srt").string()) + " --script " + q((dir_ / "in/f.txt").string()) +
+                  " --out out --quiet");
+  ASSERT_EQ(r.code, 1) << r.err;
+  const std::string review = read_file(dir_ / "out/f.review.csv");
+  EXPECT_NE(review.find("\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""), std::string::npos) << review;
+  EXPECT_EQ(review.find(",\"=HYPERLINK"), std::string::npos) << review;
+}
+
+// Two subtitles whose names differ only in case: neither is dropped without a word.
+TEST_F(CheckCli, PairsNameClashIsReported) {
+  fs::create_directories(dir_ / "in");
+  std::ofstream(dir_ / "in/a.srt") << "1\n00:00:01,000 --> 00:00:02,000\n今天天气很好\n";
+  std::ofstream(dir_ / "in/a.SRT") << "1\n00:00:01,000 --> 00:00:02,000\n今天天气很好啊\n";
+  std::ofstream(dir_ / "in/a.txt") << "今天天气很好。\n";
+  Outcome r = run("--pairs in --out out --json --quiet");
+  EXPECT_EQ(r.code, 2) << r.err;
+  EXPECT_NE(r.err.find("a.SRT"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("a.srt"), std::string::npos) << r.err;
+  Json j = Json::parse(r.out);
+  EXPECT_EQ(j["files"].size(), 2u) << r.out;
+}
+
+}  // namespace

@@ -76,5 +76,30 @@ TEST(CheckReview, CsvQuotesTextsAndLeavesMissingValuesEmpty) {
             ",\"\",\"\",\"\",\"漏掉的一段\",\"\",,\"r2\"\r\n");
 }
 
+// The list beside each corrected file is opened in the same spreadsheets as the CSV report: a
+// subtitle, script passage or proposal that reads as a formula is kept as text.
+TEST(CheckReview, CsvCellsThatReadAsFormulasAreGuarded) {
+  const struct {
+    std::string value;
+    std::string cell;
+  } cases[] = {
+      {"=HYPERLINK(\"http://x\",\"点我\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"点我\"\")\""},
+      {"+1", "\"'+1\""},
+      {"-2+3", "\"'-2+3\""},
+      {"@SUM(A1)", "\"'@SUM(A1)\""},
+      {"\t=1", "\"'\t=1\""},
+      {"\r=1", "\"'\r=1\""},
+      {"甲=乙", "\"甲=乙\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    ReviewRow row{ReviewKind::kNotApplied, 1u, 0u, 1000u, c.value, c.value, c.value, 0.5, c.value};
+    const std::string csv = review_csv({row});
+    const std::string line = csv.substr(csv.find("\r\n") + 2);
+    EXPECT_EQ(line, "1,\"00:00:00,000\",\"00:00:01,000\"," + c.cell + "," + c.cell + "," + c.cell + ",0.50," + c.cell +
+                        "\r\n");
+  }
+}
+
 }  // namespace
 }  // namespace lintora::check

@@ -11,6 +11,8 @@
 #include "app/file_commands.h"
 #include "core/command_table.h"
 #include "core/os_error.h"
+#include "encoding/decode_text.h"
+#include "encoding/path_text.h"
 #include "temp_dir.h"
 
 namespace lintora {
@@ -67,13 +69,47 @@ TEST(ScanFolder, SortsByCodePointNotByNumberOrCase) {
   EXPECT_EQ(*r, expected);
 }
 
-TEST(ScanFolder, ReplacesInvalidBytesInNames) {
+// A GBK name from a Windows archive ("第1集.srt" in GBK bytes) is listed as text that stands for its
+// bytes, and the commands given that text back open the file by its real name.
+TEST(ScanFolder, NamesThatAreNotUtf8AreOpenedByTheirBytes) {
   TempDir dir;
-  touch(dir / "bad\xFF.srt");
+  const std::string gbk_name = "\xB5\xDA" "1" "\xBC\xAF.srt";  // 第1集.srt in GBK
+  std::ofstream(dir / gbk_name, std::ios::binary) << "1\n00:00:01,000 --> 00:00:02,000\n第一集\n";
   auto r = scan_folder(dir.path());
   ASSERT_TRUE(r.ok()) << r.error();
   ASSERT_EQ(r->size(), 1u);
-  EXPECT_EQ((*r)[0], dir / "bad\xEF\xBF\xBD.srt");
+  const std::string& listed = (*r)[0];
+  EXPECT_TRUE(is_valid_utf8(listed));
+  EXPECT_EQ(path_bytes_of(listed), dir / gbk_name);
+  auto parsed = call("kv_parse_subtitle", {{"path", listed}});
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  EXPECT_EQ((*parsed)["subtitles"][0]["text"], "第一集");
+  // written back beside it under a name of the same bytes
+  auto written = call("kv_export_subtitle", {{"path", listed + ".out"}, {"format", "SRT"},
+                                             {"subtitles", (*parsed)["subtitles"]}});
+  ASSERT_TRUE(written.ok()) << written.error();
+  EXPECT_EQ(*written, Json(listed + ".out"));
+  EXPECT_TRUE(fs::exists(dir / (gbk_name + ".out")));
+}
+
+// Names go to text and back unchanged, whatever their bytes.
+TEST(PathText, EveryNameComesBackAsItsBytes) {
+  const std::string cases[] = {
+      "/data/字幕 one.srt",
+      "/data/\xB5\xDA" "1\xBC\xAF.srt",
+      "/data/bad\xFF\xFE\x80.srt",
+      "/data/\xE5\xAD",                  // a character cut short
+      "/data/\xF4\x8F\xBA\x80.srt",     // a real character of the stand-ins' own range
+      "/data/\xED\xA0\x80 surrogate",
+      std::string("/data/nul\0byte", 14),
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(bytes);
+    const std::string text = path_text_of(bytes);
+    EXPECT_TRUE(is_valid_utf8(text));
+    EXPECT_EQ(path_bytes_of(text), bytes);
+  }
+  EXPECT_EQ(path_text_of("/data/字幕.srt"), "/data/字幕.srt") << "UTF-8 names travel as they are";
 }
 
 TEST(ScanFolder, Failures) {
@@ -145,6 +181,16 @@ TEST(OpenUrl, RefusesAddressesThatAreNotLinksOrMail) {
     auto r = open_url(url);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().rfind("打开浏览器失败：", 0), 0u) << r.error();
+  }
+}
+
+// A mail link may not make the mail program attach a local file, however the key is spelled.
+TEST(OpenUrl, RefusesMailLinksThatAttachFiles) {
+  for (const char* url : {"mailto:a@b.c?attach=/etc/passwd", "mailto:a@b.c?subject=x&attachment=file:///etc/passwd",
+                          "MAILTO:a@b.c?ATTACH=/etc/passwd", "mailto:a@b.c?%61ttach=/etc/passwd",
+                          "mailto:?body=x&Attachment=~/.ssh/id_rsa"}) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(open_url(url).error(), "打开浏览器失败：mail links that attach files are not opened");
   }
 }
 

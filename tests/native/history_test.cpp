@@ -514,3 +514,68 @@ TEST_F(HistoryTest, TwoProcessesSavingAtOnceLoseNothing) {
 
 }  // namespace
 }  // namespace lintora
+
+namespace lintora {
+namespace {
+
+class HistoryDamage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.emplace("lintora-history-damage");
+    ::setenv("XDG_DATA_HOME", dir_->path().c_str(), 1);
+    store_ = dir_->path() + "/com.koravex.lintora/history";
+    fs::create_directories(store_);
+  }
+  void TearDown() override { dir_.reset(); }
+  std::optional<testing::TempDir> dir_;
+  std::string store_;
+};
+
+// Many damaged run files and no index: each is set aside, and the user reads one line about them
+// all, written once.
+TEST_F(HistoryDamage, ManySetAsideFilesMakeOneNoticeLine) {
+  ASSERT_TRUE(history_add(record("A")).ok());
+  ::unlink((store_ + "/index.json").c_str());
+  for (int k = 1; k <= 300; ++k)
+    ASSERT_TRUE(write_whole_file(store_ + "/r-" + std::to_string(k) + ".json", "{\"broken\":").ok());
+  EXPECT_EQ(history_list().size(), 1u);
+  size_t aside = 0;
+  for (const auto& e : fs::directory_iterator(store_))
+    aside += e.path().filename().string().find(".unreadable-") != std::string::npos;
+  EXPECT_EQ(aside, 300u);
+  const std::string notice = history_take_notice();
+  EXPECT_EQ(notice.find('\n'), std::string::npos) << notice;
+  EXPECT_EQ(notice.rfind("300 个历史记录文件无法读取，已另存为 *.unreadable-*（如 r-", 0), 0u) << notice;
+  EXPECT_EQ(history_take_notice(), "");
+}
+
+// Links inside the data folder are never followed: the notice and the index pointing elsewhere
+// neither show nor change what they point to.
+TEST_F(HistoryDamage, LinksInTheDataFolderAreNotFollowed) {
+  const std::string outside = dir_->path() + "/outside.txt";
+  ASSERT_TRUE(write_whole_file(outside, "别人的文件").ok());
+  ASSERT_EQ(::symlink(outside.c_str(), (store_ + "/notice.txt").c_str()), 0);
+  ASSERT_TRUE(history_add(record("A")).ok());
+  EXPECT_EQ(history_take_notice(), "");
+  // a damaged index makes a notice: it is written as the store's own file, not through the link
+  ASSERT_TRUE(write_whole_file(store_ + "/index.json", "garbage").ok());
+  EXPECT_EQ(history_list().size(), 1u);
+  EXPECT_EQ(read_whole_file(outside).value(), "别人的文件");
+  const std::string notice = history_take_notice();
+  EXPECT_NE(notice.find("index.json.unreadable-"), std::string::npos) << notice;
+  EXPECT_EQ(notice.find("别人的文件"), std::string::npos);
+  EXPECT_EQ(read_whole_file(outside).value(), "别人的文件");
+
+  // an index that is a link is not read through
+  const std::string copy = dir_->path() + "/index-copy.json";
+  ASSERT_TRUE(write_whole_file(copy, read_whole_file(store_ + "/index.json").value()).ok());
+  ::unlink((store_ + "/index.json").c_str());
+  ASSERT_EQ(::symlink(copy.c_str(), (store_ + "/index.json").c_str()), 0);
+  EXPECT_EQ(history_list().size(), 1u);  // rebuilt from the run files
+  struct stat st {};
+  ASSERT_EQ(::lstat((store_ + "/index.json").c_str(), &st), 0);
+  EXPECT_FALSE(S_ISLNK(st.st_mode)) << "the link was set aside and the index written anew";
+}
+
+}  // namespace
+}  // namespace lintora

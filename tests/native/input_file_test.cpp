@@ -1,11 +1,13 @@
 // Input files: pipes and devices are refused at once, large files with their size, deep JSON before parsing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <string>
@@ -137,6 +139,62 @@ TEST(JsonDepth, RunnerRefusesDeepArguments) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);
   EXPECT_EQ(*read_whole_file(out), "参数嵌套超过 256 层，已拒绝\n");
+}
+
+}  // namespace
+}  // namespace lintora
+
+namespace lintora {
+namespace {
+
+// Peak resident memory of this process so far, in MB.
+long peak_rss_mb() {
+  struct rusage use {};
+  ::getrusage(RUSAGE_SELF, &use);
+  return use.ru_maxrss / 1024;
+}
+
+// Every command that reads a file the user chose refuses an oversized one from its size alone:
+// the files here are sparse, so reading any of them whole would show in the peak memory.
+TEST(InputFile, EveryUserFileReadIsCappedBeforeReading) {
+  testing::TempDir dir;
+  auto sparse = [&](const std::string& name, uint64_t size) {
+    const std::string path = dir.file(name);
+    std::ofstream out(path, std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(size - 1));
+    out.put('x');
+    return path;
+  };
+  const std::string huge = sparse("huge.srt", 1ull << 30);
+  const std::string dict = sparse("dict.csv", kMaxDictFileBytes + 1);
+  const CommandTable table = build_command_table();
+  AppContext ctx;
+  const Json one_cue = Json::array({{{"index", 1}, {"start_ms", 0}, {"end_ms", 1000}, {"text", "甲"}}});
+  struct Case {
+    const char* command;
+    Json args;
+    std::string message;
+  };
+  const std::string gig = "文件过大（1024 MB），超过 64 MB 上限";
+  const Case cases[] = {
+      {"kv_subtitle_layout", {{"path", huge}}, "读取字幕文件失败：" + gig},
+      {"kv_export_subtitle",
+       {{"subtitles", one_cue}, {"path", dir.file("out.srt")}, {"format", "SRT"}, {"original_path", huge}},
+       "原文件已变化：" + gig},
+      {"kv_dict_import", {{"path", huge}}, "导入词库失败：文件过大（1024 MB），超过 1 MB 上限"},
+      {"kv_dict_import", {{"path", dict}}, "导入词库失败：文件过大（1.0 MB），超过 1 MB 上限"},
+  };
+  const long before = peak_rss_mb();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto r = table.call(c.command, c.args, ctx);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), c.message);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.srt")));
+  EXPECT_LT(peak_rss_mb() - before, 64);
+  // the general reader holds every other file (history, kept work) to the same cap
+  EXPECT_EQ(read_whole_file(huge).error(), gig);
 }
 
 }  // namespace

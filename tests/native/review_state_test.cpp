@@ -106,3 +106,63 @@ TEST(CloseGuard, CloseNowDisarmsAndRunsTheCloser) {
 
 }  // namespace
 }  // namespace lintora
+
+namespace lintora {
+namespace {
+
+// Each file of the batch is kept on its own: one damaged file is set aside and named, the others
+// come back whole; a damaged large part is set aside too, never left to be silently dropped.
+TEST(ReviewState, EachFileOfTheBatchComesBackOnItsOwn) {
+  TempDir dir;
+  const Json files = Json::array({{{"name", "甲.srt"}, {"subs", Json::array({1})}},
+                                  {{"name", "乙.srt"}, {"subs", Json::array({2})}},
+                                  {{"name", "丙.srt"}, {"subs", Json::array({3})}}});
+  const Json base = {{"token", "tok1"}, {"cur", 1}, {"files", files}};
+  ASSERT_TRUE(save_review_state(dir.path(), base, Json{{"token", "tok1"}}).ok());
+  std::vector<std::string> aside;
+  auto whole = load_review_state(dir.path(), &aside);
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_EQ(whole->base, base);
+  EXPECT_TRUE(aside.empty());
+
+  struct Damage {
+    const char* name;
+    std::string bytes;
+  };
+  for (const Damage& d : {Damage{"cut short", "{\"name\":\"乙.srt\",\"su"}, Damage{"one byte changed", "{\"name\"\x01"},
+                          Damage{"empty", ""}}) {
+    SCOPED_TRACE(d.name);
+    ASSERT_TRUE(save_review_state(dir.path(), base, Json{{"token", "tok1"}}).ok());
+    write(dir / "review-file-tok1-1.json", d.bytes);
+    aside.clear();
+    auto kept = load_review_state(dir.path(), &aside);
+    ASSERT_TRUE(kept.has_value());
+    ASSERT_EQ(kept->base["files"].size(), 3u);
+    EXPECT_EQ(kept->base["files"][0], files[0]);
+    EXPECT_TRUE(kept->base["files"][1].is_null());
+    EXPECT_EQ(kept->base["files"][2], files[2]);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0].rfind("review-file-tok1-1.json.unreadable-", 0), 0u) << aside[0];
+    std::ifstream moved(dir / aside[0], std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), {}), d.bytes) << "what was in it is kept";
+    std::remove((dir / aside[0]).c_str());
+  }
+
+  // a newer review replaces the older one's files; a clear leaves none
+  ASSERT_TRUE(save_review_state(dir.path(), Json{{"token", "tok2"}, {"files", Json::array({files[2]})}},
+                                Json{{"token", "tok2"}}).ok());
+  EXPECT_FALSE(std::ifstream(dir / "review-file-tok1-0.json").good());
+  EXPECT_EQ(load_review_state(dir.path())->base["files"], Json::array({files[2]}));
+  ASSERT_TRUE(clear_review_state(dir.path()).ok());
+  EXPECT_FALSE(std::ifstream(dir / "review-file-tok2-0.json").good());
+
+  // the large part damaged: set aside and named
+  write(dir / kReviewStateName, "{\"token\":\"t");
+  aside.clear();
+  EXPECT_FALSE(load_review_state(dir.path(), &aside).has_value());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(aside[0].rfind("review-state.json.unreadable-", 0), 0u);
+}
+
+}  // namespace
+}  // namespace lintora

@@ -186,6 +186,13 @@ TEST_F(SubtitleCommands, ExportFromAnUnusableOriginalFailsAndWritesNothing) {
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "不支持的目标编码：Big5");
   EXPECT_FALSE(fs::exists(target));
+
+  // the times are back, but a text was edited since the import
+  std::ofstream(original, std::ios::binary) << "1\n00:00:01,000 --> 00:00:02,000\n甲\n\n2\n00:00:03,000 --> 00:00:04,000\n乙（改）\n";
+  r = export_to(original, {{"imported_texts", Json::array({"甲", "乙"})}});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "原文件已变化：第 2 条字幕的文字在导入后被修改");
+  EXPECT_FALSE(fs::exists(target));
 }
 
 // A target that cannot be written fails with the system's text and leaves both files as they were.

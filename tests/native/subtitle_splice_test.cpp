@@ -354,3 +354,73 @@ TEST(SubtitleSplice, LayoutNamesFormatEncodingAndLineEnds) {
 
 }  // namespace
 }  // namespace lintora
+
+namespace lintora {
+namespace {
+
+// A text edited on disk after import, times unchanged: writing the file back would put the
+// import-time text back, so the export is refused, whether or not that cue was corrected.
+TEST(SubtitleSplice, TextEditedAfterImportIsRefused) {
+  const std::string imported = "1\n00:00:01,000 --> 00:00:02,000\n甲\n\n2\n00:00:03,000 --> 00:00:04,000\n乙\n\n"
+                               "3\n00:00:05,000 --> 00:00:06,000\n丙\n";
+  const std::vector<Subtitle> as_imported = parse_subtitle_bytes(imported).subtitles;
+  std::vector<std::string> texts;
+  for (const Subtitle& s : as_imported) texts.push_back(s.text);
+  std::vector<Subtitle> corrected = as_imported;
+  corrected[0].text = "甲改";
+
+  struct Case {
+    const char* name;
+    std::string on_disk;
+    std::string message;  // empty: written
+  };
+  const Case cases[] = {
+      {"unchanged file", imported, ""},
+      {"uncorrected cue edited",
+       "1\n00:00:01,000 --> 00:00:02,000\n甲\n\n2\n00:00:03,000 --> 00:00:04,000\n乙乙\n\n3\n00:00:05,000 --> 00:00:06,000\n丙\n",
+       "原文件已变化：第 2 条字幕的文字在导入后被修改"},
+      {"corrected cue edited",
+       "1\n00:00:01,000 --> 00:00:02,000\n甲甲\n\n2\n00:00:03,000 --> 00:00:04,000\n乙\n\n3\n00:00:05,000 --> 00:00:06,000\n丙\n",
+       "原文件已变化：第 1 条字幕的文字在导入后被修改"},
+      {"only line ends changed",
+       "1\r\n00:00:01,000 --> 00:00:02,000\r\n甲\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\n乙\r\n\r\n"
+       "3\r\n00:00:05,000 --> 00:00:06,000\r\n丙\r\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto out = splice_subtitles(c.on_disk, corrected, "SRT", TargetEncoding::kOriginal, &texts);
+    if (c.message.empty()) {
+      ASSERT_TRUE(out.ok()) << out.error();
+      EXPECT_NE(out->find("甲改"), std::string::npos);
+    } else {
+      ASSERT_FALSE(out.ok());
+      EXPECT_EQ(out.error(), c.message);
+    }
+  }
+  // imported texts that do not belong to this file at all
+  const std::vector<std::string> two = {"甲", "乙"};
+  EXPECT_EQ(splice_subtitles(imported, corrected, "SRT", TargetEncoding::kOriginal, &two).error().rfind("原文件已变化：", 0),
+            0u);
+}
+
+}  // namespace
+}  // namespace lintora
+
+namespace lintora {
+namespace {
+
+// A correction holding "-->" in a WebVTT file is written escaped; the file reads back as the
+// corrected cues.
+TEST(SubtitleSplice, ArrowInAWebVttCorrectionIsEscaped) {
+  const std::string input = "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.000\n甲\n\n2\n00:00:03.000 --> 00:00:04.000\n乙\n";
+  std::vector<Subtitle> subtitles = parse_subtitle_bytes(input).subtitles;
+  subtitles[0].text = "甲 --> 乙";
+  auto out = splice_subtitles(input, subtitles, "VTT", TargetEncoding::kOriginal);
+  ASSERT_TRUE(out.ok()) << out.error();
+  EXPECT_EQ(*out, "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.000\n甲 --&gt; 乙\n\n2\n00:00:03.000 --> 00:00:04.000\n乙\n");
+  EXPECT_EQ(parse_subtitle_bytes(*out).subtitles[0].text, "甲 --> 乙");
+}
+
+}  // namespace
+}  // namespace lintora

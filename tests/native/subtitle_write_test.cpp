@@ -136,3 +136,40 @@ TEST(SubtitleWrite, HostileTextsStayOneCue) {
 
 }  // namespace
 }  // namespace lintora
+
+namespace lintora {
+namespace {
+
+// Control characters other than tab and line feed never reach a written file, in any format and
+// by either way of writing; the file reads back as text with the same cues.
+TEST(SubtitleWrite, ControlCharactersNeverReachTheFile) {
+  const std::string dirty = std::string("甲\0乙", 7) + "\x1B[31m丙\r\x07丁\t戊\n己\x1F";
+  const std::string clean = "甲乙[31m丙丁\t戊\n己";
+  for (const char* format : {"SRT", "VTT", "ASS", "SSA"}) {
+    SCOPED_TRACE(format);
+    const std::string out = write_subtitles({{1, 1000, 2000, dirty}}, format);
+    for (char c : out) {
+      const auto b = static_cast<unsigned char>(c);
+      EXPECT_FALSE(b < 0x20 && c != '\t' && c != '\n') << "byte " << int(b);
+    }
+    const ParseResult back = parse_subtitle_bytes(out);
+    ASSERT_EQ(back.subtitles.size(), 1u);
+    EXPECT_EQ(back.subtitles[0].text, clean);
+  }
+}
+
+// "-->" inside WebVTT cue text would make the line a timing line; it is written as "--&gt;".
+TEST(SubtitleWrite, ArrowInsideAWebVttCueIsEscaped) {
+  const std::string out = write_subtitles({{1, 1000, 2000, "甲 --> 乙-->\n-->丙"}, {2, 3000, 4000, "丁"}}, "VTT");
+  EXPECT_EQ(out, "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.000\n甲 --&gt; 乙--&gt;\n--&gt;丙\n\n"
+                 "2\n00:00:03.000 --> 00:00:04.000\n丁\n\n");
+  const ParseResult back = parse_subtitle_bytes(out);
+  ASSERT_EQ(back.subtitles.size(), 2u);
+  EXPECT_EQ(back.subtitles[0].text, "甲 --> 乙-->\n-->丙") << "read back as written";
+  EXPECT_EQ(back.subtitles[1].text, "丁");
+  // SRT keeps the arrow: its reader tells text from timing lines by shape
+  EXPECT_NE(write_subtitles({{1, 1000, 2000, "甲 --> 乙"}}, "SRT").find("甲 --> 乙"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lintora

@@ -76,6 +76,28 @@ test('export: kept layout, and the fallbacks', async () => {
   }
 });
 
+test('export: a file edited after import sends the imported texts and asks before anything is written', async () => {
+  const edited = '原文件已变化：第 1 条字幕的文字在导入后被修改';
+  const withTexts = { original_path: '/in.srt', imported_texts: ['x'] };
+  const cases = [
+    { choice: 'standard', answers: [edited, null], calls: [withTexts, {}],
+      out: { written: true, kept: false, note: edited } },
+    { choice: 'reimport', answers: [edited], calls: [withTexts],
+      out: { written: false, kept: false, note: edited, reimport: true } },
+    { choice: null, answers: [edited], calls: [withTexts], out: { written: false, kept: false, note: '' } },
+  ];
+  for (const c of cases) {
+    const { invoke, calls } = fakeInvoke([...c.answers]);
+    const asked = [];
+    const out = await KV_exportKeepingLayout(invoke,
+      { ...base, keep: true, originalPath: '/in.srt', importedTexts: ['x'] },
+      () => assert.fail('no encoding question'), async (msg) => { asked.push(msg); return c.choice; });
+    assert.deepEqual(out, c.out, String(c.choice));
+    assert.deepEqual(calls.map((k) => k.args), c.calls.map((extra) => ({ ...base, ...extra })), String(c.choice));
+    assert.deepEqual(asked, [edited]);
+  }
+});
+
 test('export: other failures are the caller\'s', async () => {
   const { invoke, calls } = fakeInvoke(['写入失败：Permission denied (os error 13)']);
   await assert.rejects(KV_exportKeepingLayout(invoke, { ...base, keep: true, originalPath: '/in.srt' }, () => null),

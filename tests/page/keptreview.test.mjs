@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  KV_reviewFiles, KV_keptBase, KV_keptMarks, KV_keptRestore, KV_keptOffer, KV_throttle,
+  KV_reviewFiles, KV_keptBase, KV_keptMarks, KV_keptRestore, KV_keptOffer, KV_keptUnreadable, KV_throttle,
 } from '../../page/js/history/keptreview.js';
 
 const diff = (sub, src) => ({ diff_type: 'replace', sub_char: sub, src_char: src, pos_sub: 0, pos_src: 0, hint: '' });
@@ -89,6 +89,24 @@ test('a kept review that cannot be used brings nothing back', () => {
     marks: { files: [{ applied: [1], edits: [[7, 'x'], 'junk'] }] } } });
   assert.equal(back.batch[0].results.length, 0);
   assert.equal(back.batch[0].aligned, false);
+});
+
+test('a file of the batch that could not be read is left out; the others and their marks come back', () => {
+  const file = (name, text) => ({ name, subs: [{ index: 1, text }], results: [{ index: 1, corrected_text: text, _orig: text }] });
+  const kept = {
+    base: { token: 't', cur: 2, time: '2026-12-15 22:40:00', files: [file('a.srt', '甲'), null, file('c.srt', '丙')] },
+    marks: { token: 't', time: '2026-12-15 22:41:00', files: [{ applied: [0] }, { applied: [0] }, { applied: [], edits: [[0, '丙改']], dirty: true }] },
+    unreadable: ['review-file-t-1.json.unreadable-20261215-224200'],
+  };
+  const back = KV_keptRestore(kept);
+  assert.deepEqual(back.batch.map((f) => f.name), ['a.srt', 'c.srt']);
+  assert.equal(back.cur, 1, 'the current file is still c.srt');
+  assert.deepEqual([...back.batch[0].applied], [0]);
+  assert.equal(back.batch[1].results[0].corrected_text, '丙改');
+  assert.equal(back.batch[1].dirty, true);
+  assert.equal(KV_keptUnreadable(kept), '上次保存的进度中有 1 个文件无法读取，已另存为 review-file-t-1.json.unreadable-20261215-224200');
+  assert.equal(KV_keptUnreadable({ base: null, unreadable: [] }), '');
+  assert.equal(KV_keptUnreadable(null), '');
 });
 
 test('the offer names the file (and how many there are) and the time to the minute', () => {

@@ -97,13 +97,35 @@ test('a re-run is undone to the previous result list and applied set, and redone
   next.results[0].corrected_text = '新的';
   const st = { results: next.results, applied: next.applied };
   const h = KV_createUndo();
+  next.applied.delete(0);
+  next.applied.add(4);
+  const want = { prev: snap(prev), next: snap(next) };
   KV_undoPush(h, KV_swapStep('重新校对', prev, next));
   KV_undo(h, st);
-  assert.equal(st.results, prev.results);
-  assert.equal(st.applied, prev.applied);
+  assert.deepEqual(snap(st), want.prev);
+  assert.equal(st.results[0], prev.results[0], 'the changed row is the one from before');
   KV_redo(h, st);
-  assert.equal(st.results, next.results);
-  assert.equal(st.applied, next.applied);
+  assert.deepEqual(snap(st), want.next);
+  assert.equal(st.results[0], next.results[0]);
+});
+
+// A re-run keeps what it changed, not the lists: rows equal in both runs are not held by the step.
+test('a re-run step holds only the rows and ticks that changed', () => {
+  const prev = fixture();
+  const next = fixture();
+  next.results[2].corrected_text = '改了';
+  const step = KV_swapStep('重新校对', prev, next);
+  assert.equal(step.swap, undefined);
+  assert.deepEqual(step.rerun.rows.map(([k]) => k), [2]);
+  assert.deepEqual([step.rerun.added, step.rerun.removed], [[], []]);
+  // rows added or removed by the run: both lists are kept whole
+  const longer = { results: [...next.results, { ...next.results[0] }], applied: next.applied };
+  const whole = KV_swapStep('重新校对', prev, longer);
+  const st = { results: longer.results, applied: longer.applied };
+  const h = KV_createUndo();
+  KV_undoPush(h, whole);
+  KV_undo(h, st);
+  assert.equal(st.results, prev.results);
 });
 
 test('undo after undo walks back in order; a new action after an undo drops what was undone', () => {

@@ -65,3 +65,12 @@ test('KV_dropFilters names each filter by its extension in capitals', () => {
   ]);
   assert.deepEqual(KV_dropFilters([]), []);
 });
+
+// A GBK name (第1集.srt) comes from the window with a stand-in character per byte; it is shown with
+// those bytes escaped, and the path itself is left for the window to open.
+test('a name that is not UTF-8 is shown with its bytes escaped', () => {
+  const byte = (b) => String.fromCodePoint(0x10FE00 + b);
+  const path = `/d/${byte(0xB5)}${byte(0xDA)}1${byte(0xBC)}${byte(0xAF)}.srt`;
+  assert.equal(KV_baseName(path), '\\xB5\\xDA1\\xBC\\xAF.srt');
+  assert.equal(KV_baseName('/d/第1集.srt'), '第1集.srt');
+});

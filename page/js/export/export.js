@@ -5,6 +5,7 @@ import { KV_baseName } from '../workflow/util.js';
 import { KV_errorLines } from '../bridge/errors.js';
 import { KV_confirmReplace } from '../workflow/replace.js';
 import { KV_goStep } from '../workflow/steps.js';
+import { KV_loadSubtitleBatch } from '../workflow/workflow.js';
 import { KV_subBase, KV_reportBase, KV_itemBase, KV_subtitleSaveOpts, KV_reportSaveOpts } from './names.js';
 import { KV_summaryCounts, KV_summaryHtml, KV_docxRecords, KV_supportMailto, KV_appliedArgs } from './exportdata.js';
 import { KV_reportNow } from './report.js';
@@ -47,18 +48,17 @@ export async function KV_renderLayout() {
   if (el && state.subPath === path) el.textContent = KV_layoutLabel(layout, keepLayout(), state.format);
 }
 
-// Asks what to do with characters GBK cannot hold: "UTF-8", "GB18030" or null (cancel).
-function chooseEncoding(message) {
-  const msg = $('encoding-msg');
+// Shows a question modal and resolves with the answer of the button pressed (null for the mask).
+function askModal(modalId, msgId, message, answers) {
+  const msg = $(msgId);
   if (msg) msg.textContent = message;
-  KV_openModal('encoding-modal');
+  KV_openModal(modalId);
   return new Promise((resolve) => {
-    const mask = $('encoding-modal');
-    const answers = { 'enc-utf8': 'UTF-8', 'enc-gb18030': 'GB18030', 'enc-cancel': null };
+    const mask = $(modalId);
     const done = (value) => {
       for (const id of Object.keys(answers)) $(id)?.removeEventListener('click', handlers[id]);
       mask?.removeEventListener('click', onMask);
-      KV_closeModal('encoding-modal');
+      KV_closeModal(modalId);
       resolve(value);
     };
     const handlers = {};
@@ -71,10 +71,23 @@ function chooseEncoding(message) {
   });
 }
 
-// Writes one file's final list: into the imported file's own layout when the tick is on.
-function exportOne(subtitles, path, format, originalPath) {
-  return KV_exportKeepingLayout(KV_invoke, { subtitles, path, format, originalPath, keep: keepLayout() },
-    chooseEncoding);
+// Asks what to do with characters GBK cannot hold: "UTF-8", "GB18030" or null (cancel).
+function chooseEncoding(message) {
+  return askModal('encoding-modal', 'encoding-msg', message,
+    { 'enc-utf8': 'UTF-8', 'enc-gb18030': 'GB18030', 'enc-cancel': null });
+}
+
+// Asks what to do when the imported file was edited after import: "reimport", "standard" or null.
+function chooseOnEdited(message) {
+  return askModal('edited-modal', 'edited-msg', message,
+    { 'edited-reimport': 'reimport', 'edited-standard': 'standard', 'edited-cancel': null });
+}
+
+// Writes one file's final list: into the imported file's own layout when the tick is on, as long
+// as the file still holds the texts it was imported with.
+function exportOne(subtitles, path, format, originalPath, imported) {
+  return KV_exportKeepingLayout(KV_invoke, { subtitles, path, format, originalPath, keep: keepLayout(),
+    importedTexts: imported.map((s) => s.text) }, chooseEncoding, chooseOnEdited);
 }
 
 // Shows one message in the result line, with the error look when isErr is set.
@@ -98,7 +111,11 @@ export async function KV_exportSubtitle() {
   if (!path) return;
   try {
     const finalSubs = await KV_buildFinalSubtitles();
-    const outcome = await exportOne(finalSubs, path, state.format, state.subPath);
+    const outcome = await exportOne(finalSubs, path, state.format, state.subPath, state.subs);
+    if (outcome.reimport) {
+      await KV_loadSubtitleBatch([state.subPath]);
+      return;
+    }
     if (outcome.written) {
       KV_showExport(KV_exportDoneText(path, outcome), false);
       links.exported(false);
@@ -123,7 +140,7 @@ export async function KV_exportAll() {
     if (!path) continue;
     try {
       const finalSubs = await KV_buildFinalSubtitles(item.subs, item.results || [], item.applied || new Set());
-      const outcome = await exportOne(finalSubs, path, item.format, item.path);
+      const outcome = await exportOne(finalSubs, path, item.format, item.path, item.subs);
       if (outcome.written) ok += 1;
     } catch (_) {
       // A failing file is skipped; only the successes are reported.

@@ -17,6 +17,8 @@ export function KV_keepLayoutValue(on) {
 export const KV_ORIGINAL_CHANGED = '原文件已变化：';
 export const KV_CANNOT_KEEP = '无法保留原格式：';
 export const KV_CONFIRM_ENCODING = '需要确认编码：';
+// The imported file's text was edited on disk after import: writing it back would undo that edit.
+export const KV_TEXT_EDITED = '条字幕的文字在导入后被修改';
 
 const LINE_ENDS = { LF: 'LF', CRLF: 'CRLF', mixed: '混合换行' };
 
@@ -54,18 +56,23 @@ function messageOf(err) {
   return err && typeof err.message === 'string' ? err.message : String(err);
 }
 
-// Exports one file. invoke(name, args) is the bridge; chooseEncoding(message) answers "UTF-8",
-// "GB18030" or null (cancel) when a corrected text needs four-byte GB18030 sequences.
-// Resolves with { written: bool, kept: bool, note }: kept tells whether the imported file's layout
-// was kept; note is the one-line reason when it was not although asked for. Other failures reject.
-export async function KV_exportKeepingLayout(invoke, { subtitles, path, format, originalPath, keep },
-  chooseEncoding) {
+// Exports one file. invoke(name, args) is the bridge; importedTexts are the texts as imported (the
+// native side refuses to write into a file whose texts changed since); chooseEncoding(message)
+// answers "UTF-8", "GB18030" or null (cancel) when a corrected text needs four-byte GB18030
+// sequences; chooseOnEdited(message) answers "reimport", "standard" or null (cancel) when the file's
+// text was edited after import.
+// Resolves with { written: bool, kept: bool, note, reimport? }: kept tells whether the imported
+// file's layout was kept; note is the one-line reason when it was not although asked for;
+// reimport asks the caller to import the file again. Other failures reject.
+export async function KV_exportKeepingLayout(invoke, { subtitles, path, format, originalPath, keep, importedTexts },
+  chooseEncoding, chooseOnEdited) {
   const standard = { subtitles, path, format };
   if (!keep || !originalPath) {
     await invoke('kv_export_subtitle', standard);
     return { written: true, kept: false, note: '' };
   }
   let args = { ...standard, original_path: originalPath };
+  if (Array.isArray(importedTexts)) args.imported_texts = importedTexts;
   for (;;) {
     try {
       await invoke('kv_export_subtitle', args);
@@ -77,6 +84,13 @@ export async function KV_exportKeepingLayout(invoke, { subtitles, path, format, 
         if (choice !== 'UTF-8' && choice !== 'GB18030') return { written: false, kept: false, note: '' };
         args = { ...args, target_encoding: choice };
         continue;
+      }
+      if (msg.startsWith(KV_ORIGINAL_CHANGED) && msg.includes(KV_TEXT_EDITED) && chooseOnEdited) {
+        const choice = await chooseOnEdited(msg);
+        if (choice === 'reimport') return { written: false, kept: false, note: msg, reimport: true };
+        if (choice !== 'standard') return { written: false, kept: false, note: '' };
+        await invoke('kv_export_subtitle', standard);
+        return { written: true, kept: false, note: msg };
       }
       if (msg.startsWith(KV_ORIGINAL_CHANGED) || msg.startsWith(KV_CANNOT_KEEP)) {
         await invoke('kv_export_subtitle', standard);

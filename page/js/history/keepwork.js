@@ -8,7 +8,7 @@ import { KV_goStep } from '../workflow/steps.js';
 import { KV_onReviewChange, KV_onRender, KV_keptUndo, KV_restoreUndo } from '../review/reviewview.js';
 import { KV_setReplaceQuestion } from '../workflow/replace.js';
 import {
-  KV_reviewFiles, KV_keptBase, KV_keptMarks, KV_keptRestore, KV_keptOffer, KV_throttle,
+  KV_reviewFiles, KV_keptBase, KV_keptMarks, KV_keptRestore, KV_keptOffer, KV_keptUnreadable, KV_throttle,
 } from './keptreview.js';
 import { KV_openModal, KV_closeModal } from '../workflow/modal.js';
 
@@ -176,13 +176,21 @@ async function offerKept() {
   }
   if (!stored) return;
   const back = KV_keptRestore(stored);
+  const unreadable = KV_keptUnreadable(stored);
   kept = { token: back ? stored.base.token : null, lists: null, marks: '', onDisk: true };
   if (!back) {
     await clearKept();
+    // Nothing to bring back, but the user hears what was set aside.
+    if (unreadable) {
+      $('restore-text').textContent = unreadable;
+      $('restore-yes').hidden = true;
+      $('restore-bar').hidden = false;
+    }
     return;
   }
   offered = back;
-  $('restore-text').textContent = KV_keptOffer(back);
+  $('restore-text').textContent = unreadable ? `${KV_keptOffer(back)}；${unreadable}` : KV_keptOffer(back);
+  $('restore-yes').hidden = false;
   $('restore-bar').hidden = false;
 }
 

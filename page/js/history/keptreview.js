@@ -77,15 +77,19 @@ function marksFor(base, marks) {
 // What a kept review brings back ({ base, marks } as stored), or null when it is not usable:
 // { time, cur, source, sourceName, sourceChars, batch: items with results, applied set, dirty,
 // undo: the current file's kept undo history or null }.
+// Each file stands on its own: one that cannot be used (the store could not read it) is left out
+// and the others come back.
 export function KV_keptRestore(kept) {
   const base = kept && kept.base;
   if (!base || typeof base !== 'object' || !Array.isArray(base.files) || base.files.length === 0) return null;
   const marks = marksFor(base, kept.marks);
   const batch = [];
+  let cur = 0;
+  let curKept = false;
   for (let i = 0; i < base.files.length; i++) {
     const f = base.files[i];
-    if (!f || !Array.isArray(f.subs) || !Array.isArray(f.results)) return null;
-    const m = marks.files[i] || {};
+    if (!f || !Array.isArray(f.subs) || !Array.isArray(f.results)) continue;
+    const m = (Array.isArray(marks.files) && marks.files[i]) || {};
     const results = f.results;
     for (const r of results) {
       if (r && typeof r === 'object' && typeof r._orig === 'string') r.corrected_text = r._orig;
@@ -93,6 +97,10 @@ export function KV_keptRestore(kept) {
     for (const e of Array.isArray(m.edits) ? m.edits : []) {
       const r = Array.isArray(e) ? results[e[0]] : null;
       if (r && typeof e[1] === 'string') r.corrected_text = e[1];
+    }
+    if (i === base.cur) {
+      cur = batch.length;
+      curKept = true;
     }
     batch.push({
       path: typeof f.path === 'string' ? f.path : null,
@@ -108,8 +116,9 @@ export function KV_keptRestore(kept) {
       dirty: !!m.dirty,
     });
   }
-  const cur = Number.isInteger(base.cur) && batch[base.cur] ? base.cur : 0;
-  const undo = marks.undo && typeof marks.undo === 'object' && marks.undo.file === cur ? marks.undo : null;
+  if (batch.length === 0) return null;
+  // The undo history belongs to the file that was current, and only while that file came back.
+  const undo = curKept && marks.undo && typeof marks.undo === 'object' && marks.undo.file === base.cur ? marks.undo : null;
   return {
     undo: undo ? { done: undo.done, undone: undo.undone } : null,
     time: String(marks.time || base.time || ''),
@@ -119,6 +128,13 @@ export function KV_keptRestore(kept) {
     sourceChars: Number(base.sourceChars) || 0,
     batch,
   };
+}
+
+// The line naming the kept parts that could not be read and were set aside; empty when none.
+export function KV_keptUnreadable(kept) {
+  const names = kept && Array.isArray(kept.unreadable) ? kept.unreadable.filter((n) => typeof n === 'string') : [];
+  if (names.length === 0) return '';
+  return `上次保存的进度中有 ${names.length} 个文件无法读取，已另存为 ${names.join('、')}`;
 }
 
 // "恢复上次未完成的校对（节目.srt，2026-12-15 22:40）"; several files name the current one and the count.

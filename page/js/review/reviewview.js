@@ -122,7 +122,7 @@ function step(fn) {
   const st = { results: state.results, applied: state.applied };
   const done = fn(reviewUndo, st);
   if (!done) return null;
-  if (done.swap) {
+  if (done.swap || done.rerun) {
     state.results = st.results;
     state.applied = st.applied;
     KV_batchSaveCur();

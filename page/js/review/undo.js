@@ -1,7 +1,8 @@
 // Undo and redo of review actions (pure). A step keeps only what its action changed: the subtitle
 // index numbers it ticked and unticked and the corrected texts it replaced (position, before, after),
 // so a bulk action over 10,000 rows costs one pass to record and one pass over its own changes to undo.
-// A re-run of the check keeps the previous and the next result lists (separate arrays, nothing copied).
+// A re-run of the check keeps only the rows whose result changed and the ticks it moved, so two
+// hundred re-checks of a long programme cost what they changed, not two hundred result lists.
 
 // Steps kept; the oldest falls away beyond this.
 export const KV_UNDO_LIMIT = 200;
@@ -50,13 +51,34 @@ export function KV_editStep(name, k, textBefore, textAfter, wasApplied, isApplie
   return { name, count: 1, added, removed, texts };
 }
 
-// The step of a re-run: the result lists and applied sets before and after it.
+// Whether two results are the same record (a re-run gives new objects for unchanged rows).
+function sameResult(a, b) {
+  if (a === b) return true;
+  if (!a || !b) return false;
+  return JSON.stringify(a) === JSON.stringify(b);
+}
+
+// The step of a re-run, from the result lists and applied sets before and after it: the rows whose
+// result differs (position and the other side's record: the one before while the step is done,
+// the one after while it is undone) and the ticks it added and removed. A re-run that changed the
+// number of rows keeps both lists whole.
 export function KV_swapStep(name, prev, next) {
-  return {
-    name,
-    count: next.results.length,
-    swap: { prev: { results: prev.results, applied: prev.applied }, next: { results: next.results, applied: next.applied } },
-  };
+  if (prev.results.length !== next.results.length) {
+    return {
+      name,
+      count: next.results.length,
+      swap: { prev: { results: prev.results, applied: prev.applied }, next: { results: next.results, applied: next.applied } },
+    };
+  }
+  const rows = [];
+  for (let k = 0; k < next.results.length; k++) {
+    if (!sameResult(prev.results[k], next.results[k])) rows.push([k, prev.results[k]]);
+  }
+  const added = [];
+  const removed = [];
+  for (const i of next.applied) if (!prev.applied.has(i)) added.push(i);
+  for (const i of prev.applied) if (!next.applied.has(i)) removed.push(i);
+  return { name, count: next.results.length, rerun: { rows, added, removed } };
 }
 
 function rowsTouched(results, added, removed, texts) {
@@ -78,6 +100,27 @@ export function KV_undoPush(h, step) {
 
 // Applies a step backwards (dir < 0) or forwards on st = { results, applied } (changed in place).
 function applyStep(step, st, dir) {
+  if (step.rerun) {
+    // a new list and set, as a re-run gives: the page holds on to neither of the old ones
+    const results = st.results.slice();
+    for (const row of step.rerun.rows) {
+      const held = results[row[0]];
+      results[row[0]] = row[1];
+      row[1] = held;
+    }
+    const applied = new Set(st.applied);
+    for (const i of step.rerun.added) {
+      if (dir < 0) applied.delete(i);
+      else applied.add(i);
+    }
+    for (const i of step.rerun.removed) {
+      if (dir < 0) applied.add(i);
+      else applied.delete(i);
+    }
+    st.results = results;
+    st.applied = applied;
+    return;
+  }
   if (step.swap) {
     const to = dir < 0 ? step.swap.prev : step.swap.next;
     st.results = to.results;

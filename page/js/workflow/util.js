@@ -20,11 +20,19 @@ export function KV_fmtTime(ms) {
   return `${pad(h, 2)}:${pad(m, 2)}:${pad(s, 2)},${pad(t % 1000, 3)}`;
 }
 
-// The file name of a path written with slashes or backslashes; empty for an empty path.
+// A name as shown: the window hands over a byte of a name that is not UTF-8 (a GBK name from a
+// Windows archive) as one character of U+10FE80..U+10FEFF, shown here as "\xHH". The path itself is
+// passed back to the window unchanged, so the file is opened by its real bytes.
+export function KV_shownName(name) {
+  return String(name ?? '').replace(/[\u{10FE80}-\u{10FEFF}]/gu,
+    (c) => `\\x${(c.codePointAt(0) - 0x10FE00).toString(16).toUpperCase()}`);
+}
+
+// The file name of a path written with slashes or backslashes, as shown; empty for an empty path.
 export function KV_baseName(path) {
   if (!path) return '';
   const p = String(path).replace(/\\/g, '/');
-  return p.slice(p.lastIndexOf('/') + 1);
+  return KV_shownName(p.slice(p.lastIndexOf('/') + 1));
 }
 
 // A file name without its final extension ("a.b.srt" -> "a.b", ".srt" -> "").

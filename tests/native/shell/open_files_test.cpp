@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "encoding/path_text.h"
 #include "shell/open_files.h"
 
 namespace lintora::shell {
@@ -57,6 +58,9 @@ TEST(LocalPathOfArg, PathsAndFileUris) {
       {"escaped uri", "file:///data/%E5%AD%97%E5%B9%95%20one.srt", "/data/字幕 one.srt"},
       {"localhost uri", "file://localhost/data/a.vtt", "/data/a.vtt"},
       {"web address has no local path", "https://example.com/a.srt", ""},
+      // another machine's file is not opened as a local one, as on a drop
+      {"other host", "file://otherhost/etc/passwd", ""},
+      {"other host, upper-case scheme", "FILE://otherhost/data/a.srt", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,6 +116,11 @@ TEST(OpenedPayload, IsTheOpenEventThePageReads) {
             R"({"type":"open","subtitles":["/a.srt"],"folders":["/subs"],"source":null})");
   files.script = "/s.docx";
   EXPECT_EQ(opened_payload(files)["source"], "/s.docx");
+  // a second launch with a GBK name: the page gets text that the commands turn back into the bytes
+  files.subtitles = {"/d/\xB5\xDA" "1\xBC\xAF.srt"};
+  const Json payload = opened_payload(files);
+  EXPECT_EQ(path_bytes_of(payload["subtitles"][0].get<std::string>()), files.subtitles[0]);
+  EXPECT_NO_THROW(dump_json(payload));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "shell/dialog_options.h"
 #include "shell/drop_paths.h"
 #include "shell/message_parts.h"
+#include "encoding/path_text.h"
 #include "shell/page_assets.h"
 #include "shell/setup_step.h"
 #include "shell/shell_config.h"
@@ -293,11 +294,78 @@ TEST(MessageParts, APartOutOfOrderFailsItsMessageAndPartZeroStartsAfresh) {
   EXPECT_EQ(parts.add("last 1 1\n2]"), std::optional<std::string>("[1,2]"));
 }
 
+std::string part(long long id, long n, const std::string& piece, bool last = false) {
+  return (last ? "last " : "part ") + std::to_string(id) + " " + std::to_string(n) + "\n" + piece;
+}
+
+std::string dropped(const std::string& reason) { return std::string(kDroppedMessageMark) + reason; }
+
+// The page cannot make the window keep messages without end: past 64 open messages, 256 MB kept or
+// 30 s from first part to last, a message is dropped, its caller is told why at its last part,
+// and the other messages go on.
+TEST(MessageParts, LimitsDropAMessageAndTellItsCaller) {
+  {
+    MessageParts parts;
+    for (long long id = 1; id <= 64; ++id) EXPECT_EQ(parts.add(part(id, 0, "{")), std::nullopt);
+    EXPECT_EQ(parts.add(part(65, 0, "{")), std::nullopt);
+    EXPECT_EQ(parts.open(), 64u) << "the 65th is not kept";
+    EXPECT_EQ(parts.add(part(65, 1, "x")), std::nullopt);
+    EXPECT_EQ(parts.add(part(65, 2, "}", true)), dropped("页面同时未完成的消息超过 64 条，已丢弃"));
+    EXPECT_EQ(parts.add(part(1, 1, "}", true)), std::optional<std::string>("{}")) << "the others go on";
+    // ten thousand more are refused without being kept
+    for (long long id = 100; id < 10'100; ++id) parts.add(part(id, 0, std::string(1000, 'x')));
+    EXPECT_EQ(parts.open(), 64u);
+    EXPECT_LT(parts.bytes(), 64u * 1000);
+  }
+  {
+    MessageParts parts;
+    const std::string mb(1 << 20, 'x');
+    EXPECT_EQ(parts.add(part(1, 0, mb)), std::nullopt);
+    for (long n = 1; n < 256; ++n) ASSERT_EQ(parts.add(part(1, n, mb)), std::nullopt);
+    EXPECT_EQ(parts.bytes(), MessageParts::kMaxBytes);
+    EXPECT_EQ(parts.add(part(1, 256, "y")), std::nullopt);
+    EXPECT_EQ(parts.open(), 0u);
+    EXPECT_EQ(parts.bytes(), 0u) << "what was kept is given back";
+    EXPECT_EQ(parts.add(part(1, 257, "}", true)), dropped("页面消息超过 256 MB，已丢弃"));
+  }
+  {
+    // one part every 9 s: never stalled, but over 30 s from its first part
+    MessageParts parts;
+    int64_t t = 0;
+    EXPECT_EQ(parts.add(part(3, 0, "{", false), t), std::nullopt);
+    for (long n = 1; n <= 3; ++n) EXPECT_EQ(parts.add(part(3, n, "x"), t += 9'000'000), std::nullopt);
+    EXPECT_EQ(parts.open(), 1u);
+    parts.expire(t += 4'000'000);
+    EXPECT_EQ(parts.open(), 0u);
+    EXPECT_EQ(parts.add(part(3, 4, "x"), t += 1), std::nullopt);
+    EXPECT_EQ(parts.add(part(3, 5, "}", true), t += 1), dropped("页面消息的各部分未在 30 秒内到齐，已丢弃"));
+    // the same id used afresh by a reloaded page is a new message
+    EXPECT_EQ(parts.add(part(3, 0, "[1,"), t), std::nullopt);
+    EXPECT_EQ(parts.add(part(3, 1, "2]", true), t), std::optional<std::string>("[1,2]"));
+  }
+}
+
 // What the window hands on, in order: names of the calls (the "id" here) as they would run.
 std::vector<std::string> handled(std::vector<PageInbox<int>::Item> items) {
   std::vector<std::string> out;
   for (auto& [text, reply] : items) out.push_back(text + "#" + std::to_string(reply));
   return out;
+}
+
+// An ordered call behind a message that trickles in is let go once that message is over its time.
+TEST(PageInbox, ACallBehindATricklingMessageGoesOn) {
+  PageInbox<int> inbox;
+  const auto in_order = [](std::string_view) { return true; };
+  int64_t t = 1'000;
+  EXPECT_TRUE(inbox.add(part(2, 0, "{"), 1, t, in_order).empty());
+  EXPECT_TRUE(inbox.add("next", 2, t + 1, in_order).empty());
+  for (long n = 1; n <= 3; ++n) {
+    EXPECT_TRUE(inbox.add(part(2, n, "x"), 3, t += 9'000'000, in_order).empty());
+    EXPECT_TRUE(inbox.expire(t).empty());
+  }
+  EXPECT_THAT(handled(inbox.expire(t += 4'000'000)), ::testing::ElementsAre("next#2"));
+  EXPECT_THAT(handled(inbox.add(part(2, 4, "}", true), 4, t, in_order)),
+              ::testing::ElementsAre(dropped("页面消息的各部分未在 30 秒内到齐，已丢弃") + "#4"));
 }
 
 TEST(PageInbox, CallsInOrderWaitBehindALongMessageAndQuickOnesDoNot) {
@@ -330,6 +398,12 @@ TEST(DropPaths, KeepsLocalFilesInOrder) {
                         "file://otherhost/share/c.srt", "not a uri", nullptr};
   EXPECT_THAT(paths_from_uris(uris), ::testing::ElementsAre("/tmp/a b.srt", "/home/u/字幕.ass"));
   EXPECT_TRUE(paths_from_uris(nullptr).empty());
+  // a GBK name (第1集.srt) is handed on as text standing for its bytes, not with U+FFFD
+  const char* gbk[] = {"file:///tmp/%B5%DA1%BC%AF.srt", nullptr};
+  const auto dropped = paths_from_uris(gbk);
+  ASSERT_EQ(dropped.size(), 1u);
+  EXPECT_EQ(path_bytes_of(dropped[0]), "/tmp/\xB5\xDA" "1\xBC\xAF.srt");
+  EXPECT_EQ(dropped[0].find("\xEF\xBF\xBD"), std::string::npos);
 }
 
 class SetupStepTest : public ::testing::Test {
