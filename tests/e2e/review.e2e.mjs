@@ -53,9 +53,9 @@ async function tap(css) {
 }
 
 async function takeAlert({ accept = true } = {}) {
-  const text = await s().waitFor(() => s().alertText(), { message: 'an alert', timeout: 15000 });
-  if (accept) await s().acceptAlert();
-  else await s().dismissAlert();
+  const text = await s().waitFor(() => s().dialogText(), { message: 'an alert', timeout: 15000 });
+  if (accept) await s().acceptDialog();
+  else await s().dismissDialog();
   return text;
 }
 
@@ -69,7 +69,7 @@ async function run() {
   await s().execute("document.getElementById('list').dataset.gen = 'old'; window.__kvRuns = 0; return true;");
   await s().click('#btn-run');
   await s().waitFor(async () => {
-    const alert = await s().alertText();
+    const alert = await s().dialogText();
     if (alert) throw new Error(`unexpected alert: ${alert}`);
     return s().execute(`const b = document.getElementById('btn-run');
       return !b.disabled && document.querySelectorAll('#list .row').length > 0 &&

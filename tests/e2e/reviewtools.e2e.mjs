@@ -213,7 +213,7 @@ test('a filter narrows the list and the bulk buttons to the filtered rows', asyn
   const before = (await review()).applied.length;
   await s().click('#btn-ignore-all');
   // The keyboard review edited some of these rows: 全部忽略 asks before unticking them.
-  if (await s().alertText()) await s().acceptAlert();
+  if (await s().dialogText()) await s().acceptDialog();
   assert.equal((await review()).applied.length, before - info.value.shown);
   await s().click('#btn-undo');
   assert.equal((await review()).applied.length, before);

@@ -12,6 +12,7 @@ import { KV_settings } from '../bridge/settings.js';
 import { KV_openModal, KV_closeModal } from '../workflow/modal.js';
 import { KV_KEEP_LAYOUT_KEY, KV_keepLayoutFrom, KV_keepLayoutValue, KV_layoutLabel, KV_exportKeepingLayout,
   KV_exportDoneText, KV_keptSaveOpts } from './exportlayout.js';
+import { KV_tell, KV_confirmDialog } from '../workflow/ask.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -113,7 +114,7 @@ export async function KV_exportSubtitle() {
 export async function KV_exportAll() {
   const items = state.batch.filter((it) => it.aligned);
   if (items.length === 0) {
-    alert('请先逐个文件完成校对，再批量导出');
+    KV_tell('请先逐个文件完成校对，再批量导出');
     return;
   }
   let ok = 0;
@@ -172,7 +173,7 @@ export async function KV_exportHtmlReport() {
 // Exports the Word report.
 export async function exportDocx() {
   if (state.subs.length === 0 || state.results.length === 0) {
-    alert('请先导入字幕并完成校对，再导出 Word 报告');
+    KV_tell('请先导入字幕并完成校对，再导出 Word 报告');
     return;
   }
   const opts = KV_reportSaveOpts('docx', KV_reportBase(state.subName, state.subPath));
@@ -197,7 +198,7 @@ export async function KV_openSupport() {
   try {
     await KV_invoke('kv_open_url', { url: KV_supportMailto(supportMail) });
   } catch (_) {
-    alert(`请发送邮件至 ${supportMail}（专属技术支持通道）`);
+    KV_tell(`请发送邮件至 ${supportMail}（专属技术支持通道）`);
   }
 }
 
@@ -255,6 +256,6 @@ export function initExport({ saveHistory, exported, discarded } = {}) {
   on('btn-export-docx', exportDocx);
   on('btn-support', KV_openSupport);
   on('btn-restart', () => {
-    if (confirm('重新开始将清空当前数据，确定？')) KV_resetAll();
+    KV_confirmDialog('重新开始将清空当前数据，确定？', { ok: '重新开始', danger: true }).then((ok) => { if (ok) KV_resetAll(); });
   });
 }

@@ -17,6 +17,7 @@ import {
 import { KV_bulkRows, KV_filterActive } from './find.js';
 import { KV_chunkRange } from './listwindow.js';
 import { KV_stageClock } from '../bridge/stages.js';
+import { KV_tell, KV_confirmDialog } from '../workflow/ask.js';
 
 const $ = (id) => document.getElementById(id);
 const esc = KV_escapeHtml;
@@ -433,7 +434,8 @@ function setProgress(done, total) {
 export async function KV_runAlign() {
   if (state.running) return;
   const edits = KV_editCount(state.results);
-  if (edits > 0 && !confirm(`重新校对会丢弃 ${edits} 处手动修改`)) return;
+  if (edits > 0 && !(await KV_confirmDialog(`重新校对会丢弃 ${edits} 处手动修改`, { ok: '重新校对', danger: true }))) return;
+  if (state.running) return;
   state.running = true;
   const clock = KV_stageClock('check');
   const btn = $('btn-run');
@@ -499,7 +501,7 @@ export async function KV_runAlign() {
     });
   } catch (err) {
     empty.textContent = `校对失败：${KV_errorText(err)}`;
-    alert(`校对失败：${KV_errorText(err)}`);
+    KV_tell(`校对失败：${KV_errorText(err)}`);
   } finally {
     state.running = false;
     btn.disabled = false;
@@ -517,7 +519,7 @@ export function KV_quickOp(op) {
     return KV_runQuickOp(op, rows, state.applied, rows === state.results ? null : KV_visibleRows());
   });
   KV_renderResults();
-  alert(msg);
+  KV_tell(msg);
 }
 
 const QUICK_NAMES = { punct: '去除所有标点', space: '去除多余空格', half: '统一全角/半角', reset: '还原修正文本' };
@@ -527,7 +529,15 @@ const BULK_NAMES = { high: '仅应用高置信', all: '全部应用', none: '全
 export function KV_bulk(kind) {
   // Only "全部忽略" can untick a row the user changed: it asks first.
   const edits = kind === 'none' ? KV_editCount(state.results.filter((r, k) => state.applied.has(k))) : 0;
-  if (edits > 0 && !confirm(`全部忽略会取消 ${edits} 处手动修改的应用，这些修改将不会导出。确定？`)) return;
+  if (edits > 0) {
+    return KV_confirmDialog(`全部忽略会取消 ${edits} 处手动修改的应用，这些修改将不会导出。确定？`, { ok: '全部忽略', danger: true })
+      .then((ok) => { if (ok) bulkNow(kind); });
+  }
+  bulkNow(kind);
+  return Promise.resolve();
+}
+
+function bulkNow(kind) {
   KV_reviewAction(BULK_NAMES[kind], () => {
     const rows = KV_actionRows();
     if (rows === state.results) KV_bulkApply(kind, state.results, state.applied);

@@ -13,6 +13,7 @@ import { KV_proposalGroups, KV_proposalGroupsSliced, KV_groupTicks, KV_setGroup 
 import { KV_slicer } from '../bridge/slices.js';
 import { KV_escapeHtml, KV_fmtTime } from '../workflow/util.js';
 import { KV_unplacedSubtitles, KV_unreadPassages, KV_unreadLine, KV_unbackedSliced } from './coverage.js';
+import { KV_focusList, KV_bindMaskClose } from '../workflow/modal.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -172,9 +173,13 @@ function openFind() {
 }
 
 function closeFind() {
-  $('find-bar').hidden = true;
+  const bar = $('find-bar');
+  // The focus may not stay in a box that is no longer shown: the keys would go nowhere.
+  const had = bar.contains(document.activeElement);
+  bar.hidden = true;
   reviewView.hit = -1;
   markRow('find-hit', -1);
+  if (had) KV_focusList();
 }
 
 // --- groups ----------------------------------------------------------------------------------------------
@@ -386,7 +391,7 @@ export function initReviewTools() {
   $('btn-find').addEventListener('click', openFind);
   $('btn-keys').addEventListener('click', () => { $('keys-modal').hidden = false; });
   $('keys-close').addEventListener('click', () => { $('keys-modal').hidden = true; });
-  $('keys-modal').addEventListener('click', (ev) => { if (ev.target === ev.currentTarget) ev.currentTarget.hidden = true; });
+  KV_bindMaskClose(['keys-modal']);
   for (const el of document.querySelectorAll('#rv-tools .flt-type, #flt-band, #flt-edited, #flt-ticked')) {
     el.addEventListener('change', applyFilter);
   }

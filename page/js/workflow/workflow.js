@@ -6,6 +6,7 @@ import { KV_baseName, KV_escapeHtml, KV_dropFilters } from './util.js';
 import { KV_errorText } from '../bridge/errors.js';
 import { KV_goStep } from './steps.js';
 import { KV_kindByName, KV_looksLikeScript, KV_routeNotice } from './fileroute.js';
+import { KV_tell, KV_confirmDialog } from './ask.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -119,7 +120,7 @@ export async function KV_loadSubtitleBatch(paths, read = new Map()) {
     else if (got.error) refused.push(got.error);
   }
   if (items.length === 0) {
-    alert(refused.length ? refused.join('\n') : '没有可用的字幕文件');
+    KV_tell(refused.length ? refused.join('\n') : '没有可用的字幕文件');
     return 0;
   }
   state.batch = items;
@@ -252,7 +253,7 @@ export async function KV_loadSource(path) {
   } catch (err) {
     // A refusal names the file and says why; the script already loaded stays.
     const text = KV_errorText(err);
-    alert(text.startsWith('不是文本原文') ? text : `导入原文失败：${text}`);
+    KV_tell(text.startsWith('不是文本原文') ? text : `导入原文失败：${text}`);
     return false;
   }
   // The same text again keeps the checks made against it; any other text makes them stale.
@@ -280,15 +281,15 @@ export async function KV_scanFolder() {
   try {
     paths = await KV_invoke('kv_scan_folder', { folder });
   } catch (err) {
-    alert(`扫描文件夹失败：${KV_errorText(err)}`);
+    KV_tell(`扫描文件夹失败：${KV_errorText(err)}`);
     return;
   }
   if (!Array.isArray(paths) || paths.length === 0) {
-    alert('该文件夹中没有找到字幕文件（支持 srt / ass / ssa / vtt / txt）');
+    KV_tell('该文件夹中没有找到字幕文件（支持 srt / ass / ssa / vtt / txt）');
     return;
   }
   const n = await KV_loadSubtitleBatch(paths);
-  if (n > 0) alert(`已从文件夹批量导入 ${n} 个字幕文件，可逐份校对并批量导出`);
+  if (n > 0) KV_tell(`已从文件夹批量导入 ${n} 个字幕文件，可逐份校对并批量导出`);
 }
 
 // Binds the workflow's controls: drop zones, window drops, step buttons, chips, folder import, brand.
@@ -320,7 +321,7 @@ export function KV_bindWorkflow({ showResults, clearResults, renderSummary, rese
   });
   $('btn-scan-folder').addEventListener('click', () => { KV_scanFolder(); });
   $('brand').addEventListener('click', () => {
-    if (confirm('返回工具首页将清空当前数据，确定？')) links.resetAll();
+    KV_confirmDialog('返回工具首页将清空当前数据，确定？', { ok: '清空并返回', danger: true }).then((ok) => { if (ok) links.resetAll(); });
   });
   const preset = $('opt-preset');
   if (preset) preset.value = state.preset;
