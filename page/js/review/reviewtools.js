@@ -4,7 +4,7 @@ import { state } from '../workflow/state.js';
 import { KV_renderResults, KV_renderList, KV_revealRow, KV_toggleTick, KV_shownRowCount } from './review.js';
 import {
   reviewView, reviewUndo, KV_visibleRows, KV_reviewAction, KV_recordEdit, KV_reviewUndo, KV_reviewRedo,
-  KV_onUndoChange, KV_onRender, KV_onReviewChange,
+  KV_onUndoChange, KV_onRender, KV_onReviewChange, KV_currentChanged,
 } from './reviewview.js';
 import { KV_undoTitle } from './undo.js';
 import { KV_KEY_HELP, KV_keyCommand, KV_needsHuman, KV_isDiffRow, KV_stepRow } from './keys.js';
@@ -37,7 +37,9 @@ function markRow(cls, k) {
 // Makes the row at result position k the current one: marked and scrolled into view.
 export function KV_setCurrentRow(k) {
   reviewView.current = k;
-  return markRow('current', k);
+  const row = markRow('current', k);
+  KV_currentChanged();
+  return row;
 }
 
 function move(dir, test) {
@@ -161,6 +163,7 @@ export function KV_findNext(dir = 1) {
   // One reveal for both marks.
   for (const el of document.querySelectorAll('#list .row.current')) el.classList.remove('current');
   markRow('find-hit', k)?.classList.add('current');
+  KV_currentChanged();
   $('find-count').textContent = KV_hitCount(hits, at);
   return k;
 }
@@ -351,6 +354,7 @@ function onFocusIn(ev) {
   reviewView.current = k;
   for (const el of document.querySelectorAll('#list .row.current')) el.classList.remove('current');
   box.closest('.row')?.classList.add('current');
+  KV_currentChanged();
 }
 
 function onFocusOut(ev) {
@@ -374,6 +378,7 @@ function afterPaint(fn) {
 function syncShown() {
   const show = !$('legend').hidden;
   $('rv-tools').hidden = !show;
+  $('side').hidden = !show;
   if (!show) {
     $('groups').hidden = true;
     $('unbacked').hidden = true;
@@ -426,6 +431,7 @@ export function initReviewTools() {
     reviewView.current = Number(row.dataset.i);
     for (const el of list.querySelectorAll('.row.current')) el.classList.remove('current');
     list.querySelector(`.row[data-i="${reviewView.current}"]`)?.classList.add('current');
+    KV_currentChanged();
   });
   list.addEventListener('focusin', onFocusIn);
   list.addEventListener('focusout', onFocusOut);

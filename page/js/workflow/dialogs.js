@@ -5,6 +5,7 @@ import { KV_openModal, KV_closeModal, KV_bindMaskClose, KV_bindLayers } from './
 import { KV_HISTORY } from '../history/history.js';
 import { KV_bindService } from '../service/service.js';
 import { KV_settings } from '../bridge/settings.js';
+import { KV_bindTheme } from './theme.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -73,6 +74,7 @@ export function initDialogs(links) {
   KV_bindService();
   KV_LEGAL.bind();
   KV_bindLayers();
+  KV_bindTheme();
   KV_bindMaskClose(['update-modal', 'changelog-modal', 'history-modal', 'feedback-modal', 'review-modal',
     'policy-modal']);
 }
