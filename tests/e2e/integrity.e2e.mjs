@@ -42,6 +42,8 @@ function write(name, content) {
 before(async () => {
   dir = tempDir('lintora-integrity-');
   app = await launchApp('integrity');
+  // These tests type into the edit boxes of rows that are not the current one.
+  await app.comfortableList();
 });
 
 after(async () => {

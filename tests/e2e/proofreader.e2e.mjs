@@ -16,6 +16,8 @@ const K = { esc: '\uE00C', ctrl: '\uE009', down: '\uE015', enter: '\uE007' };
 const SHOTS = process.env.LINTORA_SHOTS_DIR || '';
 
 async function shot(name) {
+  // One frame for what the last step changed to be painted.
+  await new Promise((r) => setTimeout(r, 250));
   const file = await app.screenshot(name);
   if (SHOTS) {
     fs.mkdirSync(SHOTS, { recursive: true });

@@ -19,6 +19,8 @@ let files;
 before(async () => {
   files = tempDir('lintora-review-');
   app = await launchApp('review');
+  // These tests type into the edit boxes of rows that are not the current one.
+  await app.comfortableList();
 });
 
 after(async () => {

@@ -84,8 +84,10 @@ test('three subtitle files, one broken and one empty, give a batch of one withou
   const calls = await s.execute('return window.__KV_TEST__.openCalls;');
   assert.equal(calls.length, 1);
   assert.equal(calls[0].multiple, true);
-  assert.deepEqual(calls[0].filters.map((f) => f.name), ['.SRT', '.ASS', '.SSA', '.VTT', '.TXT']);
-  assert.deepEqual(calls[0].filters[0].extensions, ['srt']);
+  // Every subtitle kind together comes first, so no subtitle file is hidden when the dialog opens.
+  assert.deepEqual(calls[0].filters.map((f) => f.name),
+    ['字幕文件 (*.srt *.ass *.ssa *.vtt *.txt)', '.SRT', '.ASS', '.SSA', '.VTT', '.TXT', '所有文件']);
+  assert.deepEqual(calls[0].filters[0].extensions, ['srt', 'ass', 'ssa', 'vtt', 'txt']);
   await app.screenshot('subtitle-imported');
 });
 

@@ -13,6 +13,7 @@ import { KV_openModal, KV_closeModal } from '../workflow/modal.js';
 import { KV_KEEP_LAYOUT_KEY, KV_keepLayoutFrom, KV_keepLayoutValue, KV_layoutLabel, KV_exportKeepingLayout,
   KV_exportDoneText, KV_keptSaveOpts } from './exportlayout.js';
 import { KV_tell, KV_confirmDialog } from '../workflow/ask.js';
+import { KV_besideFile } from '../workflow/recent.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -95,7 +96,7 @@ export function KV_buildFinalSubtitles(subs = state.subs, results = state.result
 // Exports the corrected subtitles of the current file in its own format.
 export async function KV_exportSubtitle() {
   const opts = KV_subtitleSaveOpts(KV_subBase(state.subPath, state.subName), state.format);
-  const path = await KV_dialogSave(KV_keptSaveOpts(opts, state.format, keepLayout() && !!state.subPath));
+  const path = await KV_dialogSave(KV_besideFile(KV_keptSaveOpts(opts, state.format, keepLayout() && !!state.subPath), state.subPath));
   if (!path) return;
   try {
     const finalSubs = await KV_buildFinalSubtitles();
@@ -120,7 +121,7 @@ export async function KV_exportAll() {
   let ok = 0;
   for (const item of items) {
     const opts = KV_subtitleSaveOpts(KV_itemBase(item.name), item.format);
-    const path = await KV_dialogSave(KV_keptSaveOpts(opts, item.format, keepLayout() && !!item.path));
+    const path = await KV_dialogSave(KV_besideFile(KV_keptSaveOpts(opts, item.format, keepLayout() && !!item.path), item.path));
     if (!path) continue;
     try {
       const finalSubs = await KV_buildFinalSubtitles(item.subs, item.results || [], item.applied || new Set());
@@ -137,7 +138,7 @@ export async function KV_exportAll() {
 
 // Exports the CSV proofreading report.
 export async function KV_exportCsv() {
-  const path = await KV_dialogSave(KV_reportSaveOpts('csv', KV_subBase(state.subPath, state.subName)));
+  const path = await KV_dialogSave(KV_besideFile(KV_reportSaveOpts('csv', KV_subBase(state.subPath, state.subName)), state.subPath));
   if (!path) return;
   try {
     const extraRows = KV_csvExtraRows(KV_unplacedSubtitles(state.results, state.subs),
@@ -155,7 +156,7 @@ export async function KV_exportCsv() {
 // Writes the self-contained HTML report built by the page.
 export async function KV_exportHtmlReport() {
   const opts = KV_reportSaveOpts('html', KV_reportBase(state.subName, state.subPath));
-  const path = await KV_dialogSave(opts);
+  const path = await KV_dialogSave(KV_besideFile(opts, state.subPath));
   if (!path) return;
   try {
     const content = KV_buildReportHtml({ subs: state.subs, results: state.results, applied: state.applied,
@@ -177,7 +178,7 @@ export async function exportDocx() {
     return;
   }
   const opts = KV_reportSaveOpts('docx', KV_reportBase(state.subName, state.subPath));
-  const path = await KV_dialogSave(opts);
+  const path = await KV_dialogSave(KV_besideFile(opts, state.subPath));
   if (!path) return;
   try {
     const { subtitles, results } = KV_docxRecords(state.subs, state.results);

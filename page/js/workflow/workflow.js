@@ -7,11 +7,54 @@ import { KV_errorText } from '../bridge/errors.js';
 import { KV_goStep } from './steps.js';
 import { KV_kindByName, KV_looksLikeScript, KV_routeNotice } from './fileroute.js';
 import { KV_tell, KV_confirmDialog } from './ask.js';
+import { KV_LAST_FOLDER_KEY, KV_RECENT_KEY, KV_dirName, KV_parseRecent, KV_recentPush } from './recent.js';
 
 const $ = (id) => document.getElementById(id);
 
 // What the workflow needs from the review and export steps, given by KV_bindWorkflow.
 let links = null;
+
+function stored(key) {
+  try {
+    return localStorage.getItem(key);
+  } catch (_) {
+    return null;
+  }
+}
+
+function store(key, value) {
+  try {
+    localStorage.setItem(key, value);
+  } catch (_) {
+    // Without storage nothing is remembered.
+  }
+}
+
+// The "最近" list of step 1: the last subtitle/script pairs, a click opens both again.
+function renderRecent() {
+  const box = $('recent');
+  if (!box) return;
+  const list = KV_parseRecent(stored(KV_RECENT_KEY));
+  box.hidden = list.length === 0;
+  $('recent-list').innerHTML = list.map((p, n) => `<li><button type="button" class="recent-item" data-n="${n}" ` +
+    `title="${KV_escapeHtml(p.sub)}\n${KV_escapeHtml(p.src)}"><span class="recent-sub">${KV_escapeHtml(KV_baseName(p.sub))}</span>` +
+    `<span class="recent-src">${KV_escapeHtml(KV_baseName(p.src))}</span></button></li>`).join('');
+}
+
+function rememberPair(src) {
+  if (!state.subPath || !src || !state.subPath.startsWith('/') || !src.startsWith('/')) return;
+  store(KV_RECENT_KEY, JSON.stringify(KV_recentPush(KV_parseRecent(stored(KV_RECENT_KEY)), { sub: state.subPath, src })));
+  renderRecent();
+}
+
+async function openRecent(n) {
+  const pair = KV_parseRecent(stored(KV_RECENT_KEY))[n];
+  if (!pair) return;
+  const got = await KV_loadSubtitleBatch([pair.sub]);
+  if (got === 0) return;
+  KV_goStep(2);
+  await KV_loadSource(pair.src);
+}
 
 function zoneAccept(zone) {
   return (zone.dataset.accept || '').split(',').map((s) => s.trim()).filter(Boolean);
@@ -27,10 +70,15 @@ function dropPaths(ev) {
 export function KV_registerDrop(zone, handler, multiple) {
   if (!zone) return;
   const pick = async () => {
-    const chosen = await KV_dialogOpen({ multiple, directory: false, filters: KV_dropFilters(zoneAccept(zone)) });
+    const opts = { multiple, directory: false, filters: KV_dropFilters(zoneAccept(zone), zone.dataset.kind) };
+    const folder = stored(KV_LAST_FOLDER_KEY);
+    if (folder) opts.defaultPath = folder;
+    const chosen = await KV_dialogOpen(opts);
     if (chosen === null || chosen === undefined) return;
     const paths = Array.isArray(chosen) ? chosen : [chosen];
     if (paths.length === 0) return;
+    const dir = KV_dirName(paths[0]);
+    if (dir) store(KV_LAST_FOLDER_KEY, dir);
     handler(paths);
   };
   zone.addEventListener('click', () => { pick(); });
@@ -270,6 +318,7 @@ export async function KV_loadSource(path) {
   $('src-count').textContent = `${r.chars} 字符`;
   $('src-info').hidden = false;
   $('src-next').disabled = !r.chars;
+  rememberPair(path);
   return true;
 }
 
@@ -320,6 +369,11 @@ export function KV_bindWorkflow({ showResults, clearResults, renderSummary, rese
     if (chip) KV_batchSwitch(Number(chip.dataset.k));
   });
   $('btn-scan-folder').addEventListener('click', () => { KV_scanFolder(); });
+  $('recent-list')?.addEventListener('click', (ev) => {
+    const b = ev.target.closest('.recent-item');
+    if (b) openRecent(Number(b.dataset.n));
+  });
+  renderRecent();
   $('brand').addEventListener('click', () => {
     KV_confirmDialog('返回工具首页将清空当前数据，确定？', { ok: '清空并返回', danger: true }).then((ok) => { if (ok) links.resetAll(); });
   });
