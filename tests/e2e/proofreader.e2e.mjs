@@ -155,9 +155,16 @@ test('every dialog opens and closes with Esc, leaving the focus on the list; Ctr
   assert.equal(await s().execute('return document.activeElement.id;'), 'find-input');
   await s().pressKeys('天', K.enter);
   await s().waitForScript("!!document.querySelector('#list .row.find-hit')");
+  // The hit is marked inside the row's texts, and the row is on screen.
+  const marks = await s().execute(`const row = document.querySelector('#list .row.find-hit');
+    const box = document.getElementById('list-scroll').getBoundingClientRect(); const r = row.getBoundingClientRect();
+    return { texts: [...row.querySelectorAll('mark.find-mark')].map((m) => m.textContent), inView: r.top >= box.top && r.bottom <= box.bottom };`);
+  assert.ok(marks.texts.length > 0 && marks.texts.every((t) => t === '天'), JSON.stringify(marks));
+  assert.ok(marks.inView, 'the list scrolled to the hit');
   await shot('find-hit-1600x1000');
   await s().pressKeys(K.esc);
   assert.equal(await s().execute("return document.getElementById('find-bar').hidden;"), true);
+  assert.equal(await s().execute("return document.querySelectorAll('#list mark.find-mark').length;"), 0);
   assert.ok(await focusOnList(), 'focus leaves the hidden find box for the list');
   // The keys reach the list again: ↓ moves the current row.
   const before = await s().execute("return document.querySelector('#list .row.current')?.dataset.i ?? '-1';");
@@ -194,4 +201,20 @@ test('the dark appearance is a switch and is remembered', async () => {
   await s().execute(`const sel = document.getElementById('opt-theme'); sel.value = 'auto';
     sel.dispatchEvent(new Event('change')); return true;`);
   assert.equal(await s().execute("return document.documentElement.hasAttribute('data-theme');"), false);
+});
+
+test('the script dialog starts in the folder of the subtitle just chosen; step 1 lists the pair under "最近"', async () => {
+  const calls = await s().execute('return window.__KV_TEST__.openCalls;');
+  assert.equal(calls[0].filters[0].name, '字幕文件 (*.srt *.ass *.ssa *.vtt *.txt)');
+  assert.equal(calls[1].filters[0].name, '原文文件 (*.txt *.md *.markdown *.docx)');
+  assert.equal(calls[1].defaultPath, files);
+  await app.restart();
+  const recent = await s().execute(`return { hidden: document.getElementById('recent').hidden,
+    items: [...document.querySelectorAll('#recent-list .recent-item')].map((b) => b.textContent) };`);
+  assert.deepEqual(recent, { hidden: false, items: ['programme.srtprogramme.txt'] });
+  await size(900, 620);
+  await shot('recent-900x620');
+  // A click opens both files again and goes on to the script step.
+  await s().click('#recent-list .recent-item');
+  await s().waitForScript("!document.getElementById('src-next').disabled", { timeout: 30000 });
 });

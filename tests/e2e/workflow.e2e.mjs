@@ -151,7 +151,7 @@ test('a GBK source shows its encoding and character count', async () => {
   const calls = await s.execute('return window.__KV_TEST__.openCalls;');
   const last = calls[calls.length - 1];
   assert.equal(last.multiple, false);
-  assert.deepEqual(last.filters.map((f) => f.name), ['.TXT', '.MD', '.MARKDOWN', '.DOCX']);
+  assert.deepEqual(last.filters.map((f) => f.name), ['原文文件 (*.txt *.md *.markdown *.docx)', '.TXT', '.MD', '.MARKDOWN', '.DOCX', '所有文件']);
   await app.screenshot('source-imported');
 });
 

@@ -8,7 +8,7 @@ import {
 } from './reviewview.js';
 import { KV_undoTitle } from './undo.js';
 import { KV_KEY_HELP, KV_keyCommand, KV_needsHuman, KV_isDiffRow, KV_stepRow } from './keys.js';
-import { KV_filterActive, KV_findHits, KV_hitCount } from './find.js';
+import { KV_filterActive, KV_findHits, KV_hitCount, KV_bandCounts, KV_leastCut, KV_bandLabel } from './find.js';
 import { KV_proposalGroups, KV_proposalGroupsSliced, KV_groupTicks, KV_setGroup } from './groups.js';
 import { KV_slicer } from '../bridge/slices.js';
 import { KV_escapeHtml, KV_fmtTime } from '../workflow/util.js';
@@ -75,12 +75,29 @@ function readFilter() {
   return {
     types: [...document.querySelectorAll('#rv-tools .flt-type')].filter((b) => b.checked).map((b) => b.value),
     band: $('flt-band').value,
+    cut: $('flt-band').value === 'least' ? KV_leastCut(state.results) : -1,
     edited: $('flt-edited').checked,
     ticked: $('flt-ticked').value,
   };
 }
 
 const BULK_IDS = ['btn-apply-high', 'btn-apply-all', 'btn-ignore-all'];
+
+// The band options say what share of the rows each holds (built once per result list).
+let bandsFor = null;
+const BAND_NAMES = { hi: '高置信', mid: '中置信', low: '低置信', none: '未匹配' };
+function refreshBands() {
+  if (bandsFor === state.results) return;
+  bandsFor = state.results;
+  const counts = KV_bandCounts(state.results);
+  for (const opt of $('flt-band').options) {
+    const name = BAND_NAMES[opt.value];
+    if (name) opt.textContent = KV_bandLabel(name, counts[opt.value], counts.total);
+  }
+  const least = $('flt-band').querySelector('option[value="least"]');
+  const cut = KV_leastCut(state.results);
+  if (least) least.textContent = cut >= 0 ? `最不确定的 10%（置信度 ≤ ${cut.toFixed(2)}）` : '最不确定的 10%';
+}
 
 // The bulk buttons and the note say whether they act on every row or on the filtered ones.
 function refreshFilterNote() {
@@ -141,6 +158,38 @@ function refreshFind(keep = true) {
   $('find-count').textContent = KV_hitCount(find.hits, find.at);
 }
 
+// Marks every place of the query in the texts of a row (letters regardless of case); the marks go
+// with the row's next render, or when the find bar closes.
+function markFound(row, query) {
+  for (const m of document.querySelectorAll('#list mark.find-mark')) m.replaceWith(...m.childNodes);
+  const q = String(query ?? '').toLowerCase();
+  if (!row || !q) return;
+  const walker = document.createTreeWalker(row, NodeFilter.SHOW_TEXT, {
+    acceptNode: (n) => (n.parentElement?.closest('.c-text, .c-prop') ? NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_REJECT),
+  });
+  const nodes = [];
+  for (let n = walker.nextNode(); n; n = walker.nextNode()) nodes.push(n);
+  for (const node of nodes) {
+    const text = node.data;
+    const lower = text.toLowerCase();
+    let at = lower.indexOf(q);
+    if (at < 0 || lower.length !== text.length) continue;
+    const frag = document.createDocumentFragment();
+    let last = 0;
+    while (at >= 0) {
+      frag.append(text.slice(last, at));
+      const m = document.createElement('mark');
+      m.className = 'find-mark';
+      m.textContent = text.slice(at, at + q.length);
+      frag.append(m);
+      last = at + q.length;
+      at = lower.indexOf(q, last);
+    }
+    frag.append(text.slice(last));
+    node.replaceWith(frag);
+  }
+}
+
 // Goes to the next (dir 1) or previous hit of the find bar after the current row; returns its position.
 export function KV_findNext(dir = 1) {
   refreshFind();
@@ -162,7 +211,9 @@ export function KV_findNext(dir = 1) {
   reviewView.current = k;
   // One reveal for both marks.
   for (const el of document.querySelectorAll('#list .row.current')) el.classList.remove('current');
-  markRow('find-hit', k)?.classList.add('current');
+  const row = markRow('find-hit', k);
+  row?.classList.add('current');
+  markFound(row, $('find-input').value);
   KV_currentChanged();
   $('find-count').textContent = KV_hitCount(hits, at);
   return k;
@@ -182,6 +233,7 @@ function closeFind() {
   bar.hidden = true;
   reviewView.hit = -1;
   markRow('find-hit', -1);
+  markFound(null, '');
   if (had) KV_focusList();
 }
 
@@ -440,6 +492,7 @@ export function initReviewTools() {
   KV_onReviewChange(() => { reviewVersion++; });
   KV_onRender(() => {
     syncShown();
+    refreshBands();
     refreshUndo();
     refreshFilterNote();
     // New results: the groups and the two lists (a pass over all rows each) come after the list is
