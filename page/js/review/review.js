@@ -64,7 +64,7 @@ function rowHtml(r, sub, i, ticked) {
   // The proposal on one line, for the compact list (the edit box stays the place to change it).
   const changed = r.matched && r.corrected_text !== sub.text;
   const prop = r.matched
-    ? `<div class="c-prop${changed ? ' changed' : ''}">${changed ? esc(r.corrected_text) : '<span class="muted">同字幕</span>'}</div>`
+    ? `<div class="c-prop${changed ? ' changed' : ''}">${changed ? KV_markupHtml(r.corrected_text) : '<span class="muted">同字幕</span>'}</div>`
     : '<div class="c-prop"><span class="muted">未找到对应原文</span></div>';
   return `<div class="${cls}" data-i="${i}">${fixedCells(r, sub)}${prop}` +
     `<div class="c-fix"><div class="c-label">修正后文本</div>${fix}</div>` +
