@@ -213,6 +213,8 @@ test('the script dialog starts in the folder of the subtitle just chosen; step 1
     items: [...document.querySelectorAll('#recent-list .recent-item')].map((b) => b.textContent) };`);
   assert.deepEqual(recent, { hidden: false, items: ['programme.srtprogramme.txt'] });
   await size(900, 620);
+  // A new window is laid out again after its first resize.
+  await new Promise((r) => setTimeout(r, 800));
   await shot('recent-900x620');
   // A click opens both files again and goes on to the script step.
   await s().click('#recent-list .recent-item');

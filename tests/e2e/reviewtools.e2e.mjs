@@ -175,7 +175,8 @@ test('find reaches a row far outside the view and counts its hits', async () => 
 
 test('the list holds only the rows near the view, wherever it is scrolled to, the last row included', async () => {
   const rowsAt = async (where) => s().executeAsync(`const done = arguments[arguments.length - 1];
-    const m = document.getElementById('main');
+    // The compact list scrolls in its own box.
+    const m = document.getElementById('list-scroll');
     m.scrollTop = ${where};
     // Two frames: the rows follow the scroll at the next frame.
     requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(() =>
@@ -229,7 +230,7 @@ test('a group of identical proposals unticks all its rows at once, one undo step
   })`);
   assert.ok(g.value.n > 0 && g.value.rows.length >= 2, JSON.stringify(g.value));
   assert.equal(await s().execute("return document.querySelector('#groups-list .grp-tick').checked;"), true);
-  await s().execute("document.getElementById('rv-tools').scrollIntoView({ block: 'start' }); return true;");
+  await s().click('.side-tab[data-side="groups"]');
   await app.screenshot('groups');
   await s().click('#groups-list .grp-tick');
   const after1 = new Set((await review()).applied);
@@ -240,7 +241,7 @@ test('a group of identical proposals unticks all its rows at once, one undo step
 });
 
 test('the ad-lib and the unread passage are listed; a click jumps to the ad-lib row', async () => {
-  await s().execute("const u = document.getElementById('unbacked'); u.open = true; u.scrollIntoView({ block: 'start' }); return true;");
+  await s().click('.side-tab[data-side="unbacked"]');
   assert.equal(await s().text('#ub-subs-count'), '1');
   assert.equal(await s().text('#ub-src-count'), '1');
   assert.match(await s().text('#ub-subs'), /嗯嗯咱们随便聊两句题外话哈哈/);

@@ -88,7 +88,9 @@ function opened(el) {
   // The ask dialog places its own focus.
   if (el.contains(d.activeElement)) return;
   const card = el.querySelector('.modal-card') || el;
-  const first = focusables(card).find((e) => !e.matches('.ut-close')) || null;
+  // The first control of the dialog's body; a dialog whose only controls are its closing buttons
+  // takes the focus on its card, so a stray Space or Enter closes nothing.
+  const first = focusables(card).find((e) => !e.closest('.modal-actions')) || null;
   if (first) first.focus({ preventScroll: true });
   else {
     card.tabIndex = -1;
