@@ -182,7 +182,9 @@ test('the list holds only the rows near the view, wherever it is scrolled to, th
     requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(() =>
       done([...document.querySelectorAll('#list .row')].map((r) => Number(r.dataset.i))))));`);
   const check = (rows) => {
-    assert.ok(rows.length > 0 && rows.length <= 120, `${rows.length} rows in the document`);
+    // The compact rows are about 20 px high: the view and its margins above and below hold some
+    // 120 of them, plus the rest of the chunks at either edge.
+    assert.ok(rows.length > 0 && rows.length <= 200, `${rows.length} rows in the document`);
     assert.ok(rows.every((v, k) => k === 0 || v === rows[k - 1] + 1), 'consecutive rows in list order');
   };
   const top = await rowsAt('0');
