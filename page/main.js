@@ -5,6 +5,7 @@ import { KV_errorText } from './js/bridge/errors.js';
 import { KV_bindWorkflow, KV_batchRenderChips, KV_batchApply } from './js/workflow/workflow.js';
 import { initReview, KV_renderResults, KV_clearReview, KV_showReviewTools } from './js/review/review.js';
 import { initReviewTools } from './js/review/reviewtools.js';
+import { initSidePanel } from './js/review/sidepanel.js';
 import { initExport, KV_renderSummary, KV_resetAll, KV_startOver } from './js/export/export.js';
 import { initDialogs } from './js/workflow/dialogs.js';
 import { KV_saveHistory } from './js/history/history.js';
@@ -29,6 +30,7 @@ async function KV_start() {
   initReview({ renderBatchChips: KV_batchRenderChips, saveHistory: KV_saveHistory });
   KV_bindOpenedFiles();
   initReviewTools();
+  initSidePanel();
   initExport({ saveHistory: KV_saveHistory, exported: KV_keepWorkExported, discarded: KV_keepWorkDiscard });
   initDialogs({ showResults: KV_renderResults, renderSummary: KV_renderSummary });
   initKeepWork({ applyBatch: KV_batchApply, showResults: showChecked, clearResults: KV_clearReview,

@@ -137,7 +137,7 @@ test('the corrected subtitles are written in the input format with the default n
   const line = await resultLine();
   assert.deepEqual(line, { text: `已导出修正后字幕：${target}`, err: false });
   const call = (await saveCalls()).at(-1);
-  assert.deepEqual(call, { defaultPath: 'a.b_已校对.srt', filters: [{ name: '字幕文件', extensions: ['srt'] }] });
+  assert.deepEqual(call, { defaultPath: path.join(files, 'a.b_已校对.srt'), filters: [{ name: '字幕文件', extensions: ['srt'] }] });
   const st = await pageState();
   const ref = path.join(out, 'ref.srt');
   const finalSubs = await app.invoke('kv_apply_corrections', { subtitles: st.subs, results: st.results, ...appliedArgs(st) });
@@ -158,7 +158,7 @@ test('a cancelled save dialog is silent and a failing write is reported', async 
   await clearResult();
   await app.stubDialogs({ save: [null] });
   await s.click('#btn-export-csv');
-  await s.waitFor(async () => (await saveCalls()).at(-1).defaultPath === 'a.b_校对报告.csv');
+  await s.waitFor(async () => (await saveCalls()).at(-1).defaultPath === path.join(files, 'a.b_校对报告.csv'));
   await new Promise((r) => setTimeout(r, 300));
   assert.equal(await s.execute("return document.getElementById('export-result').hidden;"), true);
   await app.stubDialogs({ save: [path.join(out, 'no-such-folder', 'x.srt')] });
@@ -191,7 +191,7 @@ test('CSV and Word reports match what the native writers make from the same run'
   await app.stubDialogs({ save: [docx] });
   await s.click('#btn-export-docx');
   await s.waitFor(async () => (await resultLine()).text === `已导出 Word 校对报告：${docx}`);
-  assert.deepEqual((await saveCalls()).at(-1), { defaultPath: 'a.b_校对报告.docx', filters: [{ name: 'Word 文档', extensions: ['docx'] }] });
+  assert.deepEqual((await saveCalls()).at(-1), { defaultPath: path.join(files, 'a.b_校对报告.docx'), filters: [{ name: 'Word 文档', extensions: ['docx'] }] });
   const docxRef = path.join(out, 'ref.docx');
   const strip = (r) => ({ index: r.index, matched: r.matched, confidence: r.confidence ?? 0, source_text: r.source_text ?? '',
     corrected_text: r.corrected_text ?? '', note: r.note ?? '', diffs: r.diffs });
@@ -207,7 +207,7 @@ test('the HTML report escapes every text and runs nothing when opened in a brows
   await s.click('#btn-export-pro');
   // The message names the file chosen, not the name offered.
   await s.waitFor(async () => (await resultLine()).text === `已导出专业校对报告：${html}`);
-  assert.deepEqual((await saveCalls()).at(-1), { defaultPath: 'a.b_专业校对报告.html', filters: [{ name: 'HTML 报告', extensions: ['html'] }] });
+  assert.deepEqual((await saveCalls()).at(-1), { defaultPath: path.join(files, 'a.b_专业校对报告.html'), filters: [{ name: 'HTML 报告', extensions: ['html'] }] });
   const st = await pageState();
   const text = fs.readFileSync(html, 'utf8');
   assert.doesNotMatch(text, /<script|<img|<link|src=["']?http/i);
@@ -254,7 +254,8 @@ test('batch export writes the two aligned files out of three and keeps the curre
   await s.click('#btn-export-all');
   await s.waitFor(async () => (await resultLine()).text === '已批量导出 2 个修正后字幕文件');
   const calls = (await saveCalls()).slice(n0);
-  assert.deepEqual(calls.map((c) => c.defaultPath), ['a.b_已校对.srt', 'b_已校对.ass']);
+  // The save dialogs start beside each subtitle file.
+  assert.deepEqual(calls.map((c) => c.defaultPath), [path.join(files, 'a.b_已校对.srt'), path.join(files, 'b_已校对.ass')]);
   assert.deepEqual(calls[1].filters, [{ name: '字幕文件', extensions: ['ass'] }]);
   assert.equal(fs.readFileSync(p1, 'utf8'), fs.readFileSync(path.join(out, 'chosen.srt'), 'utf8'));
   const ass = fs.readFileSync(p2, 'utf8');
@@ -312,18 +313,18 @@ test('history: delete asks first; a declined delete keeps the record', async () 
   await s.click('#btn-history');
   await s.waitForScript("document.querySelectorAll('#history-list .hist-row').length === 2");
   await s.click('#history-list .hist-row:nth-child(1) [data-act="delete"]');
-  assert.equal(await s.waitFor(() => s.alertText()), '删除该条历史记录？此操作不可恢复。');
-  await s.dismissAlert();
+  assert.equal(await s.waitFor(() => s.dialogText()), '删除该条历史记录？此操作不可恢复。');
+  await s.dismissDialog();
   await new Promise((r) => setTimeout(r, 300));
   assert.equal((await app.invoke('kv_history_list')).value.length, 2);
   await s.click('#history-list .hist-row:nth-child(1) [data-act="delete"]');
-  await s.waitFor(() => s.alertText());
-  await s.acceptAlert();
+  await s.waitFor(() => s.dialogText());
+  await s.acceptDialog();
   await s.waitForScript("document.querySelectorAll('#history-list .hist-row').length === 1");
   assert.deepEqual((await app.invoke('kv_history_list')).value.map((m) => m.sub_name), ['a.b.srt']);
   await s.click('#history-list .hist-row:nth-child(1) [data-act="delete"]');
-  await s.waitFor(() => s.alertText());
-  await s.acceptAlert();
+  await s.waitFor(() => s.dialogText());
+  await s.acceptDialog();
   await s.waitForScript("document.getElementById('history-list').textContent.includes('暂无历史记录。')");
   await app.screenshot('history-empty');
   // A click on the mask outside the card closes the dialog.
@@ -336,12 +337,12 @@ test('restart from step 4 empties the workspace after the confirmation', async (
   await s.click('#al-next');
   await s.waitForScript(visible('panel-4'));
   await s.click('#btn-restart');
-  assert.equal(await s.waitFor(() => s.alertText()), '重新开始将清空当前数据，确定？');
-  await s.dismissAlert();
+  assert.equal(await s.waitFor(() => s.dialogText()), '重新开始将清空当前数据，确定？');
+  await s.dismissDialog();
   assert.equal((await pageState()).step, 4);
   await s.click('#btn-restart');
-  await s.waitFor(() => s.alertText());
-  await s.acceptAlert();
+  await s.waitFor(() => s.dialogText());
+  await s.acceptDialog();
   await s.waitForScript(visible('panel-1'));
   const st = await pageState();
   assert.deepEqual([st.subs.length, st.results.length, st.applied.length, st.batch.length, st.subPath], [0, 0, 0, 0, null]);

@@ -42,6 +42,8 @@ function write(name, content) {
 before(async () => {
   dir = tempDir('lintora-integrity-');
   app = await launchApp('integrity');
+  // These tests type into the edit boxes of rows that are not the current one.
+  await app.comfortableList();
 });
 
 after(async () => {
@@ -55,9 +57,9 @@ const disabled = (id) => s().execute('return document.getElementById(arguments[0
 const rowCount = () => s().execute("return document.querySelectorAll('#list .row').length;");
 
 async function takeAlert({ accept = true } = {}) {
-  const text = await s().waitFor(() => s().alertText(), { message: 'an alert', timeout: 15000 });
-  if (accept) await s().acceptAlert();
-  else await s().dismissAlert();
+  const text = await s().waitFor(() => s().dialogText(), { message: 'an alert', timeout: 15000 });
+  if (accept) await s().acceptDialog();
+  else await s().dismissDialog();
   return text;
 }
 
@@ -96,7 +98,7 @@ async function setPolicy(value) {
 async function run() {
   await s().click('#btn-run');
   await s().waitFor(async () => {
-    const alert = await s().alertText();
+    const alert = await s().dialogText();
     if (alert) throw new Error(`unexpected alert: ${alert}`);
     return s().execute(`const b = document.getElementById('btn-run');
       return !b.disabled && document.querySelectorAll('#list .row').length > 0 && document.getElementById('progress').hidden;`);

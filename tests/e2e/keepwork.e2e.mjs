@@ -51,6 +51,8 @@ before(async () => {
   files = tempDir('lintora-keepwork-');
   const { sub, src } = KV_writeBenchProgramme(files, 300);
   app = await launchApp('keepwork');
+  // These tests type into the edit boxes of rows that are not the current one.
+  await app.comfortableList();
   await s().setWindowRect({ width: 1280, height: 860 });
   await app.stubDialogs({ open: [[sub], [src]] });
   await s().click('#sub-drop');

@@ -18,6 +18,8 @@ let files;
 before(async () => {
   files = tempDir('lintora-review-');
   app = await launchApp('review');
+  // These tests type into the edit boxes of rows that are not the current one.
+  await app.comfortableList();
 });
 
 after(async () => {
@@ -51,10 +53,19 @@ async function tap(css) {
   await s().click(css);
 }
 
+// Answers the dictionary's backup question with the button of that label; returns the question.
+async function choose(label) {
+  const text = await s().waitFor(() => s().dialogText(), { message: 'the question', timeout: 15000 });
+  const ok = await s().execute(`const b = [...document.querySelectorAll('#ask-actions button')].find((e) => e.textContent === arguments[0]);
+    if (b) b.click(); return !!b;`, [label]);
+  assert.ok(ok, `a button ${label}`);
+  return text;
+}
+
 async function takeAlert({ accept = true } = {}) {
-  const text = await s().waitFor(() => s().alertText(), { message: 'an alert', timeout: 15000 });
-  if (accept) await s().acceptAlert();
-  else await s().dismissAlert();
+  const text = await s().waitFor(() => s().dialogText(), { message: 'an alert', timeout: 15000 });
+  if (accept) await s().acceptDialog();
+  else await s().dismissDialog();
   return text;
 }
 
@@ -68,7 +79,7 @@ async function run() {
   await s().execute("document.getElementById('list').dataset.gen = 'old'; window.__kvRuns = 0; return true;");
   await s().click('#btn-run');
   await s().waitFor(async () => {
-    const alert = await s().alertText();
+    const alert = await s().dialogText();
     if (alert) throw new Error(`unexpected alert: ${alert}`);
     return s().execute(`const b = document.getElementById('btn-run');
       return !b.disabled && document.querySelectorAll('#list .row').length > 0 &&
@@ -147,7 +158,9 @@ test('a run shows one row per subtitle with statistics that match the native res
       titles: [...list.querySelectorAll('[title]')].map((e) => e.getAttribute('title')) };`);
   assert.equal(dom.imgs, 0);
   assert.equal(await s().title(), title, 'no onerror handler ran');
-  assert.ok(dom.sub0.startsWith('<img src=x onerror=document.title=1>'), dom.sub0);
+  // The tag is drawn as a quiet mark: its whole text in the tooltip, never an element.
+  assert.ok(dom.sub0.startsWith('img'), dom.sub0);
+  assert.ok(dom.titles.includes('<img src=x onerror=document.title=1>'), JSON.stringify(dom.titles));
   assert.equal(dom.fix2, st.results[2].corrected_text);
   // The subtitle's tags stay in the box as text; the run may begin with the previous line's full stop.
   assert.ok(dom.fix2.includes('</textarea><b>粗体</b>就此结束'), dom.fix2);
@@ -340,8 +353,7 @@ test('dictionary backup writes the file and restore keeps only well-formed pairs
   const out = path.join(files, 'backup.json');
   await app.stubDialogs({ save: [out], open: [path.join(data, 'dict_backup.json'), path.join(data, 'dict_bad.json')] });
   await clickLater('#btn-dict-backup');
-  assert.equal(await takeAlert({ accept: true }),
-    '易错词库备份 / 恢复\n\n点「确定」= 导出当前词库为备份文件\n点「取消」= 从备份文件恢复词库');
+  assert.equal(await choose('导出备份'), '导出当前词库为备份文件，或从备份文件恢复词库。');
   assert.equal(await takeAlert(), '词库备份成功：backup.json（共 2 条）');
   assert.equal(fs.readFileSync(out, 'utf8'), JSON.stringify(dict, null, 2));
   const saveCall = (await s().execute('return window.__KV_TEST__.saveCalls;')).at(-1);
@@ -350,7 +362,7 @@ test('dictionary backup writes the file and restore keeps only well-formed pairs
 
   // Restore: malformed entries are dropped, the hostile pair stays text.
   await clickLater('#btn-dict-backup');
-  await takeAlert({ accept: false });
+  await choose('从备份恢复');
   assert.equal(await takeAlert(), '词库恢复成功：共 2 条（来源：dict_backup.json）');
   const restored = JSON.parse(await s().execute("return localStorage.getItem('kv-word-dict');"));
   assert.deepEqual(restored, [['<img src=x onerror=document.title=2>', '{{x}}</textarea>'], ['胜素', '诉讼']]);
@@ -362,15 +374,21 @@ test('dictionary backup writes the file and restore keeps only well-formed pairs
 
   // A file that is not a list leaves the dictionary alone.
   await clickLater('#btn-dict-backup');
-  await takeAlert({ accept: false });
+  await choose('从备份恢复');
   assert.equal(await takeAlert(), '导入词库失败：备份文件格式不正确');
   assert.deepEqual(JSON.parse(await s().execute("return localStorage.getItem('kv-word-dict');")), restored);
 
   // An empty dictionary is not backed up.
   await s().execute("localStorage.removeItem('kv-word-dict'); return true;");
   await clickLater('#btn-dict-backup');
-  await takeAlert({ accept: true });
+  await choose('导出备份');
   assert.equal(await takeAlert(), '当前易错词库为空，请先添加词条再备份');
+  // Esc on the question does neither.
+  const saves = (await s().execute('return window.__KV_TEST__.saveCalls.length;'));
+  await clickLater('#btn-dict-backup');
+  await takeAlert({ accept: false });
+  assert.equal(await s().execute('return window.__KV_TEST__.saveCalls.length;'), saves);
+  assert.equal(await s().dialogText(), null);
 });
 
 test('dictionary CSV: export writes the file lintora-check reads, import names skipped lines, storage failures show', async () => {

@@ -175,13 +175,16 @@ test('find reaches a row far outside the view and counts its hits', async () => 
 
 test('the list holds only the rows near the view, wherever it is scrolled to, the last row included', async () => {
   const rowsAt = async (where) => s().executeAsync(`const done = arguments[arguments.length - 1];
-    const m = document.getElementById('main');
+    // The compact list scrolls in its own box.
+    const m = document.getElementById('list-scroll');
     m.scrollTop = ${where};
     // Two frames: the rows follow the scroll at the next frame.
     requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(() =>
       done([...document.querySelectorAll('#list .row')].map((r) => Number(r.dataset.i))))));`);
   const check = (rows) => {
-    assert.ok(rows.length > 0 && rows.length <= 120, `${rows.length} rows in the document`);
+    // The compact rows are about 20 px high: the view and its margins above and below hold some
+    // 120 of them, plus the rest of the chunks at either edge.
+    assert.ok(rows.length > 0 && rows.length <= 200, `${rows.length} rows in the document`);
     assert.ok(rows.every((v, k) => k === 0 || v === rows[k - 1] + 1), 'consecutive rows in list order');
   };
   const top = await rowsAt('0');
@@ -213,7 +216,7 @@ test('a filter narrows the list and the bulk buttons to the filtered rows', asyn
   const before = (await review()).applied.length;
   await s().click('#btn-ignore-all');
   // The keyboard review edited some of these rows: 全部忽略 asks before unticking them.
-  if (await s().alertText()) await s().acceptAlert();
+  if (await s().dialogText()) await s().acceptDialog();
   assert.equal((await review()).applied.length, before - info.value.shown);
   await s().click('#btn-undo');
   assert.equal((await review()).applied.length, before);
@@ -229,7 +232,7 @@ test('a group of identical proposals unticks all its rows at once, one undo step
     .then(({ groups: list }) => ({ n: list.length, key: list[0].key, rows: list[0].rows }))`);
   assert.ok(g.value.n > 0 && g.value.rows.length >= 2, JSON.stringify(g.value));
   assert.equal(await s().execute("return document.querySelector('#groups-list .grp-tick').checked;"), true);
-  await s().execute("document.getElementById('rv-tools').scrollIntoView({ block: 'start' }); return true;");
+  await s().click('.side-tab[data-side="groups"]');
   await app.screenshot('groups');
   await s().click('#groups-list .grp-tick');
   const after1 = new Set((await review()).applied);
@@ -240,7 +243,7 @@ test('a group of identical proposals unticks all its rows at once, one undo step
 });
 
 test('the ad-lib and the unread passage are listed; a click jumps to the ad-lib row', async () => {
-  await s().execute("const u = document.getElementById('unbacked'); u.open = true; u.scrollIntoView({ block: 'start' }); return true;");
+  await s().click('.side-tab[data-side="unbacked"]');
   assert.equal(await s().text('#ub-subs-count'), '1');
   assert.equal(await s().text('#ub-src-count'), '1');
   assert.match(await s().text('#ub-subs'), /嗯嗯咱们随便聊两句题外话哈哈/);

@@ -31,7 +31,7 @@ run=(node --test --test-concurrency=1 "${files[@]}")
 if [ -z "${LINTORA_E2E_DISPLAY:-}" ]; then
   inner=("${run[@]}")
   if command -v dbus-run-session >/dev/null 2>&1; then inner=(dbus-run-session -- "${run[@]}"); fi
-  exec xvfb-run -a -s "-screen 0 1400x900x24" "${inner[@]}"
+  exec xvfb-run -a -s "-screen 0 1920x1200x24" "${inner[@]}"
 fi
 # LINTORA_E2E_DISPLAY=1 uses the current display (watch the window while the tests run).
 exec "${run[@]}"

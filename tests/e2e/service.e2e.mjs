@@ -217,8 +217,8 @@ test('feedback: checks, success with the local history, failure inside the dialo
   await s.execute("const c = document.getElementById('fb-category'); c.value = '问题反馈'; return true;");
   await s.type('#fb-contact', 'me@example.invalid');
   await s.click('#fb-submit');
-  assert.equal(await s.waitFor(() => s.alertText()), '反馈已提交成功，感谢你的宝贵意见！');
-  await s.acceptAlert();
+  assert.equal(await s.waitFor(() => s.dialogText()), '反馈已提交成功，感谢你的宝贵意见！');
+  await s.acceptDialog();
   await s.waitForScript(`!${visible('feedback-modal')}`);
   const posted = (await serviceLog()).filter((e) => e.method === 'POST').at(-1);
   assert.equal(posted.body, new URLSearchParams({ action: 'feedback', category: '问题反馈', title: '',
@@ -306,8 +306,8 @@ test('support mail: the mailto link, and the mailbox in an alert when it cannot 
     };
     return true;`);
   await s.execute("document.getElementById('btn-support').click(); return true;");
-  assert.equal(await s.waitFor(() => s.alertText()), '请发送邮件至 support@lintora.invalid（专属技术支持通道）');
-  await s.acceptAlert();
+  assert.equal(await s.waitFor(() => s.dialogText()), '请发送邮件至 support@lintora.invalid（专属技术支持通道）');
+  await s.acceptDialog();
   assert.deepEqual(await s.execute('return window.__kvUrls;'),
     [`mailto:support@lintora.invalid?subject=${encodeURIComponent('【专属技术支持】砚川·校对字幕')}`]);
 });

@@ -77,15 +77,17 @@ test('three subtitle files, one broken and one empty, give a batch of one withou
   assert.equal(await textOf('sub-count'), '2 条');
   assert.equal(await textOf('sub-format'), 'SRT');
   assert.equal(await textOf('sub-encoding'), 'UTF-8');
-  assert.equal(await s.alertText(), null);
+  assert.equal(await s.dialogText(), null);
   assert.equal(await s.execute("return document.getElementById('batch-bar').hidden;"), true);
   assert.equal(await s.execute("return document.getElementById('btn-export-all').hidden;"), true);
   assert.equal(await s.execute("return document.getElementById('sub-next').disabled;"), false);
   const calls = await s.execute('return window.__KV_TEST__.openCalls;');
   assert.equal(calls.length, 1);
   assert.equal(calls[0].multiple, true);
-  assert.deepEqual(calls[0].filters.map((f) => f.name), ['.SRT', '.ASS', '.SSA', '.VTT', '.TXT']);
-  assert.deepEqual(calls[0].filters[0].extensions, ['srt']);
+  // Every subtitle kind together comes first, so no subtitle file is hidden when the dialog opens.
+  assert.deepEqual(calls[0].filters.map((f) => f.name),
+    ['字幕文件 (*.srt *.ass *.ssa *.vtt *.txt)', '.SRT', '.ASS', '.SSA', '.VTT', '.TXT', '所有文件']);
+  assert.deepEqual(calls[0].filters[0].extensions, ['srt', 'ass', 'ssa', 'vtt', 'txt']);
   await app.screenshot('subtitle-imported');
 });
 
@@ -149,7 +151,7 @@ test('a GBK source shows its encoding and character count', async () => {
   const calls = await s.execute('return window.__KV_TEST__.openCalls;');
   const last = calls[calls.length - 1];
   assert.equal(last.multiple, false);
-  assert.deepEqual(last.filters.map((f) => f.name), ['.TXT', '.MD', '.MARKDOWN', '.DOCX']);
+  assert.deepEqual(last.filters.map((f) => f.name), ['原文文件 (*.txt *.md *.markdown *.docx)', '.TXT', '.MD', '.MARKDOWN', '.DOCX', '所有文件']);
   await app.screenshot('source-imported');
 });
 
@@ -157,10 +159,10 @@ test('a failing source import says so and keeps the state', async () => {
   const s = app.session;
   await app.stubDialogs({ open: [path.join(files, 'missing.txt')] });
   await s.click('#src-drop');
-  const text = await s.waitFor(() => s.alertText(), { message: 'the alert' });
+  const text = await s.waitFor(() => s.dialogText(), { message: 'the alert' });
   // Said in Chinese with the file's name; the system's own words on the detail line.
   assert.match(text, /^导入原文失败：读取原文失败：文件不存在（missing\.txt）\n详情：读取原文失败：No such file or directory \(os error 2\)$/);
-  await s.acceptAlert();
+  await s.acceptDialog();
   assert.equal(await textOf('src-count'), '17 字符');
 });
 
@@ -177,7 +179,7 @@ test('a window drop on step 2 takes the first path as the source; on step 3 drop
   assert.match(await textOf('drop-notice'), /^已导入字幕：good\.srt、second\.srt，请重新校对$/);
   assert.equal(await s.execute("return document.getElementById('batch-bar').hidden;"), false);
   assert.equal(await s.execute("return document.querySelector('#steps .step.active').dataset.step;"), '3');
-  assert.equal(await s.alertText(), null);
+  assert.equal(await s.dialogText(), null);
   await app.screenshot('step-3');
   await s.click('#al-prev');
   await s.waitForScript(visible('panel-2'));
@@ -195,17 +197,17 @@ test('folder import takes every subtitle file of the folder; an empty folder say
   const step = await s.execute('return document.querySelector("#steps .step.active").dataset.step;');
   await app.stubDialogs({ open: [folder, empty] });
   await s.execute("document.getElementById('btn-scan-folder').click(); return true;");
-  const text = await s.waitFor(() => s.alertText(), { message: 'the folder alert' });
+  const text = await s.waitFor(() => s.dialogText(), { message: 'the folder alert' });
   assert.equal(text, '已从文件夹批量导入 2 个字幕文件，可逐份校对并批量导出');
-  await s.acceptAlert();
+  await s.acceptDialog();
   const calls = await s.execute('return window.__KV_TEST__.openCalls;');
   assert.equal(calls.at(-1).directory, true);
   assert.equal(await s.execute("return document.querySelectorAll('#batch-bar .chip').length;"), 2);
   assert.equal(await s.execute('return document.querySelector("#steps .step.active").dataset.step;'), step);
   await s.execute("document.getElementById('btn-scan-folder').click(); return true;");
-  assert.equal(await s.waitFor(() => s.alertText(), { message: 'the empty-folder alert' }),
+  assert.equal(await s.waitFor(() => s.dialogText(), { message: 'the empty-folder alert' }),
     '该文件夹中没有找到字幕文件（支持 srt / ass / ssa / vtt / txt）');
-  await s.acceptAlert();
+  await s.acceptDialog();
   assert.equal(await s.execute("return document.querySelectorAll('#batch-bar .chip').length;"), 2);
 });
 

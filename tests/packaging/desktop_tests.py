@@ -17,7 +17,8 @@ import xml.etree.ElementTree as ET
 
 APP_ID = "com.koravex.lintora"
 ICON_SIZES = [16, 24, 32, 48, 64, 128, 256, 512]
-MIME_TYPES = {"application/x-subrip", "text/vtt", "text/x-ssa", "text/x-ass", "text/plain"}
+# Subtitle types only: claiming text/plain made the program the default for every text file.
+MIME_TYPES = {"application/x-subrip", "text/vtt", "text/x-ssa", "text/x-ass"}
 SKIP = 77
 
 
@@ -102,6 +103,7 @@ def check_tree(root, args, progs):
     check(entry.get("Name") == "砚川·校对字幕", f"Name is {entry.get('Name')!r}")
     mimes = {m for m in entry.get("MimeType", "").split(";") if m}
     check(MIME_TYPES <= mimes, f"MimeType lacks {sorted(MIME_TYPES - mimes)}")
+    check(mimes <= MIME_TYPES, f"MimeType claims more than subtitles: {sorted(mimes - MIME_TYPES)}")
     meta = ET.parse(os.path.join(root, f"share/metainfo/{APP_ID}.metainfo.xml")).getroot()
     check(meta.findtext("id") == APP_ID, "metainfo id")
     check(meta.find("launchable").text == f"{APP_ID}.desktop", "metainfo launchable")

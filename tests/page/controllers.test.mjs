@@ -101,15 +101,37 @@ const laterTimers = [];
 before(async () => {
   Object.assign(globalThis, {
     window, document, localStorage: window.localStorage, sessionStorage: window.sessionStorage,
-    alert: (msg) => { alerts.push(String(msg)); },
-    confirm: (msg) => { confirms.push(String(msg)); return confirmAnswer; },
     __KV_SHELL__: shell,
     // The silent update check 4 s after start is kept, not run: the test does not wait for it.
     setTimeout: (fn, ms, ...rest) => (ms >= 1000 ? laterTimers.push(fn) : realSetTimeout(fn, ms, ...rest)),
   });
   await import('../../page/main.js');
   await until(() => $('ver-tag').title === '点击查看最新版本日志');
+  answerDialogs();
 });
+
+// Answers the page's own dialogs as they open: a message is noted in alerts and closed, a question
+// noted in confirms and answered with confirmAnswer (its confirming button, or Esc).
+function answerDialogs() {
+  new window.MutationObserver(() => {
+    const mask = $('ask-modal');
+    // Each answer closes the dialog (or shows the next one waiting).
+    for (let n = 0; mask && !mask.hidden && n < 10; n++) {
+      const buttons = [...mask.querySelectorAll('#ask-actions button')];
+      const text = $('ask-msg').textContent;
+      if (buttons.length === 1) {
+        alerts.push(text);
+        buttons[0].click();
+      } else {
+        confirms.push(text);
+        if (confirmAnswer) mask.querySelector('#ask-actions .primary, #ask-actions .danger').click();
+        else document.activeElement.dispatchEvent(new window.KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+      }
+    }
+  }).observe(document.body, { attributes: true, attributeFilter: ['hidden'], subtree: true, childList: true });
+}
+
+const tick = () => new Promise((r) => realSetTimeout(r, 0));
 
 after(() => {
   globalThis.setTimeout = realSetTimeout;
@@ -248,6 +270,7 @@ test('keep the work: bulk ticks keep edited rows, 全部忽略 and a new check a
   confirms.length = 0;
   confirmAnswer = false;
   $('btn-ignore-all').click();
+  await tick();
   assert.deepEqual([confirms.length, ticks()], [1, [true, true, false]]);
   assert.match(confirms[0], /全部忽略会取消 1 处手动修改/);
   const runs = shell.called('kv_run_review').length;
@@ -540,6 +563,7 @@ test('dictionary: a pair added in the dialog is stored under its key and listed 
 test('files dropped together are sorted into subtitles and the script; a binary file is refused and the good one kept', async () => {
   confirmAnswer = true;
   $('brand').click();
+  await tick();
   assert.ok(shown('panel-1'));
   const sources = shell.called('kv_parse_source').length;
   shell.drop({ type: 'drop', paths: ['/in/稿.txt', '/in/a.srt'] });

@@ -58,10 +58,15 @@ test('KV_nowStr pads every part but the year', () => {
   assert.match(KV_nowStr(), /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$/);
 });
 
-test('KV_dropFilters names each filter by its extension in capitals', () => {
-  assert.deepEqual(KV_dropFilters(['.srt', '.markdown']), [
+test('KV_dropFilters offers every kind together first, then each kind, then all files', () => {
+  assert.deepEqual(KV_dropFilters(['.srt', '.ass', '.ssa', '.vtt', '.txt'], '字幕文件'), [
+    { name: '字幕文件 (*.srt *.ass *.ssa *.vtt *.txt)', extensions: ['srt', 'ass', 'ssa', 'vtt', 'txt'] },
     { name: '.SRT', extensions: ['srt'] },
-    { name: '.MARKDOWN', extensions: ['markdown'] },
+    { name: '.ASS', extensions: ['ass'] },
+    { name: '.SSA', extensions: ['ssa'] },
+    { name: '.VTT', extensions: ['vtt'] },
+    { name: '.TXT', extensions: ['txt'] },
+    { name: '所有文件', extensions: ['*'] },
   ]);
   assert.deepEqual(KV_dropFilters([]), []);
 });

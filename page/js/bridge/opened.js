@@ -5,6 +5,7 @@ import { KV_goStep } from '../workflow/steps.js';
 import { KV_loadSubtitleBatch, KV_loadSource } from '../workflow/workflow.js';
 import { KV_confirmReplace } from '../workflow/replace.js';
 import { KV_errorLines } from './errors.js';
+import { KV_tell } from '../workflow/ask.js';
 
 // Imports one set of opened files: {subtitles, folders, source}. Folders are scanned as the folder
 // import does; every subtitle import replaces the batch. Shows step 2 when a script came, else step 1.
@@ -20,7 +21,7 @@ export async function KV_openFiles({ subtitles = [], folders = [], source = null
       if (Array.isArray(found)) paths.push(...found);
     } catch (err) {
       scanFailed = true;
-      alert(`扫描文件夹失败：${KV_errorLines(err, folder)}`);
+      KV_tell(`扫描文件夹失败：${KV_errorLines(err, folder)}`);
     }
   }
   const unique = [...new Set(paths)];
@@ -28,7 +29,7 @@ export async function KV_openFiles({ subtitles = [], folders = [], source = null
     const n = await KV_loadSubtitleBatch(unique);
     if (n > 0 && !source) KV_goStep(1);
   } else if (folders.length > 0 && !scanFailed) {
-    alert('该文件夹中没有找到字幕文件（支持 srt / ass / ssa / vtt / txt）');
+    KV_tell('该文件夹中没有找到字幕文件（支持 srt / ass / ssa / vtt / txt）');
   }
   if (source) {
     KV_goStep(2);

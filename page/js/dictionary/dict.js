@@ -7,6 +7,7 @@ import {
   KV_WORD_KEY, KV_parseDict, KV_dictText, KV_dictBackupText, KV_dictBackupName, KV_learnPairs,
   KV_mergeLearned, KV_filterRestore,
 } from './dictcore.js';
+import { KV_tell, KV_ask } from '../workflow/ask.js';
 
 const $ = (id) => document.getElementById(id);
 const FILTERS = [{ name: '词库备份文件', extensions: ['json'] }];
@@ -27,7 +28,7 @@ export function KV_saveDict(list) {
     localStorage.setItem(KV_WORD_KEY, KV_dictText(list));
     return true;
   } catch (err) {
-    alert(`易错词库保存失败：${KV_errorText(err)}（本次修改未保存）`);
+    KV_tell(`易错词库保存失败：${KV_errorText(err)}（本次修改未保存）`);
     return false;
   }
 }
@@ -75,7 +76,7 @@ export function KV_dictAdd() {
   const w = wIn.value.trim();
   const r = rIn.value.trim();
   if (!w || !r) {
-    alert('请填写「常见错词」与「正确写法」');
+    KV_tell('请填写「常见错词」与「正确写法」');
     return;
   }
   const dict = KV_loadDict();
@@ -90,19 +91,19 @@ export function KV_dictAdd() {
 export function KV_dictLearn() {
   const pairs = KV_learnPairs(state.results, state.subs, state.applied);
   if (pairs.length === 0) {
-    alert('本次没有可学习的修正差异');
+    KV_tell('本次没有可学习的修正差异');
     return;
   }
   const saved = KV_saveDict(KV_mergeLearned(KV_loadDict(), pairs));
   KV_dictRender();
-  if (saved) alert(`已学习 ${pairs.length} 条常用修正，已加入易错词库`);
+  if (saved) KV_tell(`已学习 ${pairs.length} 条常用修正，已加入易错词库`);
 }
 
 // Writes the dictionary to a JSON file the user picks.
 export async function dictBackup() {
   const dict = KV_loadDict();
   if (dict.length === 0) {
-    alert('当前易错词库为空，请先添加词条再备份');
+    KV_tell('当前易错词库为空，请先添加词条再备份');
     return;
   }
   const path = await KV_dialogSave({ defaultPath: KV_dictBackupName(), filters: FILTERS });
@@ -110,10 +111,10 @@ export async function dictBackup() {
   try {
     await KV_invoke('kv_dict_export', { path, json: KV_dictBackupText(dict) });
   } catch (err) {
-    alert(`导出词库失败：${KV_errorText(err)}`);
+    KV_tell(`导出词库失败：${KV_errorText(err)}`);
     return;
   }
-  alert(`词库备份成功：${KV_baseName(path)}（共 ${dict.length} 条）`);
+  KV_tell(`词库备份成功：${KV_baseName(path)}（共 ${dict.length} 条）`);
 }
 
 // Replaces the dictionary with the pairs of a backup file the user picks.
@@ -131,12 +132,12 @@ export async function dictRestore() {
     }
     kept = KV_filterRestore(value);
   } catch (err) {
-    alert(`导入词库失败：${KV_errorText(err)}`);
+    KV_tell(`导入词库失败：${KV_errorText(err)}`);
     return;
   }
   const saved = KV_saveDict(kept);
   KV_dictRender();
-  if (saved) alert(`词库恢复成功：共 ${kept.length} 条（来源：${KV_baseName(path)}）`);
+  if (saved) KV_tell(`词库恢复成功：共 ${kept.length} 条（来源：${KV_baseName(path)}）`);
 }
 
 // Replaces the dictionary with the pairs of a CSV file (header 错误写法,正确写法) the user picks.
@@ -148,25 +149,25 @@ export async function KV_dictImportCsv() {
     // The CSV format (header, malformed lines, the 500-entry bound) is the review library's.
     parsed = await KV_invoke('kv_dict_csv_parse', { text: await KV_invoke('kv_dict_import', { path }) });
   } catch (err) {
-    alert(`导入词库失败：${KV_errorText(err)}`);
+    KV_tell(`导入词库失败：${KV_errorText(err)}`);
     return;
   }
   if (parsed.error) {
-    alert(`导入词库失败：${parsed.error}`);
+    KV_tell(`导入词库失败：${parsed.error}`);
     return;
   }
   const saved = KV_saveDict(parsed.pairs);
   KV_dictRender();
   if (!saved) return;
   const skipped = parsed.message;
-  alert(`词库导入成功：共 ${parsed.pairs.length} 条（来源：${KV_baseName(path)}）` + (skipped ? `\n${skipped}` : ''));
+  KV_tell(`词库导入成功：共 ${parsed.pairs.length} 条（来源：${KV_baseName(path)}）` + (skipped ? `\n${skipped}` : ''));
 }
 
 // Writes the dictionary as a CSV file the user picks.
 export async function KV_dictExportCsv() {
   const dict = KV_loadDict();
   if (dict.length === 0) {
-    alert('当前易错词库为空，请先添加词条再导出');
+    KV_tell('当前易错词库为空，请先添加词条再导出');
     return;
   }
   const date = new Date().toISOString().slice(0, 10);
@@ -176,17 +177,22 @@ export async function KV_dictExportCsv() {
     const { text } = await KV_invoke('kv_dict_csv_format', { dict });
     await KV_invoke('kv_dict_export', { path, json: text });
   } catch (err) {
-    alert(`导出词库失败：${KV_errorText(err)}`);
+    KV_tell(`导出词库失败：${KV_errorText(err)}`);
     return;
   }
-  alert(`词库导出成功：${KV_baseName(path)}（共 ${dict.length} 条）`);
+  KV_tell(`词库导出成功：${KV_baseName(path)}（共 ${dict.length} 条）`);
 }
 
-// "词库备份": confirming backs up, cancelling restores.
+// "词库备份": a choice between backing up and restoring; cancelling does neither.
 export async function KV_dictBackupRestore() {
-  const ok = confirm('易错词库备份 / 恢复\n\n点「确定」= 导出当前词库为备份文件\n点「取消」= 从备份文件恢复词库');
-  if (ok) await dictBackup();
-  else await dictRestore();
+  const choice = await KV_ask({
+    title: '易错词库备份 / 恢复',
+    message: '导出当前词库为备份文件，或从备份文件恢复词库。',
+    buttons: [{ label: '导出备份', value: 'backup', kind: 'primary' }, { label: '从备份恢复', value: 'restore' },
+      { label: '取消', value: null }],
+  });
+  if (choice === 'backup') await dictBackup();
+  else if (choice === 'restore') await dictRestore();
 }
 
 // Binds the dictionary dialog and the backup button of the export step.

@@ -13,6 +13,8 @@ import { KV_settings } from '../bridge/settings.js';
 import { KV_openModal, KV_closeModal } from '../workflow/modal.js';
 import { KV_KEEP_LAYOUT_KEY, KV_keepLayoutFrom, KV_keepLayoutValue, KV_layoutLabel, KV_exportKeepingLayout,
   KV_exportDoneText, KV_keptSaveOpts } from './exportlayout.js';
+import { KV_tell, KV_confirmDialog } from '../workflow/ask.js';
+import { KV_besideFile } from '../workflow/recent.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -107,7 +109,7 @@ export function KV_buildFinalSubtitles(subs = state.subs, results = state.result
 // Exports the corrected subtitles of the current file in its own format.
 export async function KV_exportSubtitle() {
   const opts = KV_subtitleSaveOpts(KV_subBase(state.subPath, state.subName), state.format);
-  const path = await KV_dialogSave(KV_keptSaveOpts(opts, state.format, keepLayout() && !!state.subPath));
+  const path = await KV_dialogSave(KV_besideFile(KV_keptSaveOpts(opts, state.format, keepLayout() && !!state.subPath), state.subPath));
   if (!path) return;
   try {
     const finalSubs = await KV_buildFinalSubtitles();
@@ -130,13 +132,13 @@ export async function KV_exportSubtitle() {
 export async function KV_exportAll() {
   const items = state.batch.filter((it) => it.aligned);
   if (items.length === 0) {
-    alert('请先逐个文件完成校对，再批量导出');
+    KV_tell('请先逐个文件完成校对，再批量导出');
     return;
   }
   let ok = 0;
   for (const item of items) {
     const opts = KV_subtitleSaveOpts(KV_itemBase(item.name), item.format);
-    const path = await KV_dialogSave(KV_keptSaveOpts(opts, item.format, keepLayout() && !!item.path));
+    const path = await KV_dialogSave(KV_besideFile(KV_keptSaveOpts(opts, item.format, keepLayout() && !!item.path), item.path));
     if (!path) continue;
     try {
       const finalSubs = await KV_buildFinalSubtitles(item.subs, item.results || [], item.applied || new Set());
@@ -158,7 +160,7 @@ async function reviewLists() {
 
 // Exports the CSV proofreading report.
 export async function KV_exportCsv() {
-  const path = await KV_dialogSave(KV_reportSaveOpts('csv', KV_subBase(state.subPath, state.subName)));
+  const path = await KV_dialogSave(KV_besideFile(KV_reportSaveOpts('csv', KV_subBase(state.subPath, state.subName)), state.subPath));
   if (!path) return;
   try {
     const { extraRows } = await reviewLists();
@@ -175,7 +177,7 @@ export async function KV_exportCsv() {
 // Writes the self-contained HTML report built by the page.
 export async function KV_exportHtmlReport() {
   const opts = KV_reportSaveOpts('html', KV_reportBase(state.subName, state.subPath));
-  const path = await KV_dialogSave(opts);
+  const path = await KV_dialogSave(KV_besideFile(opts, state.subPath));
   if (!path) return;
   try {
     const { unplaced, unread } = await reviewLists();
@@ -194,11 +196,11 @@ export async function KV_exportHtmlReport() {
 // Exports the Word report.
 export async function exportDocx() {
   if (state.subs.length === 0 || state.results.length === 0) {
-    alert('请先导入字幕并完成校对，再导出 Word 报告');
+    KV_tell('请先导入字幕并完成校对，再导出 Word 报告');
     return;
   }
   const opts = KV_reportSaveOpts('docx', KV_reportBase(state.subName, state.subPath));
-  const path = await KV_dialogSave(opts);
+  const path = await KV_dialogSave(KV_besideFile(opts, state.subPath));
   if (!path) return;
   try {
     const { subtitles, results } = KV_docxRecords(state.subs, state.results);
@@ -219,7 +221,7 @@ export async function KV_openSupport() {
   try {
     await KV_invoke('kv_open_url', { url: KV_supportMailto(supportMail) });
   } catch (_) {
-    alert(`请发送邮件至 ${supportMail}（专属技术支持通道）`);
+    KV_tell(`请发送邮件至 ${supportMail}（专属技术支持通道）`);
   }
 }
 
@@ -244,8 +246,8 @@ export function KV_resetAll() {
 
 // Empties the workspace after the question about unexported work, or, with none at stake, after
 // question (the action's own confirmation).
-export async function KV_startOver(question) {
-  if (await KV_confirmReplace({ otherwise: () => confirm(question) })) KV_resetAll();
+export async function KV_startOver(question, ok = '重新开始') {
+  if (await KV_confirmReplace({ otherwise: () => KV_confirmDialog(question, { ok, danger: true }) })) KV_resetAll();
 }
 
 // What the exports need from the history, given by initExport.

@@ -11,6 +11,7 @@ import {
 } from './histdata.js';
 import { KV_slicer } from '../bridge/slices.js';
 import { KV_openModal, KV_closeModal } from '../workflow/modal.js';
+import { KV_tell, KV_confirmDialog } from '../workflow/ask.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -133,7 +134,7 @@ async function loadRecord(id, step) {
   try {
     rec = await KV_invoke('kv_history_load', { id });
   } catch (err) {
-    alert(`加载记录失败：${KV_errorLines(err)}`);
+    KV_tell(`加载记录失败：${KV_errorLines(err)}`);
     return;
   }
   KV_HISTORY.close();
@@ -142,11 +143,11 @@ async function loadRecord(id, step) {
 }
 
 async function deleteRecord(id) {
-  if (!confirm('删除该条历史记录？此操作不可恢复。')) return;
+  if (!(await KV_confirmDialog('删除该条历史记录？此操作不可恢复。', { ok: '删除', danger: true }))) return;
   try {
     await KV_invoke('kv_history_delete', { id });
   } catch (err) {
-    alert(`删除失败：${KV_errorLines(err)}`);
+    KV_tell(`删除失败：${KV_errorLines(err)}`);
   }
   await reload();
 }

@@ -21,7 +21,8 @@ export function KV_isEdited(r) {
 }
 
 // Whether one result passes the filter. Types: any difference of a chosen type; band: the chip class
-// ('hi', 'mid', 'low', 'none' = not matched); ticked: 'on' or 'off'.
+// ('hi', 'mid', 'low', 'none' = not matched) or 'least' (matched, confidence at most f.cut: see
+// KV_leastCut); ticked: 'on' or 'off'.
 export function KV_rowPasses(r, applied, f, k) {
   if (!KV_filterActive(f)) return true;
   if (f.types && f.types.length > 0) {
@@ -30,7 +31,9 @@ export function KV_rowPasses(r, applied, f, k) {
     const typeOf = (d) => (KV_DIFF_TYPES.includes(d.diff_type) ? d.diff_type : 'replace');
     if (!r.diffs.some((d) => f.types.includes(typeOf(d)))) return false;
   }
-  if (f.band && KV_chipOf(r).cls !== f.band) return false;
+  if (f.band === 'least') {
+    if (!r.matched || !((Number(r.confidence) || 0) <= f.cut)) return false;
+  } else if (f.band && KV_chipOf(r).cls !== f.band) return false;
   if (f.edited && !KV_isEdited(r)) return false;
   if (f.ticked === 'on' && !applied.has(k)) return false;
   if (f.ticked === 'off' && applied.has(k)) return false;
@@ -87,4 +90,32 @@ export function KV_bulkRows(kind, rows, applied, isDefault, positions) {
     if (kind === 'none') applied.delete(k);
     else if (kind === 'all' ? r.matched && KV_hasDiff(r) : isDefault(r)) applied.add(k);
   });
+}
+
+// How many results each confidence band holds: { hi, mid, low, none, total }.
+export function KV_bandCounts(results) {
+  const out = { hi: 0, mid: 0, low: 0, none: 0, total: 0 };
+  for (const r of results) {
+    if (!r) continue;
+    out[KV_chipOf(r).cls]++;
+    out.total++;
+  }
+  return out;
+}
+
+// The confidence at or below which the least certain share of the matched results lies (their real
+// distribution, not fixed bands): the confidence of the matched result at that rank from the bottom.
+// -1 when nothing is matched.
+export function KV_leastCut(results, share = 0.1) {
+  const conf = [];
+  for (const r of results) if (r && r.matched) conf.push(Number(r.confidence) || 0);
+  if (conf.length === 0) return -1;
+  conf.sort((a, b) => a - b);
+  return conf[Math.max(0, Math.ceil(conf.length * share) - 1)];
+}
+
+// The label of a band option with its share of the rows: "高置信 · 1204 条（85%）".
+export function KV_bandLabel(name, n, total) {
+  const pct = total > 0 ? Math.round((n / total) * 100) : 0;
+  return `${name} · ${n} 条（${n > 0 && pct === 0 ? '<1' : pct}%）`;
 }

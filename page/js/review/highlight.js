@@ -71,8 +71,10 @@ function shapeOf(kind, d) {
 // pos_sub. Markers at one position come first, in list order (several missing characters in a row make
 // one marker), then the character with its colour. When several differences colour the same character
 // the first that is not punctuation gives the colour; every hint is kept.
-export function KV_highlight(text, diffs, kind) {
+export function KV_highlight(text, diffs, kind, { marks = false } = {}) {
   text = String(text ?? '');
+  const tags = marks ? KV_markupRanges(text) : [];
+  const plain = (a, b) => plainRun(text, a, b, tags);
   const source = kind === 'source';
   const starts = KV_byteStarts(text);
   const key = source ? 'pos_src' : 'pos_sub';
@@ -105,7 +107,7 @@ export function KV_highlight(text, diffs, kind) {
   let last = 0;
   for (const p of at) {
     if (p > n || p < last) continue;
-    out += KV_escapeHtml(text.slice(last, p));
+    out += plain(last, p);
     for (const g of gaps.get(p) || []) {
       if (!g.chars) continue;
       out += `<span class="${g.shape.cls}" title="${KV_escapeHtml(g.shape.tip(g.d))}">${g.shape.sign}${KV_escapeHtml(g.chars)}</span>`;
@@ -124,7 +126,7 @@ export function KV_highlight(text, diffs, kind) {
     // Hints belong to the subtitle's wrong character; the source cell would only repeat them.
     if (!source) for (const h of mark.hints) out += `<span class="diff-hint">${KV_escapeHtml(h)}</span>`;
   }
-  out += KV_escapeHtml(text.slice(last));
+  out += plain(last, n);
   // A difference that colours a character but stands after the last one: a punctuation mark the
   // subtitle lacks at its end, shown as a marker.
   const tail = chars.get(n);
@@ -132,4 +134,49 @@ export function KV_highlight(text, diffs, kind) {
     out += `<span class="${tail.shape.cls}" title="${KV_escapeHtml(tail.shape.tip(tail.d))}">+${KV_escapeHtml(tail.d.src_char)}</span>`;
   }
   return out;
+}
+
+// Markup inside a subtitle: ASS override blocks ({\\i1}, {\\an8}), ASS line breaks and hard spaces
+// (\\N, \\n, \\h) and HTML-like tags (<i>, </font>). Returns [start, end, tag] in order.
+const MARKUP_RE = /\{\\[^{}]*\}|\\[Nnh]|<\/?[A-Za-z][^<>]{0,200}>/g;
+
+export function KV_markupRanges(text) {
+  const out = [];
+  for (const m of String(text ?? '').matchAll(MARKUP_RE)) out.push([m.index, m.index + m[0].length, m[0]]);
+  return out;
+}
+
+// The short label of a tag's mark: ↵ for a line break, ⍽ for a hard space, else the tag's own words.
+export function KV_markupLabel(tag) {
+  if (tag === '\\N' || tag === '\\n') return '↵';
+  if (tag === '\\h') return '⍽';
+  let inner = tag.startsWith('{') ? tag.slice(1, -1).split('\\').filter(Boolean).join(' ') : tag.slice(1, -1).split(/\s/)[0];
+  inner = inner.trim();
+  return inner.length > 8 ? `${inner.slice(0, 7)}…` : inner || '·';
+}
+
+function markHtml(tag) {
+  return `<span class="mk" title="${KV_escapeHtml(tag)}">${KV_escapeHtml(KV_markupLabel(tag))}</span>`;
+}
+
+// Escaped text[a, b) with every tag that starts inside it drawn as a mark and the tag's own characters left out.
+function plainRun(text, a, b, tags) {
+  if (tags.length === 0 || a >= b) return KV_escapeHtml(text.slice(a, b));
+  let out = '';
+  let i = a;
+  for (const [s, e, tag] of tags) {
+    if (e <= i) continue;
+    if (s >= b) break;
+    if (s > i) out += KV_escapeHtml(text.slice(i, s));
+    if (s >= a) out += markHtml(tag);
+    i = Math.min(e, b);
+  }
+  if (i < b) out += KV_escapeHtml(text.slice(i, b));
+  return out;
+}
+
+// A subtitle text with no differences, its markup drawn as marks.
+export function KV_markupHtml(text) {
+  const t = String(text ?? '');
+  return plainRun(t, 0, t.length, KV_markupRanges(t));
 }

@@ -9,7 +9,7 @@ export const KV_KEY_HELP = Object.freeze([
   ['Shift + N', '上一条需要人工确认的字幕'],
   ['空格', '勾选 / 取消勾选当前条'],
   ['Enter', '编辑当前条的修正后文本'],
-  ['Esc', '结束编辑（保留修改）'],
+  ['Esc', '结束编辑（保留修改）；关闭对话框或查找栏'],
   ['Ctrl + Enter', '结束编辑并转到下一条'],
   ['Ctrl + Z', '撤销'],
   ['Ctrl + Shift + Z / Ctrl + Y', '重做'],

@@ -4,7 +4,7 @@ import { KV_invokeParts, KV_listen } from '../bridge/bridge.js';
 import { KV_jsonPartsInSlices } from '../bridge/jsonslices.js';
 import { KV_escapeHtml, KV_fmtTime } from '../workflow/util.js';
 import { KV_errorText } from '../bridge/errors.js';
-import { KV_highlight } from './highlight.js';
+import { KV_highlight, KV_markupHtml } from './highlight.js';
 import { KV_chipOf, KV_bulkApply, KV_runQuickOp } from './quickops.js';
 import { KV_hasDiff, KV_isDefaultApplied, KV_editCount } from './results.js';
 import { KV_punctPolicyOf, KV_PUNCT_POLICY_KEY } from './punctpolicy.js';
@@ -16,6 +16,7 @@ import { KV_bulkRows, KV_filterActive } from './find.js';
 import { KV_chunkRange } from './listwindow.js';
 import { KV_stageClock } from '../bridge/stages.js';
 import { KV_pairNoticeOf } from '../workflow/worknames.js';
+import { KV_tell, KV_confirmDialog } from '../workflow/ask.js';
 
 const $ = (id) => document.getElementById(id);
 const esc = KV_escapeHtml;
@@ -34,13 +35,14 @@ function fixedCells(r, sub) {
     return hit.html;
   }
   const has = KV_hasDiff(r);
-  const subHtml = has ? KV_highlight(sub.text, diffs, 'subtitle') : esc(sub.text);
+  const subHtml = has ? KV_highlight(sub.text, diffs, 'subtitle', { marks: true }) : KV_markupHtml(sub.text);
   let srcHtml;
   if (has) srcHtml = KV_highlight(r.source_text, diffs, 'source');
   else if (r.matched) srcHtml = esc(r.source_text);
   else srcHtml = '<span class="muted">未找到对应原文</span>';
   const html =
-    `<div class="c-time">${KV_fmtTime(sub.start_ms)}\n→ ${KV_fmtTime(sub.end_ms)}</div>` +
+    `<div class="c-num">${esc(String(r.index ?? ''))}</div>` +
+    `<div class="c-time">${KV_fmtTime(sub.start_ms)}<span class="t-end">\n→ ${KV_fmtTime(sub.end_ms)}</span></div>` +
     `<div class="c-sub"><div class="c-label">字幕（剪映识别）</div><div class="c-text">${subHtml}</div></div>` +
     `<div class="c-src"><div class="c-label">原文（校对依据）</div><div class="c-text">${srcHtml}</div></div>`;
   cellCache.set(r, { key, sub: sub.text, src: r.source_text, diffs, html });
@@ -58,11 +60,16 @@ function rowHtml(r, sub, i, ticked) {
     : `<div class="c-text muted">${esc(sub.text)}（未修正）</div>`;
   const chip = KV_chipOf(r);
   const note = r.note ? ` title="${esc(r.note)}"` : '';
-  return `<div class="${cls}" data-i="${i}">${fixedCells(r, sub)}` +
+  // The proposal on one line, for the compact list (the edit box stays the place to change it).
+  const changed = r.matched && r.corrected_text !== sub.text;
+  const prop = r.matched
+    ? `<div class="c-prop${changed ? ' changed' : ''}">${changed ? KV_markupHtml(r.corrected_text) : '<span class="muted">同字幕</span>'}</div>`
+    : '<div class="c-prop"><span class="muted">未找到对应原文</span></div>';
+  return `<div class="${cls}" data-i="${i}">${fixedCells(r, sub)}${prop}` +
     `<div class="c-fix"><div class="c-label">修正后文本</div>${fix}</div>` +
     '<div class="c-status"><label class="apply">' +
     `<input type="checkbox" class="ap" data-i="${i}"${ticked ? ' checked' : ''}${r.matched ? '' : ' disabled'}>` +
-    ` 应用修正</label><span class="conf-chip ${chip.cls}"${note}>${chip.text}</span></div></div>`;
+    `<span class="ap-label"> 应用修正</span></label><span class="conf-chip ${chip.cls}"${note}>${chip.text}</span></div></div>`;
 }
 
 // Rows are grouped in chunks of 20, and only the chunks near the view are in the document: one spacer
@@ -238,10 +245,28 @@ function onScroll() {
   });
 }
 
+// The box that scrolls the list: its own in the compact layout, the main panel in the comfortable one.
+function scrollRoot(list) {
+  const own = list.closest('.list-scroll');
+  const style = own && typeof getComputedStyle === 'function' ? getComputedStyle(own) : null;
+  if (own && style && (style.overflowY === 'auto' || style.overflowY === 'scroll')) return own;
+  return list.closest('.main') || null;
+}
+
+// Builds the list again from scratch (the layout changed: other heights, another scrolling box).
+export function KV_relayoutList() {
+  if (!view) return;
+  const k = reviewView.current;
+  view.stop?.();
+  view = null;
+  KV_renderList();
+  if (k >= 0) KV_revealRow(k);
+}
+
 function buildList(list, idx) {
   view?.stop?.();
   const count = Math.ceil(idx.length / CHUNK);
-  const root = list.closest('.main') || null;
+  const root = scrollRoot(list);
   const keep = view && view.list === list && view.results === state.results ? view : null;
   view = {
     list, root, results: state.results, idx, count, html: new Array(idx.length), ticks: new Array(idx.length), els: new Map(), a: 0, b: 0,
@@ -441,7 +466,8 @@ function showPairNotice(text) {
 export async function KV_runAlign() {
   if (state.running) return;
   const edits = KV_editCount(state.results);
-  if (edits > 0 && !confirm(`重新校对会丢弃 ${edits} 处手动修改`)) return;
+  if (edits > 0 && !(await KV_confirmDialog(`重新校对会丢弃 ${edits} 处手动修改`, { ok: '重新校对', danger: true }))) return;
+  if (state.running) return;
   state.running = true;
   const clock = KV_stageClock('check');
   const btn = $('btn-run');
@@ -511,7 +537,7 @@ export async function KV_runAlign() {
     });
   } catch (err) {
     empty.textContent = `校对失败：${KV_errorText(err)}`;
-    alert(`校对失败：${KV_errorText(err)}`);
+    KV_tell(`校对失败：${KV_errorText(err)}`);
   } finally {
     state.running = false;
     btn.disabled = false;
@@ -529,7 +555,7 @@ export function KV_quickOp(op) {
     return KV_runQuickOp(op, rows, state.applied, rows === state.results ? null : KV_visibleRows());
   });
   KV_renderResults();
-  alert(msg);
+  KV_tell(msg);
 }
 
 const QUICK_NAMES = { punct: '去除所有标点', space: '去除多余空格', half: '统一全角/半角', reset: '还原修正文本' };
@@ -539,7 +565,15 @@ const BULK_NAMES = { high: '仅应用高置信', all: '全部应用', none: '全
 export function KV_bulk(kind) {
   // Only "全部忽略" can untick a row the user changed: it asks first.
   const edits = kind === 'none' ? KV_editCount(state.results.filter((r, k) => state.applied.has(k))) : 0;
-  if (edits > 0 && !confirm(`全部忽略会取消 ${edits} 处手动修改的应用，这些修改将不会导出。确定？`)) return;
+  if (edits > 0) {
+    return KV_confirmDialog(`全部忽略会取消 ${edits} 处手动修改的应用，这些修改将不会导出。确定？`, { ok: '全部忽略', danger: true })
+      .then((ok) => { if (ok) bulkNow(kind); });
+  }
+  bulkNow(kind);
+  return Promise.resolve();
+}
+
+function bulkNow(kind) {
   KV_reviewAction(BULK_NAMES[kind], () => {
     const rows = KV_actionRows();
     if (rows === state.results) KV_bulkApply(kind, state.results, state.applied);

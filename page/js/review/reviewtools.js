@@ -5,14 +5,15 @@ import { state } from '../workflow/state.js';
 import { KV_renderResults, KV_renderList, KV_revealRow, KV_toggleTick, KV_shownRowCount } from './review.js';
 import {
   reviewView, reviewUndo, KV_visibleRows, KV_reviewAction, KV_recordEdit, KV_reviewUndo, KV_reviewRedo,
-  KV_onUndoChange, KV_onRender, KV_onReviewChange,
+  KV_onUndoChange, KV_onRender, KV_onReviewChange, KV_currentChanged,
 } from './reviewview.js';
 import { KV_undoTitle } from './undo.js';
 import { KV_KEY_HELP, KV_keyCommand, KV_needsHuman, KV_isDiffRow, KV_stepRow } from './keys.js';
-import { KV_filterActive, KV_findHits, KV_hitCount } from './find.js';
+import { KV_filterActive, KV_findHits, KV_hitCount, KV_bandCounts, KV_leastCut, KV_bandLabel } from './find.js';
 import { KV_groupTicks, KV_setGroup } from './groups.js';
 import { KV_invoke } from '../bridge/bridge.js';
 import { KV_escapeHtml, KV_fmtTime } from '../workflow/util.js';
+import { KV_focusList, KV_bindMaskClose } from '../workflow/modal.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -36,7 +37,9 @@ function markRow(cls, k) {
 // Makes the row at result position k the current one: marked and scrolled into view.
 export function KV_setCurrentRow(k) {
   reviewView.current = k;
-  return markRow('current', k);
+  const row = markRow('current', k);
+  KV_currentChanged();
+  return row;
 }
 
 function move(dir, test) {
@@ -72,12 +75,29 @@ function readFilter() {
   return {
     types: [...document.querySelectorAll('#rv-tools .flt-type')].filter((b) => b.checked).map((b) => b.value),
     band: $('flt-band').value,
+    cut: $('flt-band').value === 'least' ? KV_leastCut(state.results) : -1,
     edited: $('flt-edited').checked,
     ticked: $('flt-ticked').value,
   };
 }
 
 const BULK_IDS = ['btn-apply-high', 'btn-apply-all', 'btn-ignore-all'];
+
+// The band options say what share of the rows each holds (built once per result list).
+let bandsFor = null;
+const BAND_NAMES = { hi: '高置信', mid: '中置信', low: '低置信', none: '未匹配' };
+function refreshBands() {
+  if (bandsFor === state.results) return;
+  bandsFor = state.results;
+  const counts = KV_bandCounts(state.results);
+  for (const opt of $('flt-band').options) {
+    const name = BAND_NAMES[opt.value];
+    if (name) opt.textContent = KV_bandLabel(name, counts[opt.value], counts.total);
+  }
+  const least = $('flt-band').querySelector('option[value="least"]');
+  const cut = KV_leastCut(state.results);
+  if (least) least.textContent = cut >= 0 ? `最不确定的 10%（置信度 ≤ ${cut.toFixed(2)}）` : '最不确定的 10%';
+}
 
 // The bulk buttons and the note say whether they act on every row or on the filtered ones.
 function refreshFilterNote() {
@@ -138,6 +158,38 @@ function refreshFind(keep = true) {
   $('find-count').textContent = KV_hitCount(find.hits, find.at);
 }
 
+// Marks every place of the query in the texts of a row (letters regardless of case); the marks go
+// with the row's next render, or when the find bar closes.
+function markFound(row, query) {
+  for (const m of document.querySelectorAll('#list mark.find-mark')) m.replaceWith(...m.childNodes);
+  const q = String(query ?? '').toLowerCase();
+  if (!row || !q) return;
+  const walker = document.createTreeWalker(row, NodeFilter.SHOW_TEXT, {
+    acceptNode: (n) => (n.parentElement?.closest('.c-text, .c-prop') ? NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_REJECT),
+  });
+  const nodes = [];
+  for (let n = walker.nextNode(); n; n = walker.nextNode()) nodes.push(n);
+  for (const node of nodes) {
+    const text = node.data;
+    const lower = text.toLowerCase();
+    let at = lower.indexOf(q);
+    if (at < 0 || lower.length !== text.length) continue;
+    const frag = document.createDocumentFragment();
+    let last = 0;
+    while (at >= 0) {
+      frag.append(text.slice(last, at));
+      const m = document.createElement('mark');
+      m.className = 'find-mark';
+      m.textContent = text.slice(at, at + q.length);
+      frag.append(m);
+      last = at + q.length;
+      at = lower.indexOf(q, last);
+    }
+    frag.append(text.slice(last));
+    node.replaceWith(frag);
+  }
+}
+
 // Goes to the next (dir 1) or previous hit of the find bar after the current row; returns its position.
 export function KV_findNext(dir = 1) {
   refreshFind();
@@ -159,7 +211,10 @@ export function KV_findNext(dir = 1) {
   reviewView.current = k;
   // One reveal for both marks.
   for (const el of document.querySelectorAll('#list .row.current')) el.classList.remove('current');
-  markRow('find-hit', k)?.classList.add('current');
+  const row = markRow('find-hit', k);
+  row?.classList.add('current');
+  markFound(row, $('find-input').value);
+  KV_currentChanged();
   $('find-count').textContent = KV_hitCount(hits, at);
   return k;
 }
@@ -172,9 +227,14 @@ function openFind() {
 }
 
 function closeFind() {
-  $('find-bar').hidden = true;
+  const bar = $('find-bar');
+  // The focus may not stay in a box that is no longer shown: the keys would go nowhere.
+  const had = bar.contains(document.activeElement);
+  bar.hidden = true;
   reviewView.hit = -1;
   markRow('find-hit', -1);
+  markFound(null, '');
+  if (had) KV_focusList();
 }
 
 // --- groups ----------------------------------------------------------------------------------------------
@@ -355,6 +415,7 @@ function onFocusIn(ev) {
   reviewView.current = k;
   for (const el of document.querySelectorAll('#list .row.current')) el.classList.remove('current');
   box.closest('.row')?.classList.add('current');
+  KV_currentChanged();
 }
 
 function onFocusOut(ev) {
@@ -378,6 +439,7 @@ function afterPaint(fn) {
 function syncShown() {
   const show = !$('legend').hidden;
   $('rv-tools').hidden = !show;
+  $('side').hidden = !show;
   if (!show) {
     $('groups').hidden = true;
     $('unbacked').hidden = true;
@@ -395,7 +457,7 @@ export function initReviewTools() {
   $('btn-find').addEventListener('click', openFind);
   $('btn-keys').addEventListener('click', () => { $('keys-modal').hidden = false; });
   $('keys-close').addEventListener('click', () => { $('keys-modal').hidden = true; });
-  $('keys-modal').addEventListener('click', (ev) => { if (ev.target === ev.currentTarget) ev.currentTarget.hidden = true; });
+  KV_bindMaskClose(['keys-modal']);
   for (const el of document.querySelectorAll('#rv-tools .flt-type, #flt-band, #flt-edited, #flt-ticked')) {
     el.addEventListener('change', applyFilter);
   }
@@ -430,6 +492,7 @@ export function initReviewTools() {
     reviewView.current = Number(row.dataset.i);
     for (const el of list.querySelectorAll('.row.current')) el.classList.remove('current');
     list.querySelector(`.row[data-i="${reviewView.current}"]`)?.classList.add('current');
+    KV_currentChanged();
   });
   list.addEventListener('focusin', onFocusIn);
   list.addEventListener('focusout', onFocusOut);
@@ -438,6 +501,7 @@ export function initReviewTools() {
   KV_onReviewChange(() => { reviewVersion++; });
   KV_onRender(() => {
     syncShown();
+    refreshBands();
     refreshUndo();
     refreshFilterNote();
     // New results: the groups and the two lists come after the list is painted.

@@ -34,6 +34,18 @@ export function KV_rendered() {
   for (const fn of renderHooks) fn();
 }
 
+const currentHooks = new Set();
+
+// Calls fn(k) whenever the current row may have moved (k: its result position, -1 for none).
+export function KV_onCurrent(fn) {
+  currentHooks.add(fn);
+}
+
+// Tells the hooks where the current row is now.
+export function KV_currentChanged() {
+  for (const fn of currentHooks) fn(reviewView.current);
+}
+
 export const reviewUndo = KV_createUndo();
 const listeners = new Set();
 const changeHooks = new Set();

@@ -8,6 +8,7 @@ import {
   KV_versionTagView, KV_toastView, KV_changelogHtml, KV_firstEntry, KV_reviewSummaryHtml, KV_reviewListHtml,
   KV_feedbackParse, KV_feedbackPush, KV_feedbackCheck, KV_feedbackHistoryView,
 } from './servicedata.js';
+import { KV_tell } from '../workflow/ask.js';
 
 const $ = (id) => document.getElementById(id);
 const FEEDBACK_KEY = 'kv-feedback-history';
@@ -63,7 +64,7 @@ async function sendFeedback() {
     saveFeedback(KV_feedbackPush(loadFeedback(), { time: KV_nowStr(), category, content }));
     renderFeedbackHistory();
     KV_FEEDBACK.close();
-    alert('反馈已提交成功，感谢你的宝贵意见！');
+    KV_tell('反馈已提交成功，感谢你的宝贵意见！');
   } catch (e) {
     err.textContent = KV_commandText(e, '提交失败，请重试');
   } finally {

@@ -1,10 +1,11 @@
 // The dialogs beside the workflow: binds history, service and policy dialogs and the mask closing.
 import { KV_invoke } from '../bridge/bridge.js';
 import { KV_escapeHtml } from './util.js';
-import { KV_openModal, KV_closeModal, KV_bindMaskClose } from './modal.js';
+import { KV_openModal, KV_closeModal, KV_bindMaskClose, KV_bindLayers } from './modal.js';
 import { KV_HISTORY } from '../history/history.js';
 import { KV_bindService } from '../service/service.js';
 import { KV_settings } from '../bridge/settings.js';
+import { KV_bindTheme } from './theme.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -72,6 +73,8 @@ export function initDialogs(links) {
   KV_HISTORY.bind(links);
   KV_bindService();
   KV_LEGAL.bind();
+  KV_bindLayers();
+  KV_bindTheme();
   KV_bindMaskClose(['update-modal', 'changelog-modal', 'history-modal', 'feedback-modal', 'review-modal',
     'policy-modal']);
 }

@@ -15,7 +15,7 @@ export function KV_setReplaceQuestion(fn) {
 export async function KV_confirmReplace({ otherwise = null } = {}) {
   try {
     const answer = question ? await question() : null;
-    if (answer === null || answer === undefined) return otherwise ? !!otherwise() : true;
+    if (answer === null || answer === undefined) return otherwise ? !!(await otherwise()) : true;
     return !!answer;
   } catch (_) {
     // Unsure: nothing is replaced.

@@ -47,10 +47,15 @@ export function KV_nowStr(date = new Date()) {
     `${pad(d.getHours(), 2)}:${pad(d.getMinutes(), 2)}:${pad(d.getSeconds(), 2)}`;
 }
 
-// The dialog filters of a drop zone: one per accepted extension (".srt"), named by the extension
-// in capitals with its dot and listing it without the dot.
-export function KV_dropFilters(accept) {
-  return accept.map((ext) => ({ name: ext.toUpperCase(), extensions: [ext.replace(/^\./, '')] }));
+// The dialog filters of a drop zone: first every accepted kind together under the zone's name
+// ("字幕文件 (*.srt *.ass)"), so no file of the zone is hidden at first; then one per extension (".srt"),
+// named by the extension in capitals with its dot; last all files.
+export function KV_dropFilters(accept, name = '支持的文件') {
+  const exts = accept.map((ext) => ext.replace(/^\./, ''));
+  const each = accept.map((ext) => ({ name: ext.toUpperCase(), extensions: [ext.replace(/^\./, '')] }));
+  if (exts.length === 0) return [];
+  return [{ name: `${name} (${exts.map((e) => `*.${e}`).join(' ')})`, extensions: exts }, ...each,
+    { name: '所有文件', extensions: ['*'] }];
 }
 
 // Bidirectional embedding, override and isolate controls (U+202A–U+202E, U+2066–U+2069) become

@@ -8,11 +8,55 @@ import { KV_goStep, KV_renderNames, KV_stepNotice } from './steps.js';
 import { KV_confirmReplace } from './replace.js';
 import { KV_scriptShare, KV_scriptFitNotice, KV_pairNoticeOf } from './worknames.js';
 import { KV_kindByName, KV_looksLikeScript, KV_routeNotice } from './fileroute.js';
+import { KV_tell, KV_confirmDialog } from './ask.js';
+import { KV_LAST_FOLDER_KEY, KV_RECENT_KEY, KV_dirName, KV_parseRecent, KV_recentPush } from './recent.js';
 
 const $ = (id) => document.getElementById(id);
 
 // What the workflow needs from the review and export steps, given by KV_bindWorkflow.
 let links = null;
+
+function stored(key) {
+  try {
+    return localStorage.getItem(key);
+  } catch (_) {
+    return null;
+  }
+}
+
+function store(key, value) {
+  try {
+    localStorage.setItem(key, value);
+  } catch (_) {
+    // Without storage nothing is remembered.
+  }
+}
+
+// The "最近" list of step 1: the last subtitle/script pairs, a click opens both again.
+function renderRecent() {
+  const box = $('recent');
+  if (!box) return;
+  const list = KV_parseRecent(stored(KV_RECENT_KEY));
+  box.hidden = list.length === 0;
+  $('recent-list').innerHTML = list.map((p, n) => `<li><button type="button" class="recent-item" data-n="${n}" ` +
+    `title="${KV_escapeHtml(p.sub)}\n${KV_escapeHtml(p.src)}"><span class="recent-sub">${KV_escapeHtml(KV_baseName(p.sub))}</span>` +
+    `<span class="recent-src">${KV_escapeHtml(KV_baseName(p.src))}</span></button></li>`).join('');
+}
+
+function rememberPair(src) {
+  if (!state.subPath || !src || !state.subPath.startsWith('/') || !src.startsWith('/')) return;
+  store(KV_RECENT_KEY, JSON.stringify(KV_recentPush(KV_parseRecent(stored(KV_RECENT_KEY)), { sub: state.subPath, src })));
+  renderRecent();
+}
+
+async function openRecent(n) {
+  const pair = KV_parseRecent(stored(KV_RECENT_KEY))[n];
+  if (!pair) return;
+  const got = await KV_loadSubtitleBatch([pair.sub]);
+  if (got === 0) return;
+  KV_goStep(2);
+  await KV_loadSource(pair.src);
+}
 
 function zoneAccept(zone) {
   return (zone.dataset.accept || '').split(',').map((s) => s.trim()).filter(Boolean);
@@ -28,10 +72,15 @@ function dropPaths(ev) {
 export function KV_registerDrop(zone, handler, multiple) {
   if (!zone) return;
   const pick = async () => {
-    const chosen = await KV_dialogOpen({ multiple, directory: false, filters: KV_dropFilters(zoneAccept(zone)) });
+    const opts = { multiple, directory: false, filters: KV_dropFilters(zoneAccept(zone), zone.dataset.kind) };
+    const folder = stored(KV_LAST_FOLDER_KEY);
+    if (folder) opts.defaultPath = folder;
+    const chosen = await KV_dialogOpen(opts);
     if (chosen === null || chosen === undefined) return;
     const paths = Array.isArray(chosen) ? chosen : [chosen];
     if (paths.length === 0) return;
+    const dir = KV_dirName(paths[0]);
+    if (dir) store(KV_LAST_FOLDER_KEY, dir);
     handler(paths);
   };
   zone.addEventListener('click', () => { pick(); });
@@ -129,7 +178,7 @@ export async function KV_loadSubtitleBatch(paths, read = new Map()) {
     else if (got.error) refused.push(got.error);
   }
   if (items.length === 0) {
-    alert(refused.length ? refused.join('\n') : '没有可用的字幕文件');
+    KV_tell(refused.length ? refused.join('\n') : '没有可用的字幕文件');
     return 0;
   }
   state.batch = items;
@@ -281,7 +330,7 @@ export async function KV_loadSource(path) {
   } catch (err) {
     // A refusal names the file and says why; the script already loaded stays.
     const text = KV_errorLines(err, path);
-    alert(text.startsWith('不是文本原文') ? text : `导入原文失败：${text}`);
+    KV_tell(text.startsWith('不是文本原文') ? text : `导入原文失败：${text}`);
     return false;
   }
   // The same text again keeps the checks made against it; any other text makes them stale.
@@ -300,6 +349,7 @@ export async function KV_loadSource(path) {
   $('src-next').disabled = !r.chars;
   checkScriptFit();
   KV_renderNames();
+  rememberPair(path);
   return true;
 }
 
@@ -311,16 +361,16 @@ export async function KV_scanFolder() {
   try {
     paths = await KV_invoke('kv_scan_folder', { folder });
   } catch (err) {
-    alert(`扫描文件夹失败：${KV_errorLines(err, folder)}`);
+    KV_tell(`扫描文件夹失败：${KV_errorLines(err, folder)}`);
     return;
   }
   if (!Array.isArray(paths) || paths.length === 0) {
-    alert('该文件夹中没有找到字幕文件（支持 srt / ass / ssa / vtt / txt）');
+    KV_tell('该文件夹中没有找到字幕文件（支持 srt / ass / ssa / vtt / txt）');
     return;
   }
   if (!(await KV_confirmReplace())) return;
   const n = await KV_loadSubtitleBatch(paths);
-  if (n > 0) alert(`已从文件夹批量导入 ${n} 个字幕文件，可逐份校对并批量导出`);
+  if (n > 0) KV_tell(`已从文件夹批量导入 ${n} 个字幕文件，可逐份校对并批量导出`);
 }
 
 // Binds the workflow's controls: drop zones, window drops, step buttons, chips, folder import, brand.
@@ -355,7 +405,12 @@ export function KV_bindWorkflow({ showResults, clearResults, renderSummary, rese
     if (chip) KV_batchSwitch(Number(chip.dataset.k));
   });
   $('btn-scan-folder').addEventListener('click', () => { KV_scanFolder(); });
-  $('brand').addEventListener('click', () => { links.startOver('返回工具首页将清空当前数据，确定？'); });
+  $('recent-list')?.addEventListener('click', (ev) => {
+    const b = ev.target.closest('.recent-item');
+    if (b) openRecent(Number(b.dataset.n));
+  });
+  renderRecent();
+  $('brand').addEventListener('click', () => { links.startOver('返回工具首页将清空当前数据，确定？', '清空并返回'); });
   const preset = $('opt-preset');
   if (preset) preset.value = state.preset;
 }

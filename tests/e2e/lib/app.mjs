@@ -52,6 +52,14 @@ export class App {
       return true;`);
   }
 
+  // Shows the review list as roomy cards (one field under another, every edit box open) instead of
+  // the compact one-line rows; the choice is kept in the data folder, so it holds after a restart.
+  async comfortableList() {
+    const r = await this.session.evalAsync(
+      "import('./js/review/sidepanel.js').then((m) => { m.KV_setListLayout('comfortable'); return true; })");
+    if (!r.ok) throw new Error(r.error);
+  }
+
   // Saves a screenshot as <build>/e2e-screenshots/<test>-<nn>-<step>.png and returns its path.
   async screenshot(step) {
     fs.mkdirSync(screenshotDir, { recursive: true });

@@ -166,8 +166,8 @@ export class Session {
   getWindowRect() { return this.cmd('GET', '/window/rect'); }
   setWindowRect(rect) { return this.cmd('POST', '/window/rect', rect); }
 
-  // The text of an open alert/confirm, or null when none is open.
-  async alertText() {
+  // The text of the web view's own alert/confirm, or null when none is open (the page has none).
+  async nativeAlertText() {
     try {
       return await this.cmd('GET', '/alert/text');
     } catch (e) {
@@ -175,8 +175,40 @@ export class Session {
       throw e;
     }
   }
-  acceptAlert() { return this.cmd('POST', '/alert/accept', {}); }
-  dismissAlert() { return this.cmd('POST', '/alert/dismiss', {}); }
+
+  // The message of the page's open message/question dialog, or null when none is open.
+  dialogText() {
+    return this.execute("const m = document.getElementById('ask-modal'); return m && !m.hidden ? document.getElementById('ask-msg').textContent : null;");
+  }
+
+  // Presses the dialog's confirming button (its only button for a message).
+  acceptDialog() {
+    return this.execute(`const b = document.querySelector('#ask-modal:not([hidden]) #ask-actions .primary, #ask-modal:not([hidden]) #ask-actions .danger')
+      || document.querySelector('#ask-modal:not([hidden]) #ask-actions button');
+      if (!b) throw new Error('no dialog is open');
+      b.click(); return true;`);
+  }
+
+  // Answers the dialog with Esc, as a user cancels it.
+  dismissDialog() {
+    return this.pressKeys('\uE00C');
+  }
+
+  // Presses keys through the WebDriver actions (real key events to the focused element). A string is
+  // typed key by key; a list is a chord, held together (modifiers first).
+  async pressKeys(...seq) {
+    const actions = [];
+    for (const item of seq) {
+      if (Array.isArray(item)) {
+        for (const k of item) actions.push({ type: 'keyDown', value: k });
+        for (const k of [...item].reverse()) actions.push({ type: 'keyUp', value: k });
+      } else {
+        for (const k of item) actions.push({ type: 'keyDown', value: k }, { type: 'keyUp', value: k });
+      }
+    }
+    await this.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'kbd', actions }] });
+    await this.cmd('DELETE', '/actions');
+  }
 
   // The window as PNG bytes.
   async screenshot() {
