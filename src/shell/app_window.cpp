@@ -45,6 +45,12 @@ gboolean prepare_style_sheet(gpointer) {
   return G_SOURCE_REMOVE;
 }
 
+// The policy sent with every page file (set before the page loads; main thread only).
+std::string& served_policy() {
+  static std::string policy = kContentSecurityPolicy;
+  return policy;
+}
+
 void serve_page(WebKitURISchemeRequest* request, gpointer) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const std::string path = asset_path_of_uri(uri != nullptr ? uri : "");
@@ -63,7 +69,7 @@ void serve_page(WebKitURISchemeRequest* request, gpointer) {
   webkit_uri_scheme_response_set_content_type(response, mime.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", (mime.rfind("text/", 0) == 0 ? mime + "; charset=utf-8" : mime).c_str());
-  soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
+  soup_message_headers_append(headers, "Content-Security-Policy", served_policy().c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -122,6 +128,8 @@ void on_initialize_web_extensions(WebKitWebContext* context, gpointer data) {
 
 }  // namespace
 
+void set_media_folder_uri(const std::string& uri) { served_policy() = page_security_policy(uri); }
+
 std::string web_extension_folder() {
   gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
   if (exe == nullptr) return {};
@@ -168,6 +176,9 @@ AppWindow create_app_window(const std::string& data_folder, bool automation, boo
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(app.context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  // A local scheme may load file:// addresses at all; which ones the policy decides (media-src:
+  // the private media folder only; everything else stays 'self').
+  webkit_security_manager_register_uri_scheme_as_local(security, kScheme);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   const std::string script = bridge_script(release);
