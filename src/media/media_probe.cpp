@@ -164,16 +164,29 @@ Result<MediaInfo> probe_media(const std::string& path) {
   }
   const GstDiscovererResult result = gst_discoverer_info_get_result(found);
   std::string container_missing;
+  std::vector<StreamInfo> missing;
   if (result == GST_DISCOVERER_MISSING_PLUGINS) {
-    // Without a demuxer the streams are unknown: name the container from the missing details.
+    // Each detail reads "gstreamer|1.0|app|description|decoder-<caps>" (or demuxer-, ...): a missing
+    // decoder names its stream's type, anything else is named by its description.
     const gchar** details = gst_discoverer_info_get_missing_elements_installer_details(found);
     for (const gchar** d = details; d != nullptr && *d != nullptr; ++d) {
-      // "gstreamer|1.0|app|description|detail": the description names what is missing.
-      const std::string text = *d;
-      size_t at = 0;
-      for (int field = 0; field < 3 && at != std::string::npos; ++field) at = text.find('|', at == 0 ? 0 : at + 1);
-      if (container_missing.empty() && at != std::string::npos) {
-        container_missing = text.substr(at + 1, text.find('|', at + 1) - at - 1);
+      std::vector<std::string> fields;
+      std::string text = *d;
+      for (size_t at = 0;;) {
+        const size_t bar = text.find('|', at);
+        fields.push_back(text.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+        if (bar == std::string::npos || fields.size() == 4) {
+          if (bar != std::string::npos) fields.push_back(text.substr(bar + 1));
+          break;
+        }
+        at = bar + 1;
+      }
+      if (fields.size() < 5) continue;
+      if (fields[4].rfind("decoder-", 0) == 0) {
+        const std::string caps = fields[4].substr(8);
+        missing.push_back({caps.rfind("video/", 0) == 0 ? "video" : "audio", caps, codec_name(caps), false});
+      } else if (container_missing.empty()) {
+        container_missing = fields[3];
       }
     }
   }
@@ -201,7 +214,15 @@ Result<MediaInfo> probe_media(const std::string& path) {
 
   bool any_decodable = false;
   for (const StreamInfo& s : info.streams) any_decodable = any_decodable || s.decodable;
-  info.message = missing_codec_message(info.streams, info.streams.empty() ? container_missing : std::string());
+  // Streams the discoverer could not open for want of a decoder are named by what it missed.
+  for (StreamInfo& m : missing) {
+    const bool listed = std::any_of(info.streams.begin(), info.streams.end(),
+                                    [&](const StreamInfo& s) { return !s.decodable && s.codec == m.codec; });
+    if (listed) continue;
+    (m.kind == "audio" ? info.has_audio : info.has_video) = true;
+    info.streams.push_back(std::move(m));
+  }
+  info.message = missing_codec_message(info.streams, container_missing);
   if (info.streams.empty() && info.message.empty()) {
     info.message = broken ? "无法播放：文件已损坏或不是媒体文件" : "无法播放：文件中没有音频或视频";
   }

@@ -41,14 +41,22 @@ void on_pad_added(GstElement*, GstPad* pad, gpointer data) {
   gst_object_unref(sink);
 }
 
-// Only audio is decoded: other streams stay compressed on their way to a fakesink.
+// Only audio is decoded: other elementary streams stay compressed on their way to a fakesink.
+// A container's own type may read "video/..." too (video/quicktime): whatever a demuxer takes is
+// opened further.
 gboolean autoplug_continue(GstElement*, GstPad*, GstCaps* caps, gpointer) {
   const GstStructure* s = gst_caps_get_structure(caps, 0);
   const char* name = s != nullptr ? gst_structure_get_name(s) : "";
-  return g_str_has_prefix(name, "video/") || g_str_has_prefix(name, "image/") || g_str_has_prefix(name, "text/") ||
-                 g_str_has_prefix(name, "subpicture/") || g_str_has_prefix(name, "application/x-subtitle")
-             ? FALSE
-             : TRUE;
+  const bool other = g_str_has_prefix(name, "video/") || g_str_has_prefix(name, "image/") ||
+                     g_str_has_prefix(name, "text/") || g_str_has_prefix(name, "subpicture/") ||
+                     g_str_has_prefix(name, "application/x-subtitle");
+  if (!other) return TRUE;
+  GList* demuxers = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DEMUXER, GST_RANK_MARGINAL);
+  GList* fitting = gst_element_factory_list_filter(demuxers, caps, GST_PAD_SINK, FALSE);
+  const bool container = fitting != nullptr;
+  gst_plugin_feature_list_free(fitting);
+  gst_plugin_feature_list_free(demuxers);
+  return container ? TRUE : FALSE;
 }
 
 std::string message_of(GstMessage* msg) {
@@ -94,6 +102,7 @@ Result<Peaks> decode_peaks(const std::string& path, const PeaksProgress& progres
   std::string error;
   auto last_report = std::chrono::steady_clock::now();
   bool stopped = false;
+  bool ended = false;  // the pipeline's end came: what the sink still holds is taken, then done
   for (;;) {
     GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 100 * GST_MSECOND);
     if (sample != nullptr) {
@@ -124,14 +133,14 @@ Result<Peaks> decode_peaks(const std::string& path, const PeaksProgress& progres
       }
       continue;
     }
-    if (gst_app_sink_is_eos(GST_APP_SINK(sink))) break;
+    if (ended || gst_app_sink_is_eos(GST_APP_SINK(sink))) break;
     GstMessage* msg = gst_bus_pop_filtered(bus, static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
     if (msg != nullptr) {
       const bool is_error = GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR;
       if (is_error) error = message_of(msg);
       gst_message_unref(msg);
       if (is_error) break;
-      if (!p.audio_linked) break;  // the end came with no audio at all
+      ended = true;
     }
   }
   gst_element_set_state(p.pipeline, GST_STATE_NULL);

@@ -244,6 +244,54 @@ TEST(ProbeMedia, WavHasDurationAndOneDecodableAudioStream) {
   EXPECT_EQ(info->message, "");
 }
 
+// A short H.264/AAC MP4 with a 1 s silent slot, made by ffmpeg; empty when ffmpeg is missing.
+std::string make_mp4(const TempDir& dir) {
+  const std::string out = dir / "ep01.mp4";
+  const std::string cmd =
+      "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=320x240:rate=25:duration=3 "
+      "-f lavfi -i \"sine=frequency=440:duration=3\" -af \"volume=enable='between(t,1,2)':volume=0\" "
+      "-c:v libx264 -preset ultrafast -c:a aac -shortest '" + out + "' 2>/dev/null";
+  return std::system(cmd.c_str()) == 0 ? out : std::string();
+}
+
+// lintora-cmd's answer (stdout) for one command, run with the environment prefix `env`.
+std::string run_cmd(const std::string& env, const std::string& command, const std::string& args) {
+  const std::string line = env + " sh -c 'echo \"$0\" | " LINTORA_BINARY_DIR "/src/app/lintora-cmd " + command + "' '" + args + "'";
+  std::string out;
+  if (FILE* f = popen(line.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    pclose(f);
+  }
+  return out;
+}
+
+TEST(ProbeMedia, Mp4WithAndWithoutLibav) {
+  TempDir dir;
+  const std::string mp4 = make_mp4(dir);
+  if (mp4.empty()) GTEST_SKIP() << "ffmpeg is not installed";
+  auto info = probe_media(mp4);
+  ASSERT_TRUE(info.ok()) << info.error();
+  EXPECT_TRUE(info->has_video && info->has_audio);
+  EXPECT_TRUE(info->playable) << info->message;
+  auto peaks = decode_peaks(mp4, nullptr);  // the video stream is not decoded, and does not stall the audio
+  ASSERT_TRUE(peaks.ok()) << peaks.error();
+  EXPECT_NEAR(static_cast<double>(peaks->bins.size()), 300, 5);
+  EXPECT_EQ(analyse_silence(peaks->bins, {{1, 1050, 1950}}).silent_lines.size(), 1u);
+
+  // The same file on a machine without gstreamer1.0-libav: every plugin but libav's, a fresh registry.
+  const std::string plugins = dir / "plugins";
+  mkdir(plugins.c_str(), 0700);
+  const std::string link_all = "for f in $(pkg-config --variable=pluginsdir gstreamer-1.0)/*.so; do "
+                               "[ \"$(basename $f)\" = libgstlibav.so ] || ln -s \"$f\" '" + plugins + "'/; done";
+  ASSERT_EQ(std::system(link_all.c_str()), 0);
+  const std::string env = "GST_PLUGIN_SYSTEM_PATH_1_0='" + plugins + "' GST_REGISTRY_1_0='" + (dir / "registry.bin") + "'";
+  const std::string answer = run_cmd(env, "kv_media_open", "{\"path\":\"" + mp4 + "\"}");
+  EXPECT_NE(answer.find("\"message\":\"无法播放 H.264/AAC：请安装 gstreamer1.0-libav\""), std::string::npos) << answer;
+  EXPECT_NE(answer.find("\"playable\":false"), std::string::npos) << answer;
+}
+
 TEST(FindMediaBeside, TriesTheExtensionsInOrder) {
   TempDir dir;
   std::ofstream(dir / "ep01.srt") << "";
