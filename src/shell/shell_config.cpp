@@ -26,21 +26,11 @@ bool is_app_uri(std::string_view uri) { return !asset_path_of_uri(uri).empty(); 
 std::string page_security_policy(std::string_view media_folder_uri) {
   std::string policy = kContentSecurityPolicy;
   if (media_folder_uri.substr(0, 8) != "file:///" || media_folder_uri.back() != '/') return policy;
-  // Characters that end a source or a directive are escaped, so the folder's name cannot widen
-  // the policy; the policy's path match compares percent-decoded paths.
-  std::string source;
-  for (const char c : media_folder_uri) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u <= 0x20 || u >= 0x7f || c == ';' || c == ',' || c == '\'' || c == '"') {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      source += '%';
-      source += kHex[u >> 4];
-      source += kHex[u & 15];
-    } else {
-      source += c;
-    }
-  }
-  return policy + "; media-src " + source;
+  // WebKit matches no path in a file: source (file:///folder/ and file://localhost/folder/ both
+  // admit nothing), so the scheme is what can be named: media elements only, everything else stays
+  // 'self'. The page is handed addresses inside the private folder and builds none itself; a file
+  // address is another origin to the page, so a script can play such a file but never read it.
+  return policy + "; media-src file:";
 }
 
 }  // namespace lintora::inline shell

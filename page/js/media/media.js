@@ -358,7 +358,8 @@ function focusPlace() {
 }
 
 function updateButtons() {
-  const ready = !!media.info && !!media.info.url;
+  const info = media.info;
+  const ready = !!info && !!info.url && (info.playable || info.streams.some((st) => st.decodable));
   $('md-play').disabled = !ready;
   $('md-diff').disabled = !ready;
   $('md-play').textContent = KV_playerPlaying() ? '■ 停止' : '▶ 播放本条';
@@ -454,8 +455,8 @@ export function initMedia() {
     const row = cell?.closest('.row[data-i]');
     if (row && media.info) playRow(Number(row.dataset.i));
   });
-  $('list').addEventListener('scroll', () => decorateRows(), { passive: true });
-  window.addEventListener('scroll', () => decorateRows(), { passive: true });
+  // Whatever scrolls (the list, its panel, the window) brings other rows into view.
+  document.addEventListener('scroll', () => decorateRows(), { passive: true, capture: true });
   window.addEventListener('resize', () => scheduleDraw());
   document.addEventListener('keydown', (ev) => {
     const cmd = KV_mediaKey(ev, focusPlace());
@@ -482,6 +483,7 @@ export function initMedia() {
   });
   globalThis.__KV_MEDIA__ = {
     stats: KV_playerStats, state: media, injectStall: KV_playerInjectStall, playRow, speed: KV_playerSpeed,
+    playDiff: (k) => playRow(k, { diff: true }),
     stop: KV_playerStop, playing: KV_playerPlaying, element: () => el,
   };
 }

@@ -10,7 +10,7 @@ export const KV_playerStats = { plays: 0, stalls: 0, recovered: 0, starts: [], o
 
 const p = {
   el: null, url: '', span: null, phase: null, raf: 0, t0: 0, stalled: false, inject: null,
-  onFrame: null, onState: null, speed: 1,
+  onFrame: null, onState: null, speed: 1, lastPos: 0, lastPosAt: 0,
 };
 
 function now() { return performance.now(); }
@@ -127,21 +127,27 @@ function tick() {
         if (p.stalled) KV_playerStats.recovered++;
         p.stalled = false;
         p.phase = null;
+        p.lastPos = el.currentTime * 1000;
+        p.lastPosAt = t;
         changed();
       }
     }
     if (p.phase && KV_watchdogVerdict(p.phase, t) === 'reload') reload();
   }
   if (p.span && !p.phase && !el.paused) {
-    const ms = el.currentTime * 1000;
-    if (ms >= p.span.to) {
+    // The element's clock moves in steps (it is refreshed every few frames): between steps the
+    // position is carried forward by the time passed, so the stop does not wait for the next step.
+    const reported = el.currentTime * 1000;
+    if (reported !== p.lastPos) { p.lastPos = reported; p.lastPosAt = t; }
+    const ms = Math.max(reported, p.lastPos + (t - p.lastPosAt) * p.speed);
+    if (ms >= p.span.to - 8) {
       if (p.span.loop) {
         seek();
       } else {
         el.pause();
-        const overshoot = ms - p.span.to;
-        KV_playerStats.overshoots.push(overshoot);
-        KV_playerStats.lastStop = { at: ms, span: { ...p.span } };
+        const at = el.currentTime * 1000;
+        KV_playerStats.overshoots.push(at - p.span.to);
+        KV_playerStats.lastStop = { at, span: { ...p.span } };
         p.span = null;
         changed();
       }
