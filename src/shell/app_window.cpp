@@ -194,9 +194,13 @@ AppWindow create_app_window(const std::string& data_folder, bool automation, boo
       "allow-universal-access-from-file-urls", FALSE, "enable-back-forward-navigation-gestures", FALSE,
       "default-charset", "utf-8", nullptr);
 
+  // The line player starts playing after its seek has landed, not inside the key press that asked
+  // for it: the page is the program's own, so its plays need no gesture of their own.
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   app.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.context, "user-content-manager",
-                                          content, "settings", settings, "is-controlled-by-automation",
-                                          automation ? TRUE : FALSE, nullptr));
+                                          content, "settings", settings, "website-policies", policies,
+                                          "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+  g_object_unref(policies);
   g_object_unref(content);
   g_object_unref(settings);
   g_signal_connect(app.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);

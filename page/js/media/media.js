@@ -220,51 +220,52 @@ function renderFlags() {
 let decorating = 0;
 
 // The flag and a small waveform in the rows on show (only those: a list of thousands has a few dozen
-// rows in the document, and the work stops at a few milliseconds a frame).
-function decorateRows() {
+// rows in the document), a few milliseconds a frame, going on from where the last frame stopped.
+function decorateRows(from = 0) {
   if (decorating) return;
   decorating = requestAnimationFrame(() => {
     decorating = 0;
     const list = $('list');
     if (!list) return;
     const t0 = performance.now();
-    const top = 0;
-    const bottom = window.innerHeight;
-    for (const row of list.querySelectorAll('.row[data-i]')) {
+    const rows = list.querySelectorAll('.row[data-i]');
+    for (let n = from; n < rows.length; n++) {
+      const row = rows[n];
       const rect = row.getBoundingClientRect();
-      if (rect.bottom < top || rect.top > bottom) continue;
-      const i = Number(row.dataset.i);
-      const sub = state.subs[i];
-      if (!sub) continue;
-      const cell = row.querySelector('.c-time');
-      if (!cell) continue;
-      const index = Number(sub.index) || i + 1;
-      const silent = media.silentByIndex.has(index);
-      let flag = cell.querySelector('.md-row-flag');
-      if (silent && !flag) {
-        flag = document.createElement('span');
-        flag.className = 'md-row-flag';
-        flag.textContent = KV_SILENT_FLAG;
-        cell.appendChild(flag);
-      } else if (!silent && flag) {
-        flag.remove();
-      }
-      if (media.peaks.bins) {
-        let mini = cell.querySelector('canvas.md-mini');
-        const key = `${media.peaks.version}|${sub.start_ms}|${sub.end_ms}`;
-        if (!mini) {
-          mini = document.createElement('canvas');
-          mini.className = 'md-mini';
-          cell.appendChild(mini);
-        }
-        if (mini.dataset.key !== key) {
-          KV_drawMini(mini, media.peaks, Number(sub.start_ms) || 0, Number(sub.end_ms) || 0);
-          if (media.peaks.done) mini.dataset.key = key;
-        }
-      }
-      if (performance.now() - t0 > 8) { decorateRows(); return; }
+      if (rect.bottom < 0 || rect.top > window.innerHeight) continue;
+      decorateRow(row);
+      if (performance.now() - t0 > 8) { decorateRows(n + 1); return; }
     }
   });
+}
+
+function decorateRow(row) {
+  const i = Number(row.dataset.i);
+  const sub = state.subs[i];
+  const cell = row.querySelector('.c-time');
+  if (!sub || !cell) return;
+  const silent = media.silentByIndex.has(Number(sub.index) || i + 1);
+  let flag = cell.querySelector('.md-row-flag');
+  if (silent && !flag) {
+    flag = document.createElement('span');
+    flag.className = 'md-row-flag';
+    flag.textContent = KV_SILENT_FLAG;
+    cell.appendChild(flag);
+  } else if (!silent && flag) {
+    flag.remove();
+  }
+  if (!media.peaks.bins) return;
+  let mini = cell.querySelector('canvas.md-mini');
+  const key = `${media.peaks.version}|${sub.start_ms}|${sub.end_ms}`;
+  if (!mini) {
+    mini = document.createElement('canvas');
+    mini.className = 'md-mini';
+    cell.appendChild(mini);
+  }
+  if (mini.dataset.key !== key) {
+    KV_drawMini(mini, media.peaks, Number(sub.start_ms) || 0, Number(sub.end_ms) || 0);
+    if (media.peaks.done) mini.dataset.key = key;
+  }
 }
 
 // --- drawing ---------------------------------------------------------------------------------------

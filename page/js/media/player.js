@@ -6,11 +6,11 @@ import {
 } from './linecore.js';
 
 // stats: what the benchmark and the window tests read (start latencies and overshoots in ms).
-export const KV_playerStats = { plays: 0, stalls: 0, recovered: 0, starts: [], overshoots: [], lastStop: null };
+export const KV_playerStats = { plays: 0, loops: 0, stalls: 0, recovered: 0, starts: [], overshoots: [], lastStop: null };
 
 const p = {
   el: null, url: '', span: null, phase: null, raf: 0, t0: 0, stalled: false, inject: null,
-  onFrame: null, onState: null, speed: 1, lastPos: 0, lastPosAt: 0,
+  onFrame: null, onState: null, speed: 1, lastPos: 0, lastPosAt: 0, stopTimer: 0,
 };
 
 function now() { return performance.now(); }
@@ -69,6 +69,7 @@ export function KV_playerPlay(from, to, { loop = false } = {}) {
 }
 
 export function KV_playerStop() {
+  if (p.stopTimer) { clearTimeout(p.stopTimer); p.stopTimer = 0; }
   p.span = null;
   p.phase = null;
   if (p.el && !p.el.paused) p.el.pause();
@@ -85,6 +86,7 @@ export function KV_playerInjectStall(kind) { p.inject = kind; }
 
 function seek() {
   const el = p.el;
+  if (p.stopTimer) { clearTimeout(p.stopTimer); p.stopTimer = 0; }
   if (!el.paused) el.pause();
   el.playbackRate = p.speed;
   p.phase = { kind: 'seek', since: now() };
@@ -98,7 +100,7 @@ function onSeeked() {
   const position = p.el.currentTime;
   p.phase = { kind: 'play', since: now(), startPosition: position, position };
   if (p.inject === 'play') { p.inject = null; return; }
-  p.el.play().catch(() => {});
+  p.el.play().catch((err) => { KV_playerStats.lastError = String(err); });
 }
 
 function reload() {
@@ -139,9 +141,16 @@ function tick() {
     // position is carried forward by the time passed, so the stop does not wait for the next step.
     const reported = el.currentTime * 1000;
     if (reported !== p.lastPos) { p.lastPos = reported; p.lastPosAt = t; }
-    const ms = Math.max(reported, p.lastPos + (t - p.lastPosAt) * p.speed);
+    // Carried at most 120 ms: a playback that lags the wall clock must not be stopped early.
+    const ms = Math.max(reported, p.lastPos + Math.min(120, (t - p.lastPosAt) * p.speed));
+    // Near the end a timer for the exact remainder: frames come late on a busy machine.
+    if (!p.stopTimer && ms < p.span.to - 8 && p.span.to - ms < 300) {
+      p.stopTimer = setTimeout(() => { p.stopTimer = 0; if (p.raf) cancelAnimationFrame(p.raf); tick(); },
+        Math.max(0, (p.span.to - ms) / p.speed - 4));
+    }
     if (ms >= p.span.to - 8) {
       if (p.span.loop) {
+        KV_playerStats.loops++;
         seek();
       } else {
         el.pause();
