@@ -177,6 +177,8 @@ test('without libav the page says what to install', async () => {
     assert.equal(await bare.session.text('#md-msg'), '无法播放 H.264/AAC：请安装 gstreamer1.0-libav');
     assert.equal(await bare.session.execute("return document.getElementById('md-play').disabled;"), true);
     await bare.session.setWindowRect({ width: 900, height: 620 });
+    await bare.session.execute("document.getElementById('media-bar').scrollIntoView({ block: 'start' }); return true;");
+    await new Promise((r) => setTimeout(r, 400));
     const shot = await bare.screenshot('missing-codec');
     fs.copyFileSync(shot, '/work/screens/media/missing-codec-900x620.png');
   } finally {

@@ -5,8 +5,9 @@ import { KV_errorText } from '../bridge/errors.js';
 import { KV_baseName } from '../workflow/util.js';
 import { state } from '../workflow/state.js';
 import { reviewView, KV_onRender } from '../review/reviewview.js';
+import { KV_unreadPassages } from '../review/coverage.js';
 import {
-  KV_lineWindow, KV_diffWindow, KV_mediaKey, KV_peaksBytes, KV_silenceLines, KV_clock, KV_SPEEDS, KV_MEDIA_EXTS,
+  KV_lineWindow, KV_diffWindow, KV_unreadWindow, KV_mediaKey, KV_peaksBytes, KV_silenceLines, KV_clock, KV_SPEEDS, KV_MEDIA_EXTS,
 } from './linecore.js';
 import {
   KV_playerBind, KV_playerSource, KV_playerPlay, KV_playerStop, KV_playerPlaying, KV_playerSetSpeed,
@@ -288,6 +289,22 @@ function silentSpans() {
   return out;
 }
 
+// Unread script passages on the timeline, worked out once per set of results.
+const unread = { results: null, spans: [] };
+function unreadSpans() {
+  if (unread.results !== state.results) {
+    unread.results = state.results;
+    unread.spans = [];
+    if (state.results.length && state.source) {
+      for (const p of KV_unreadPassages(state.source, state.results)) {
+        const w = KV_unreadWindow(state.subs, p.near);
+        if (w) unread.spans.push([w.from, Math.max(w.to, w.from + 1)]);
+      }
+    }
+  }
+  return unread.spans;
+}
+
 function currentSub() {
   const k = reviewView.current;
   return k >= 0 ? state.subs[k] : null;
@@ -301,7 +318,7 @@ function drawAll(playhead = KV_playerTime()) {
     lines: lineSpans(),
     silent: silentSpans(),
     uncovered: (media.silence?.uncovered || []).map((u) => [u.start_ms, u.end_ms]),
-    unread: [],
+    unread: unreadSpans(),
     playhead,
     current: cur ? [Number(cur.start_ms) || 0, Number(cur.end_ms) || 0] : null,
   };
@@ -446,7 +463,9 @@ export function initMedia() {
     const ms = ((ev.clientX - rect.left) / rect.width) * dur;
     const k = state.subs.findIndex((s) => ms >= s.start_ms && ms < s.end_ms);
     const gap = media.silence?.uncovered.find((u) => ms >= u.start_ms && ms < u.end_ms);
+    const passage = unreadSpans().find(([a, b]) => ms >= a - dur / 200 && ms < b + dur / 200);
     if (gap) KV_playerPlay(gap.start_ms, gap.end_ms);
+    else if (passage && passage[1] - passage[0] > 1) KV_playerPlay(passage[0], passage[1]);
     else if (k >= 0) playRow(k);
     else KV_playerPlay(ms, Math.min(dur, ms + 3000));
   });
