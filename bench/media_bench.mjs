@@ -48,8 +48,8 @@ const cached = peaks(path.join(dir, 'long.mp3'));
 console.log(`peaks, two-hour MP3 track: ${(uncached / 1000).toFixed(2)} s (target ≤ 15 s); cached open (whole process): ${f1(cached)} ms (target ≤ 200 ms)`);
 
 const app = await launchApp('media-bench');
-const s = app.session;
 for (const name of ['audio', 'video']) {
+  const s = app.session;  // a new session after each restart
   await app.openProgramme(path.join(dir, `${name}.srt`), path.join(dir, `${name}.txt`));
   await s.click('#btn-run');
   await s.waitForScript("window.__KV_MEDIA__ && window.__KV_MEDIA__.state.peaks.done", { timeout: 120000 });

@@ -25,6 +25,7 @@ struct CheckOptions {
   std::string out_dir;            // used unless in_place
   bool in_place = false;
   std::string now;  // the HTML report's time text
+  bool media_beside = false;  // look for the media with the subtitle's base name (ep01.srt + ep01.mp4)
 };
 
 struct FileJob {
@@ -32,6 +33,7 @@ struct FileJob {
   std::string script_path;
   std::optional<Json> source;  // kv_parse_source's answer when the script was read once for every file
   std::string setup_error;     // set when the job could not even be paired (then nothing runs)
+  std::string media_path;      // the programme's media: its silence flags join the review (empty: none)
 };
 
 struct FileOutcome {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sys/wait.h>
 #include <string>
 #include <vector>
 
@@ -290,6 +292,40 @@ TEST(ProbeMedia, Mp4WithAndWithoutLibav) {
   const std::string answer = run_cmd(env, "kv_media_open", "{\"path\":\"" + mp4 + "\"}");
   EXPECT_NE(answer.find("\"message\":\"无法播放 H.264/AAC：请安装 gstreamer1.0-libav\""), std::string::npos) << answer;
   EXPECT_NE(answer.find("\"playable\":false"), std::string::npos) << answer;
+}
+
+TEST(CheckMedia, SilenceFlagsJoinTheReviewList) {
+  TempDir dir;
+  // Tone 0–1 s, silence 1–2 s, tone 2–5 s; line 2 lies over the silence, 2–5 s has no line.
+  write_wav(dir / "ep01.wav", {{1, 0.5}, {1, 0}, {3, 0.5}});
+  std::ofstream(dir / "ep01.srt") << "1\n00:00:00,000 --> 00:00:01,000\n今天我们来聊一聊\n\n"
+                                     "2\n00:00:01,100 --> 00:00:01,900\n今天我们来聊一聊\n\n";
+  std::ofstream(dir / "ep01.txt") << "今天我们来聊一聊。\n";
+  const std::string check = LINTORA_BINARY_DIR "/src/check/lintora-check";
+  const std::string env = "XDG_DATA_HOME='" + dir.path() + "'";
+  auto q = [](const std::string& path) {
+    std::string out = "'";
+    out.append(path).append("'");
+    return out;
+  };
+  std::string one = q(dir / "ep01.srt");
+  one.append(" --script ").append(q(dir / "ep01.txt")).append(" --media ").append(q(dir / "ep01.wav"));
+  std::string pairs = "--pairs ";
+  pairs.append(q(dir.path()));  // the media found by base name
+  struct Case {
+    std::string args, out;
+  } cases[] = {{one, dir / "one"}, {pairs, dir / "pairs"}};
+  for (const auto& c : cases) {
+    std::string line = env;
+    line.append(" ").append(check).append(" ").append(c.args).append(" --out ").append(q(c.out)).append(" --quiet >/dev/null 2>&1");
+    EXPECT_EQ(WEXITSTATUS(std::system(line.c_str())), 1) << line;  // items need review
+    std::ifstream in(c.out + "/ep01.review.csv");
+    const std::string csv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(csv.find("2,\"00:00:01,100\",\"00:00:01,900\",\"今天我们来聊一聊\",\"\",\"\",,\"此处几乎无声（可能是识别臆造）"),
+              std::string::npos) << csv;
+    EXPECT_NE(csv.find(",\"00:00:02,000\",\"00:00:05,000\",\"\",\"\",\"\",,\"有声音但没有字幕"), std::string::npos) << csv;
+    EXPECT_EQ(csv.find("\"00:00:00,000\",\"00:00:01,000\",\"今天我们来聊一聊\",\"\",\"\",,"), std::string::npos) << csv;
+  }
 }
 
 TEST(FindMediaBeside, TriesTheExtensionsInOrder) {
