@@ -100,10 +100,11 @@ export async function KV_openMedia(path, how = 'picked') {
   if (media.path !== path) return;
   media.info = info;
   if (info.message) setMessage(info.message);
-  $('md-video-box').hidden = !info.has_video || media.folded;
-  $('md-fold').hidden = !info.has_video;
-  if (info.url && (info.playable || info.streams.some((s) => s.decodable))) KV_playerSource(info.url);
-  else KV_playerSource('');
+  const playable = !!info.url && (info.playable || info.streams.some((s) => s.decodable));
+  // A picture only when there is one to show: no black box for a file that cannot be played.
+  $('md-video-box').hidden = !info.has_video || media.folded || !playable;
+  $('md-fold').hidden = !info.has_video || !playable;
+  KV_playerSource(playable ? info.url : '');
   updateButtons();
   loadPeaks(path);
 }
