@@ -45,7 +45,7 @@ const BAR_HTML = `
     <span class="md-clock" id="md-clock"></span>
   </div>
   <div class="md-msg" id="md-msg" hidden></div>
-  <div class="md-body">
+  <div class="md-body" id="md-body" hidden>
     <div class="md-video" id="md-video-box" hidden><video id="md-el" preload="auto" playsinline></video></div>
     <div class="md-waves">
       <canvas class="md-overview" id="md-overview" title="整个节目：蓝色为字幕，红色为几乎无声的字幕，橙色为有声音但没有字幕，紫色为未被朗读的原文"></canvas>
@@ -99,6 +99,7 @@ export async function KV_openMedia(path, how = 'picked') {
   }
   if (media.path !== path) return;
   media.info = info;
+  $('md-body').hidden = false;
   if (info.message) setMessage(info.message);
   const playable = !!info.url && (info.playable || info.streams.some((s) => s.decodable));
   // A picture only when there is one to show: no black box for a file that cannot be played.
