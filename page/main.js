@@ -13,6 +13,7 @@ import { checkUpdate, showChangelog } from './js/service/service.js';
 import { KV_bindOpenedFiles } from './js/bridge/opened.js';
 import { initKeepWork, KV_keepWorkExported, KV_keepWorkDiscard, KV_keepWorkCheck } from './js/history/keepwork.js';
 import { KV_settings } from './js/bridge/settings.js';
+import { initMedia } from './js/media/media.js';
 
 async function KV_start() {
   try {
@@ -35,6 +36,7 @@ async function KV_start() {
   initDialogs({ showResults: KV_renderResults, renderSummary: KV_renderSummary });
   initKeepWork({ applyBatch: KV_batchApply, showResults: showChecked, clearResults: KV_clearReview,
     saveHistory: KV_saveHistory });
+  initMedia();
   const tag = document.getElementById('ver-tag');
   try {
     const version = await KV_invoke('kv_app_version', {});

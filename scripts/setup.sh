@@ -15,6 +15,8 @@ PACKAGES=(
   xvfb xauth dbus-x11 fonts-noto-cjk fonts-noto-color-emoji
   osslsigncode openssl python3 imagemagick xdotool
   opencc libopencc-dev  # the conversion data behind tools/gen_t2s_table.mjs
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev  # the media library's probe and peaks
+  gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-tools ffmpeg  # playback; the tests make their media
   librsvg2-bin desktop-file-utils appstream lintian dpkg-dev fakeroot
 )
 

@@ -3,6 +3,7 @@
 
 #include "align/align_commands.h"
 #include "app/app_commands.h"
+#include "media/media_commands.h"
 #include "network/service_commands.h"
 #include "review/review_commands.h"
 #include "srt/subtitle_commands.h"
@@ -18,6 +19,7 @@ CommandTable build_command_table() {
   register_review_commands(table);
   register_service_commands(table);
   register_update_commands(table);
+  register_media_commands(table);
   return table;
 }
 

@@ -42,7 +42,10 @@ const char* const kHelp =
     "copy, the chosen reports and <name>.review.csv: the lines and script passages that need a human.\n"
     "\n"
     "  --script FILE     the script (TXT, Markdown or DOCX) for every SUB\n"
-    "  --pairs DIR       every subtitle in DIR with the script of the same base name (.docx, .md, .txt)\n"
+    "  --pairs DIR       every subtitle in DIR with the script of the same base name (.docx, .md, .txt),\n"
+    "                    and its media of that name when there is one (.mp4 .mkv .webm .mp3 .m4a .wav .flac .opus)\n"
+    "  --media FILE      the programme's video or audio: lines over silence and sound without lines\n"
+    "                    join <name>.review.csv\n"
     "  --out DIR         output folder (default ./lintora-out; created when missing)\n"
     "  --in-place        overwrite each subtitle file, after copying it to <file>.bak (an existing backup is kept:\n"
     "                    later ones are <file>.bak.1, .bak.2, …); reports beside it\n"
@@ -65,7 +68,7 @@ const char* const kHelp =
 
 struct Cli {
   std::vector<std::string> subs;
-  std::string script, pairs, out_dir = "lintora-out", dict;
+  std::string script, pairs, out_dir = "lintora-out", dict, media;
   bool out_given = false, in_place = false, quiet = false, json = false;
   std::string mode = "robust", apply = "high", punct = "keep", preset = "通用", reports = "csv", encoding = "gb18030";
   unsigned jobs = 0;
@@ -344,6 +347,8 @@ int main(int argc, char** argv) {
       cli.script = v;
     } else if (take_value(argc, argv, i, "--pairs", v)) {
       cli.pairs = v;
+    } else if (take_value(argc, argv, i, "--media", v)) {
+      cli.media = v;
     } else if (take_value(argc, argv, i, "--out", v)) {
       cli.out_dir = v;
       cli.out_given = true;
@@ -375,6 +380,9 @@ int main(int argc, char** argv) {
     return usage_error("请给出字幕文件，或用 --pairs 指定文件夹", "give subtitle files, or a folder with --pairs");
   if (!cli.pairs.empty() && !cli.subs.empty())
     return usage_error("--pairs 不能与字幕文件同时使用", "--pairs cannot be combined with subtitle files");
+  if (!cli.media.empty() && (cli.subs.size() != 1 || !cli.pairs.empty()))
+    return usage_error("--media 只能与一个字幕文件同时使用（--pairs 会按同名自动查找媒体）",
+                       "--media goes with exactly one subtitle file (--pairs finds media by base name)");
   if (!cli.pairs.empty() && !cli.script.empty())
     return usage_error("--pairs 按同名配对原文，不能再给 --script",
                        "--pairs pairs each subtitle with its own script; drop --script");
@@ -426,6 +434,7 @@ int main(int argc, char** argv) {
   options.preset = cli.preset;
   options.in_place = cli.in_place;
   options.out_dir = cli.out_dir;
+  options.media_beside = !cli.pairs.empty();
   // SOURCE_DATE_EPOCH fixes the report's time stamp for reproducible outputs.
   std::time_t now = std::time(nullptr);
   if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0')
@@ -473,6 +482,7 @@ int main(int argc, char** argv) {
       job.subtitle_path = sub;
       job.script_path = cli.script;
       job.source = *source;
+      job.media_path = cli.media;
       file_jobs.push_back(std::move(job));
     }
   }

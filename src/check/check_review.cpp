@@ -107,8 +107,11 @@ Json review_json(const std::vector<ReviewRow>& rows) {
   Json out = Json::array();
   for (const ReviewRow& r : rows) {
     Json o = Json::object();
-    o["kind"] = r.kind == ReviewKind::kNotApplied ? "not_applied" : r.kind == ReviewKind::kUnmatched ? "unmatched"
-                                                                                                  : "uncovered";
+    o["kind"] = r.kind == ReviewKind::kNotApplied         ? "not_applied"
+                : r.kind == ReviewKind::kUnmatched        ? "unmatched"
+                : r.kind == ReviewKind::kSilent           ? "silent"
+                : r.kind == ReviewKind::kSoundWithoutLine ? "sound_without_line"
+                                                          : "uncovered";
     o["index"] = r.index ? Json(*r.index) : Json(nullptr);
     o["start"] = r.start_ms ? Json(format_time_stamp(*r.start_ms)) : Json(nullptr);
     o["end"] = r.end_ms ? Json(format_time_stamp(*r.end_ms)) : Json(nullptr);

@@ -11,7 +11,7 @@
 
 namespace lintora::inline check {
 
-enum class ReviewKind { kNotApplied, kUnmatched, kUncovered };
+enum class ReviewKind { kNotApplied, kUnmatched, kUncovered, kSilent, kSoundWithoutLine };
 
 struct ReviewRow {
   ReviewKind kind;

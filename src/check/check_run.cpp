@@ -1,6 +1,8 @@
 // Orchestration of one file: each step is a command of the table, called by name with JSON arguments.
 #include "check/check_run.h"
 
+#include <map>
+
 #include <chrono>
 #include <filesystem>
 
@@ -232,7 +234,46 @@ FileOutcome check_file(const CommandTable& table, const FileJob& job, const Chec
 
   std::vector<std::string> uncovered;
   for (const UnreadPassage& p : prepared.unread) uncovered.push_back(p.text);
-  const std::vector<ReviewRow> review = build_review(subtitles, results, applied, uncovered, options.apply);
+  std::vector<ReviewRow> review = build_review(subtitles, results, applied, uncovered, options.apply);
+  // The programme's media: lines over silence and sound without lines join the review.
+  std::string media = job.media_path;
+  if (media.empty() && options.media_beside) {
+    auto found = call("kv_media_find", Json{{"path", job.subtitle_path}});
+    if (found.ok() && found->is_string()) media = found->get<std::string>();
+  }
+  if (!media.empty()) {
+    Json lines = Json::array();
+    for (size_t i = 0; i < subtitles.size(); ++i) {
+      const Json& sub = subtitles[i];
+      lines.push_back({{"index", sub.value("index", static_cast<uint32_t>(i + 1))},
+                       {"start_ms", sub.value("start_ms", uint64_t{0})}, {"end_ms", sub.value("end_ms", uint64_t{0})}});
+    }
+    auto silence = call("kv_media_silence", Json{{"path", media}, {"lines", std::move(lines)}});
+    if (!silence.ok())
+      return failed("媒体检查失败：" + silence.error() + "，请检查 --media 文件", "cannot read the media " + media);
+    std::map<uint64_t, const Json*> by_index;
+    for (const Json& sub : subtitles) by_index[sub.value("index", uint64_t{0})] = &sub;
+    for (const Json& line : (*silence)["silent_lines"]) {
+      ReviewRow row;
+      row.kind = ReviewKind::kSilent;
+      row.index = line.value("index", 0u);
+      if (auto it = by_index.find(*row.index); it != by_index.end()) {
+        row.start_ms = it->second->value("start_ms", uint64_t{0});
+        row.end_ms = it->second->value("end_ms", uint64_t{0});
+        row.subtitle_text = it->second->value("text", std::string());
+      }
+      row.reason = (*silence)["silent_text"].get<std::string>() + " / almost silent here (invented by the recogniser?)";
+      review.push_back(std::move(row));
+    }
+    for (const Json& span : (*silence)["uncovered"]) {
+      ReviewRow row;
+      row.kind = ReviewKind::kSoundWithoutLine;
+      row.start_ms = span.value("start_ms", uint64_t{0});
+      row.end_ms = span.value("end_ms", uint64_t{0});
+      row.reason = (*silence)["uncovered_text"].get<std::string>() + " / sound but no subtitle";
+      review.push_back(std::move(row));
+    }
+  }
   // The command's message when the write failed, else empty.
   auto write_text = [&](const std::string& path, const std::string& content) -> std::string {
     auto w = call("kv_write_text_file", Json{{"path", path}, {"content", content}});

@@ -32,6 +32,7 @@ struct CheckOptions {
   // Encoding of a GBK file whose corrections need four-byte characters: kept as GB18030 (with a
   // warning), or the whole file written as UTF-8.
   bool four_byte_as_utf8 = false;
+  bool media_beside = false;  // look for the media with the subtitle's base name (ep01.srt + ep01.mp4)
 };
 
 struct FileJob {
@@ -39,6 +40,7 @@ struct FileJob {
   std::string script_path;
   std::optional<Json> source;  // kv_parse_source's answer when the script was read once for every file
   std::string setup_error;     // set when the job could not even be paired (then nothing runs)
+  std::string media_path;      // the programme's media: its silence flags join the review (empty: none)
 };
 
 struct FileOutcome {

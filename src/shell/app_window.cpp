@@ -45,6 +45,12 @@ gboolean prepare_style_sheet(gpointer) {
   return G_SOURCE_REMOVE;
 }
 
+// The policy sent with every page file (set before the page loads; main thread only).
+std::string& served_policy() {
+  static std::string policy = kContentSecurityPolicy;
+  return policy;
+}
+
 void serve_page(WebKitURISchemeRequest* request, gpointer) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const std::string path = asset_path_of_uri(uri != nullptr ? uri : "");
@@ -63,7 +69,7 @@ void serve_page(WebKitURISchemeRequest* request, gpointer) {
   webkit_uri_scheme_response_set_content_type(response, mime.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", (mime.rfind("text/", 0) == 0 ? mime + "; charset=utf-8" : mime).c_str());
-  soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
+  soup_message_headers_append(headers, "Content-Security-Policy", served_policy().c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -127,6 +133,8 @@ void on_initialize_web_extensions(WebKitWebContext* context, gpointer data) {
 
 }  // namespace
 
+void set_media_folder_uri(const std::string& uri) { served_policy() = page_security_policy(uri); }
+
 std::string web_extension_folder() {
   gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
   if (exe == nullptr) return {};
@@ -173,6 +181,9 @@ AppWindow create_app_window(const std::string& data_folder, bool automation, boo
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(app.context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  // A local scheme may load file:// addresses at all; which ones the policy decides (media-src:
+  // the private media folder only; everything else stays 'self').
+  webkit_security_manager_register_uri_scheme_as_local(security, kScheme);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   const std::string script = bridge_script(release);
@@ -188,9 +199,13 @@ AppWindow create_app_window(const std::string& data_folder, bool automation, boo
       "allow-universal-access-from-file-urls", FALSE, "enable-back-forward-navigation-gestures", FALSE,
       "default-charset", "utf-8", nullptr);
 
+  // The line player starts playing after its seek has landed, not inside the key press that asked
+  // for it: the page is the program's own, so its plays need no gesture of their own.
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   app.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.context, "user-content-manager",
-                                          content, "settings", settings, "is-controlled-by-automation",
-                                          automation ? TRUE : FALSE, nullptr));
+                                          content, "settings", settings, "website-policies", policies,
+                                          "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+  g_object_unref(policies);
   g_object_unref(content);
   g_object_unref(settings);
   g_signal_connect(app.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);

@@ -17,6 +17,10 @@ struct AppWindow {
 // automation lets WebKitWebDriver drive this view. The page is not loaded yet.
 AppWindow create_app_window(const std::string& data_folder, bool automation, bool release);
 
+// The file:// address of the folder the page may play media from (see MediaFolder); before the
+// page loads. Without it the page may play no file.
+void set_media_folder_uri(const std::string& uri);
+
 // The folder of the web process's extension (which takes large answers from the answer folder):
 // beside the program in a build, under the library folder once installed; empty when neither has it.
 std::string web_extension_folder();

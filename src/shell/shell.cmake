@@ -61,7 +61,7 @@ add_executable(lintora
   window_close.cpp
   window_drop.cpp
 )
-target_link_libraries(lintora PRIVATE lintora_shell_core lintora::app lintora::core lintora::platform lintora::network
+target_link_libraries(lintora PRIVATE lintora_shell_core lintora::app lintora::core lintora::platform lintora::network lintora::media
                                       PkgConfig::GTK3 PkgConfig::WEBKIT)
 
 # The extension the web process loads (every module in its folder): it reads large answers from

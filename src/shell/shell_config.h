@@ -25,6 +25,10 @@ inline constexpr const char* kContentSecurityPolicy =
 // when the address is not one of them. Query and fragment are ignored; "/" means "/index.html".
 std::string asset_path_of_uri(std::string_view uri);
 
+// The policy sent with the page: the fixed one, plus media from file addresses when the program has
+// its private media folder (a file:// address ending in "/"). Nothing else on the disk is admitted.
+std::string page_security_policy(std::string_view media_folder_uri);
+
 // Whether the web view may show this address (only the app's own pages).
 bool is_app_uri(std::string_view uri);
 

@@ -11,6 +11,7 @@
 #include "align/prewarm.h"
 #include "app/all_commands.h"
 #include "core/command_table.h"
+#include "media/media_folder.h"
 #include "platform/data_folder.h"
 #include "shell/answer_drop.h"
 #include "shell/app_window.h"
@@ -130,6 +131,18 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The page plays media through links in a private folder of the runtime folder, which the
+  // page's policy names as its only media source.
+  const char* runtime_dir = g_get_user_runtime_dir();
+  g_mkdir_with_parents(runtime_dir, 0700);
+  std::shared_ptr<lintora::media::MediaFolder> media_folder;
+  if (auto opened_media = lintora::media::MediaFolder::open(runtime_dir); opened_media.ok()) {
+    media_folder = std::move(*opened_media);
+    set_media_folder_uri(media_folder->folder_uri());
+  } else {
+    std::fprintf(stderr, "lintora: %s\n", opened_media.error().c_str());
+  }
+
   AppWindow app = create_app_window(*folder, automation, kRelease);
   auto http_client = client_running.get();
   if (!http_client.ok()) {
@@ -140,7 +153,8 @@ int main(int argc, char** argv) {
   auto close_guard = std::make_shared<lintora::CloseGuard>();
   auto* bridge = new Bridge(GTK_WINDOW(app.window), app.view, lintora::build_command_table(),
                             {{"http", *http_client},  // looked up as kHttpServiceName
-                             {lintora::kCloseGuardServiceName, close_guard}});
+                             {lintora::kCloseGuardServiceName, close_guard},
+                             {lintora::media::kMediaFolderServiceName, media_folder}});
   // Large answers reach the page through a private folder of the runtime folder, read by the web
   // process's extension; without the extension (or the folder) they travel as messages.
   std::shared_ptr<const AnswerDrop> answer_drop;
@@ -191,6 +205,7 @@ int main(int argc, char** argv) {
   while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
   std::fflush(nullptr);
   if (answer_drop) answer_drop->discard();  // _exit runs no destructors
+  if (media_folder) media_folder->discard();
   // Workers may still be inside a network call; they are not waited for.
   _exit(code);
 }

@@ -14,6 +14,10 @@ export const KV_KEY_HELP = Object.freeze([
   ['Ctrl + Z', '撤销'],
   ['Ctrl + Shift + Z / Ctrl + Y', '重做'],
   ['Ctrl + F', '查找'],
+  ['Ctrl + P', '播放 / 停止当前条（媒体）'],
+  ['Ctrl + L', '循环播放当前条'],
+  ['Ctrl + D', '只播放差异处'],
+  ['Ctrl + , / Ctrl + .', '减速 / 加速播放（0.5–2 倍，音调不变）'],
   ['?', '显示本快捷键列表'],
 ]);
 

@@ -329,6 +329,8 @@ async function prepareSide() {
   }
   if (sidePending === results) sidePending = null;
   if (state.results !== results || state.source !== source || state.subs !== subs) return;
+  // Kept with the results, so the other views (the media strip) read the same lists.
+  if (side !== state.reviewLists) state.reviewLists = { results, source, groups: side.groups, unplaced: side.unplaced, unread: side.unread };
   groups = { results, list: side.groups, built: null };
   unbacked = { results, source, subs: side.unplaced, src: side.unread };
   renderGroups();
