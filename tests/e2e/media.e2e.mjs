@@ -100,8 +100,7 @@ test('media found by base name, silence flags on the row and in the list, the st
     await s().setWindowRect({ width: w, height: h });
     await s().execute("document.getElementById('media-bar').scrollIntoView({ block: 'start' }); return true;");
     await new Promise((r) => setTimeout(r, 400));
-    const shot = await app.screenshot(`player-${tag}`);
-    fs.copyFileSync(shot, path.join('/work/screens/media', `player-${w}x${h}.png`));
+    await app.screenshot(`player-${tag}`);
   }
 });
 
@@ -179,8 +178,7 @@ test('without libav the page says what to install', async () => {
     await bare.session.setWindowRect({ width: 900, height: 620 });
     await bare.session.execute("document.getElementById('media-bar').scrollIntoView({ block: 'start' }); return true;");
     await new Promise((r) => setTimeout(r, 400));
-    const shot = await bare.screenshot('missing-codec');
-    fs.copyFileSync(shot, '/work/screens/media/missing-codec-900x620.png');
+    await bare.screenshot('missing-codec');
   } finally {
     await bare.quit();
   }

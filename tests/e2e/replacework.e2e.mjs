@@ -66,6 +66,8 @@ before(async () => {
   for (const f of ['ep01.srt', 'ep01.txt']) fs.copyFileSync(path.join(repoRoot, 'tests/data/check/pair', f), path.join(files, f));
   fs.writeFileSync(path.join(files, 'other.srt'), '1\n00:00:01,000 --> 00:00:02,000\n另一个节目\n\n2\n00:00:03,000 --> 00:00:04,000\n第二句\n');
   app = await launchApp('replacework', { env: ENV });
+  // These tests type into the edit boxes of rows that are not the current one.
+  await app.comfortableList();
   await s().setWindowRect({ width: 1280, height: 860 });
   await app.stubDialogs({ open: [[path.join(files, 'ep01.srt')], [path.join(files, 'ep01.txt')]] });
   await s().click('#sub-drop');

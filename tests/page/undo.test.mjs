@@ -237,3 +237,16 @@ test('the kept history is bounded, and a malformed one brings nothing back', () 
   assert.equal(KV_undoFromKept(h3, good, null, 30), true);
   assert.equal(h3.done.length, 30);
 });
+
+test('a re-check of the same rows ends the kept history too, and never stops the keeping', () => {
+  const h = KV_createUndo();
+  KV_undoPush(h, KV_editStep('编辑第 1 条', 1, 'a', 'b', false, false));
+  const results = [{ corrected_text: 'x' }, { corrected_text: 'y' }];
+  const again = [{ corrected_text: 'x' }, { corrected_text: 'z' }];
+  const step = KV_swapStep('重新校对', { results, applied: new Set([0]) }, { results: again, applied: new Set([1]) });
+  assert.ok(step.rerun && !step.swap, 'the same number of rows: only the changed rows are kept');
+  KV_undoPush(h, step);
+  KV_undoPush(h, KV_editStep('编辑第 0 条', 0, 'x', 'w', false, false));
+  const kept = KV_undoToKept(h);
+  assert.deepEqual(kept.done.map((s) => s.name), ['编辑第 0 条']);
+});

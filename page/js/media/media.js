@@ -63,6 +63,17 @@ function setMessage(text, kind = 'error') {
   box.textContent = media.message;
   box.className = `md-msg ${kind}`;
   box.hidden = !media.message;
+  showBar();
+}
+
+// The bar takes room above the list only once there is a programme (or something to say about it);
+// until then the tools row offers "媒体…", so a small window keeps its rows for the list.
+function showBar() {
+  const hasList = state.subs.length > 0;
+  const idle = !media.path && !media.message;
+  $('media-bar').hidden = !hasList || idle;
+  const tool = $('btn-media');
+  if (tool) tool.hidden = !hasList || !idle;
 }
 
 function setStatus(text) { $('md-status').textContent = text; }
@@ -88,6 +99,7 @@ function watchCurrent() {
 export async function KV_openMedia(path, how = 'picked') {
   KV_playerStop();
   media.path = path;
+  showBar();
   media.info = null;
   media.silence = null;
   media.silentByIndex = new Map();
@@ -407,9 +419,8 @@ function updateButtons() {
 // After every render: the list's lines may belong to another file now (a batch switch, an import);
 // the media beside that file is looked for once per file.
 async function followSubtitles() {
-  const bar = $('media-bar');
   const hasList = state.subs.length > 0;
-  bar.hidden = !hasList;
+  showBar();
   if (!hasList) return;
   const sub = state.subPath || null;
   if (media.forSub !== sub) {
@@ -451,6 +462,7 @@ export function initMedia() {
     if (!el.getAttribute('src')) return;
     setMessage(media.info?.message || `无法播放该媒体文件（错误 ${code ?? '?'}）：可能缺少解码组件，请安装 gstreamer1.0-libav`);
   });
+  $('btn-media')?.addEventListener('click', () => { $('md-open').click(); });
   $('md-open').addEventListener('click', async () => {
     const chosen = await KV_dialogOpen({
       multiple: false, directory: false, filters: [{ name: '视频或音频', extensions: [...KV_MEDIA_EXTS] }],

@@ -181,7 +181,8 @@ export function KV_undoToKept(h, { steps = KV_KEPT_UNDO_STEPS, rows = KV_KEPT_UN
     const out = [];
     for (let k = stack.length - 1; k >= 0 && out.length < steps; k--) {
       const s = stack[k];
-      if (!s || s.swap) break;
+      // A re-check's step (a swap of lists, or the rows it changed) ends what is kept.
+      if (!s || s.swap || s.rerun) break;
       const size = s.added.length + s.removed.length + s.texts.length;
       if (size > budget) break;
       budget -= size;
