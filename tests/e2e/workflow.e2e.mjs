@@ -254,16 +254,18 @@ test('the page policy refuses inline script and foreign navigation', async () =>
   const outcome = await s.executeAsync(`
     const done = arguments[arguments.length - 1];
     let violation = null;
-    document.addEventListener('securitypolicyviolation', (e) => { violation = e.violatedDirective; }, { once: true });
+    let policy = null;
+    document.addEventListener('securitypolicyviolation', (e) => { violation = e.violatedDirective; policy = e.originalPolicy; }, { once: true });
     const el = document.createElement('script');
     el.textContent = 'window.__kvInlineRan = true;';
     document.body.appendChild(el);
-    setTimeout(() => done({ ran: window.__kvInlineRan === true, violation }), 300);`);
+    setTimeout(() => done({ ran: window.__kvInlineRan === true, violation, policy }), 300);`);
   assert.equal(outcome.ran, false);
   assert.match(String(outcome.violation), /^script-src/);
-  const header = await app.session.evalAsync("fetch('index.html').then((r) => r.headers.get('content-security-policy'))");
-  assert.equal(header.value,
-    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self'");
+  // The policy the page runs under, as the refusal reports it: media elements alone may load local
+  // files (the programme's media folder), everything else stays the page's own.
+  assert.equal(outcome.policy,
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self'; media-src file:");
   await s.execute("location.href = 'https://example.com/'; return true;");
   await new Promise((r) => setTimeout(r, 500));
   assert.equal(await s.url(), 'lintora://app/index.html');
