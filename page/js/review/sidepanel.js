@@ -6,6 +6,7 @@ import { reviewView, KV_onCurrent, KV_onRender } from './reviewview.js';
 import { KV_placeStretches, KV_contextOf } from './context.js';
 import { KV_relayoutList } from './review.js';
 import { KV_setCurrentRow } from './reviewtools.js';
+import { KV_stored as stored, KV_store as store } from '../bridge/storage.js';
 
 const $ = (id) => document.getElementById(id);
 const esc = KV_escapeHtml;
@@ -18,21 +19,6 @@ export function KV_listLayoutOf(value) {
   return value === 'comfortable' ? 'comfortable' : 'dense';
 }
 
-function stored(key) {
-  try {
-    return localStorage.getItem(key);
-  } catch (_) {
-    return null;
-  }
-}
-
-function store(key, value) {
-  try {
-    localStorage.setItem(key, value);
-  } catch (_) {
-    // Without storage the choice holds for this session only.
-  }
-}
 
 // Shows the list in the given layout and remembers it.
 export function KV_setListLayout(layout) {

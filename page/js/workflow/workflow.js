@@ -10,27 +10,13 @@ import { KV_scriptShare, KV_scriptFitNotice, KV_pairNoticeOf } from './worknames
 import { KV_kindByName, KV_looksLikeScript, KV_routeNotice } from './fileroute.js';
 import { KV_tell, KV_confirmDialog } from './ask.js';
 import { KV_LAST_FOLDER_KEY, KV_RECENT_KEY, KV_dirName, KV_parseRecent, KV_recentPush } from './recent.js';
+import { KV_stored as stored, KV_store as store } from '../bridge/storage.js';
 
 const $ = (id) => document.getElementById(id);
 
 // What the workflow needs from the review and export steps, given by KV_bindWorkflow.
 let links = null;
 
-function stored(key) {
-  try {
-    return localStorage.getItem(key);
-  } catch (_) {
-    return null;
-  }
-}
-
-function store(key, value) {
-  try {
-    localStorage.setItem(key, value);
-  } catch (_) {
-    // Without storage nothing is remembered.
-  }
-}
 
 // The "最近" list of step 1: the last subtitle/script pairs, a click opens both again.
 function renderRecent() {
